@@ -1,0 +1,69 @@
+#pragma once
+// The names the game's parts meet by: stored-setting keys, scenes, object names, tags
+// and mixer parameters. Every component spells them from here.
+
+namespace tolvane {
+
+namespace keys {
+inline constexpr const char* Score = "Score";             // int: the run that just ended
+inline constexpr const char* Time = "Time";               // text: that run's Time text
+inline constexpr const char* Best = "Best";               // text of decimal digits
+inline constexpr const char* BestTime = "BestTime";       // text: Time text of the best
+inline constexpr const char* CameFromTuto = "CameFromTuto";  // int 0/1
+inline constexpr const char* FirstTime = "FirstTime";     // int, 1 until a game was started
+inline constexpr const char* ForLogIn = "ForLogIn";       // int: automatic sign-in pending
+inline constexpr const char* BackGMusic = "backGMusic";   // int 0/1
+inline constexpr const char* EffectVolume = "EffectVolume";  // float 0..1
+inline constexpr const char* ButtonMusic = "ButtonMusic";    // float 0..1
+inline constexpr const char* Background = "Background";      // "Gray" or "DarkGray"
+inline constexpr const char* Username = "Username";
+inline constexpr const char* CurrentUser = "currentUser";
+}  // namespace keys
+
+namespace scenes {
+inline constexpr const char* Intro = "Intro";  // the opening logo; no code loads it
+inline constexpr const char* MainMenu = "MainMenu";
+inline constexpr const char* ScoreMode = "ScoreMode";
+inline constexpr const char* Tutorial = "Tutorial";
+inline constexpr const char* LoseScreen = "LoseScreen";
+inline constexpr const char* Settings = "Settings";
+inline constexpr const char* Credits = "Credits";
+}  // namespace scenes
+
+namespace names {
+inline constexpr const char* ScreenScaller = "ScreenScaller";
+inline constexpr const char* Hoop = "Hoop";
+inline constexpr const char* Player = "Player";
+inline constexpr const char* TimerManager = "timerManager";
+inline constexpr const char* TopScreen = "TopScreen";
+inline constexpr const char* OhYeah = "OhYeah";
+inline constexpr const char* MusicManager = "MusicManager";
+inline constexpr const char* BtnSounder = "btnSounder";
+inline constexpr const char* StartManager = "startManager";
+inline constexpr const char* PlayServicesManager = "PlayServicesManager";
+inline constexpr const char* BackGColor = "backGColor";
+inline constexpr const char* MiniBackG = "MiniBackG";
+inline constexpr const char* Scaler = "Scaler";
+inline constexpr const char* Left = "Left";
+inline constexpr const char* Stroke = "Stroke";
+}  // namespace names
+
+namespace tags {
+inline constexpr const char* SideHoop = "sideHoop";
+inline constexpr const char* SideHoop2 = "sideHoop2";
+inline constexpr const char* Bound = "Bound";
+inline constexpr const char* HoopSlower = "hoopSlower";
+inline constexpr const char* Center = "Center";
+inline constexpr const char* Circle = "Circle";
+inline constexpr const char* Top = "Top";
+inline constexpr const char* MusicPlayer = "MusicPlayer";
+inline constexpr const char* Sounder = "Sounder";
+}  // namespace tags
+
+namespace mixer {
+inline constexpr const char* MusicVol = "musicVol";
+inline constexpr const char* BackMusic = "backMusic";
+inline constexpr const char* BtnSound = "btnSound";
+}  // namespace mixer
+
+}  // namespace tolvane

@@ -1,0 +1,35 @@
+#pragma once
+#include <vector>
+
+#include "AudioMixer.hpp"
+
+namespace tv {
+
+class AudioDevice;
+class AudioSource;
+class World;
+
+// The audio system: advances every source's playhead in unscaled time, applies the
+// global audio pause and the mixer, and keeps the device (if any) in step.
+class Audio {
+public:
+    AudioMixer& mixer() { return mixer_; }
+    const AudioMixer& mixer() const { return mixer_; }
+    bool paused() const { return paused_; }
+    void setPaused(bool p) { paused_ = p; }
+    void setDevice(AudioDevice* d) { device_ = d; }
+    AudioDevice* device() const { return device_; }
+
+    // Once per frame with the frame's unscaled duration.
+    void tick(World& world, float unscaledDt);
+    // A source going away: stops its voice unless it should play out.
+    void release(AudioSource& s);
+    bool heldByPause(const AudioSource& s) const { return paused_ && !s.ignoreListenerPause; }
+
+private:
+    AudioMixer mixer_;
+    AudioDevice* device_ = nullptr;
+    bool paused_ = false;
+};
+
+}  // namespace tv

@@ -1,0 +1,27 @@
+#pragma once
+
+namespace tv {
+
+class AudioDevice;
+class Input;
+class Renderer;
+
+// What the platform gives the engine: input, a place to draw and a sound card. The
+// desktop backend has a window; the headless one has none and is driven by its caller.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Moves this frame's window and touch events into input. False when the player
+    // closed the window.
+    virtual bool poll(Input& input) = 0;
+    // The duration of the frame that just ended, in seconds.
+    virtual double frameSeconds() = 0;
+    // Null when nothing is drawn.
+    virtual Renderer* renderer() = 0;
+    // Null when there is no sound device.
+    virtual AudioDevice* audio() = 0;
+    // True once after the window lost focus or was minimised.
+    virtual bool takeFocusLost() { return false; }
+};
+
+}  // namespace tv

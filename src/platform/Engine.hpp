@@ -1,0 +1,144 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Audio.hpp"
+#include "Camera.hpp"
+#include "ClipLibrary.hpp"
+#include "Input.hpp"
+#include "Log.hpp"
+#include "Physics.hpp"
+#include "Random.hpp"
+#include "SceneCatalog.hpp"
+#include "Sprite.hpp"
+#include "Store.hpp"
+#include "World.hpp"
+
+namespace tv {
+
+class Backend;
+class Button;
+class GameServicesClient;
+class Renderer;
+class SpriteRenderer;
+class Slider;
+
+struct EngineConfig {
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    double fixedStep = 0.02;           // seconds of scaled time
+    double maxFrameTime = 1.0 / 3.0;   // longer frames are clamped to this
+    std::uint64_t seed = 1;
+};
+
+// The frame loop and the services every component reaches through its object.
+// One frame: read input; deliver clicks; pump the game services; run the fixed steps
+// due, each followed by the physics step and its contacts; run the per-frame steps;
+// carry out destroys and the scene load; write the store; draw.
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    World& world() { return world_; }
+    Input& input() { return input_; }
+    Physics& physics() { return physics_; }
+    Audio& audio() { return audio_; }
+    Store& store() { return store_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Camera& camera() { return camera_; }
+    SpriteLibrary& sprites() { return sprites_; }
+    ClipLibrary& clips() { return clips_; }
+    SceneCatalog& scenes() { return scenes_; }
+    const EngineConfig& config() const { return config_; }
+
+    void setBackend(Backend* b);
+    Backend* backend() const { return backend_; }
+    Renderer* renderer() const { return renderer_; }
+    void setRenderer(Renderer* r) { renderer_ = r; }
+    void setServices(std::unique_ptr<GameServicesClient> client);
+    GameServicesClient* services() const { return services_.get(); }
+
+    // Screen
+    int screenWidth() const { return config_.screenWidth; }
+    int screenHeight() const { return config_.screenHeight; }
+
+    // Time
+    float deltaTime() const { return deltaTime_; }  // scaled duration of this frame
+    float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    float fixedDeltaTime() const { return static_cast<float>(config_.fixedStep); }
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float s) { timeScale_ = s; }
+    std::uint64_t frameCount() const { return frames_; }
+    std::uint64_t fixedStepCount() const { return fixedSteps_; }
+
+    // Scenes. A load takes effect at the end of the frame; the last request wins.
+    void loadScene(std::string_view name);
+    // Builds a scene at once (start-up and tests).
+    void loadSceneNow(std::string_view name);
+    const std::string& activeScene() const { return activeScene_; }
+    const std::string& pendingScene() const { return pendingScene_; }
+
+    // Window focus: true during the frame after the window lost focus or was minimised.
+    bool focusLost() const { return focusLost_; }
+    void reportFocusLost() { focusLostNext_ = true; }
+
+    // One frame with the given duration in seconds (the caller's clock).
+    void runFrame(double frameSeconds);
+    // Polls the backend and runs one frame; false once the window was closed.
+    bool runBackendFrame();
+
+    // Called with the name of a component whose partner is missing; logs once.
+    void warnOnce(std::string_view what);
+
+    // Drawing: also used by screenshot and benchmarks.
+    void draw();
+
+private:
+    void runStarts();
+    void deliverClicks();
+    void fixedSteps();
+    void updates();
+    void endOfFrame();
+    void buildScene(const std::string& name);
+
+    EngineConfig config_;
+    Log log_;
+    Store store_;
+    World world_;
+    Input input_;
+    Physics physics_;
+    Audio audio_;
+    Random random_;
+    Camera camera_;
+    SpriteLibrary sprites_;
+    ClipLibrary clips_;
+    SceneCatalog scenes_;
+    Backend* backend_ = nullptr;
+    Renderer* renderer_ = nullptr;
+    std::unique_ptr<GameServicesClient> services_;
+
+    float deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
+    double accumulator_ = 0;
+    std::uint64_t frames_ = 0, fixedSteps_ = 0;
+    std::string activeScene_, pendingScene_;
+    bool focusLost_ = false, focusLostNext_ = false;
+
+    // Per-finger pressed controls, kept between frames.
+    struct Press {
+        int fingerId;
+        ObjectRef target;
+    };
+    std::vector<Press> presses_;
+    std::vector<std::string> warned_;
+    // Reused every frame so drawing allocates nothing.
+    std::vector<const SpriteRenderer*> drawList_;
+};
+
+}  // namespace tv

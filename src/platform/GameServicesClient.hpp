@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv {
+
+class Input;
+class Renderer;
+
+// The phone platform's game services, as the game sees them. Every reply arrives
+// later, on the game's thread, when the engine pumps the client in its frame.
+class GameServicesClient {
+public:
+    enum class Status { Success, Failure, Timeout, NotAuthorized, Conflict };
+    enum class DataSource { ReadCacheOrNetwork, ReadNetworkOnly };
+    enum class ConflictPolicy { UseMostRecentlySaved, UseLongestPlaytime, Manual };
+    struct Configuration {
+        bool savedGames = false;
+    };
+    // An opened save; only the client knows what the id means.
+    struct SaveHandle {
+        std::string name;
+        std::uint64_t id = 0;
+        bool valid() const { return id != 0; }
+    };
+
+    using SignInReply = std::function<void(bool success)>;
+    using StatusReply = std::function<void(bool success)>;
+    using OpenReply = std::function<void(Status, SaveHandle)>;
+    using ReadReply = std::function<void(Status, std::vector<std::uint8_t>)>;
+    using CommitReply = std::function<void(Status, SaveHandle)>;
+
+    virtual ~GameServicesClient() = default;
+
+    virtual void configure(const Configuration& c) = 0;
+    virtual void setDebugLogging(bool on) = 0;
+    virtual void initialize() = 0;
+    virtual void activate() = 0;
+
+    virtual void signIn(SignInReply reply) = 0;
+    virtual bool isSignedIn() const = 0;
+    virtual std::string playerId() const = 0;
+    virtual std::string displayName() const = 0;
+    virtual void signOut() = 0;
+
+    virtual void reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) = 0;
+    virtual void unlockAchievement(std::string_view achievement, StatusReply reply) = 0;
+    virtual void showLeaderboards() = 0;
+    virtual void showAchievements() = 0;
+
+    virtual void openSave(std::string_view name, DataSource source, ConflictPolicy policy, OpenReply reply) = 0;
+    virtual void readSave(const SaveHandle& save, ReadReply reply) = 0;
+    virtual void commitSave(const SaveHandle& save, std::string_view description,
+                            std::vector<std::uint8_t> data, CommitReply reply) = 0;
+
+    // Engine side, once per frame: deliver the replies that are due.
+    virtual void pump() = 0;
+    // A screen of the client's own drawn over the game; while one shows it takes the
+    // touches (true) and the game sees none.
+    virtual bool overlayOpen() const { return false; }
+    virtual void handleOverlayInput(Input& /*input*/) {}
+    virtual void closeOverlay() {}
+    virtual void drawOverlay(Renderer& /*r*/, int /*screenW*/, int /*screenH*/) {}
+};
+
+}  // namespace tv

@@ -1,0 +1,44 @@
+#pragma once
+#include <array>
+#include <string_view>
+
+namespace tv {
+class Engine;
+class Sprite;
+}  // namespace tv
+
+namespace tolvane {
+
+// The game's pictures, painted in code once at start-up. Each Colour has its own
+// symbol, the same on its hoop, its arrow and its button, so a player who cannot
+// tell red from green can still match by shape.
+struct Art {
+    // Colour order: 1 black, 2 blue, 3 red, 4 orange, 5 purple, 6 green.
+    static constexpr std::array<std::string_view, 6> kColourNames{"black", "blue", "red", "orange", "purple", "green"};
+
+    static void install(tv::Engine& engine);
+    // Looks a sprite up by name; null (and a log line) if there is none.
+    static const tv::Sprite* get(tv::Engine& engine, std::string_view name);
+
+    // Sprite names. Indexed ones take a Colour index 0..5 in the order above.
+    static const tv::Sprite* hoop(tv::Engine& e, int colour);         // "hoop.<colour>": the ring seen edge-on with its posts
+    static const tv::Sprite* arrow(tv::Engine& e, int colour);        // "arrow.<colour>"
+    static const tv::Sprite* colourButton(tv::Engine& e, int colour); // "button.<colour>"
+};
+
+// Other sprite names installed by Art::install (all user-interface sprites are white
+// shapes meant to be tinted unless their name says otherwise):
+//   "ui.pause", "ui.continue", "ui.home", "ui.restart", "ui.yes", "ui.no",
+//   "ui.panel" (rounded rectangle), "ui.button" (rounded rectangle for text buttons),
+//   "ui.circle", "ui.darkener" (plain white square), "ui.badge" (new-best star badge),
+//   "ui.perfect" (perfect-count star), "ui.logo" (the game's title logo),
+//   "ui.intrologo" (opening logo), "ui.leaderboard", "ui.achievements", "ui.settings",
+//   "ui.credits", "ui.play", "ui.tutorial", "ui.signin", "ui.signout",
+//   "ui.level.zero", "ui.level.medium", "ui.level.strong" (volume level icons),
+//   "ui.cloud.white", "ui.cloud.gray" (cloud logos), "ui.stroke" (tutorial hint arrow
+//   pointing down at the colour menu), "ui.slider.track", "ui.slider.handle",
+//   "ui.toggle.on", "ui.toggle.off",
+//   "bg.gray", "bg.darkgray" (backdrops), "world.wall", "world.line" (plain white
+//   square for walls, top collider and markers; usually invisible).
+
+}  // namespace tolvane

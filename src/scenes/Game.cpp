@@ -1,0 +1,24 @@
+#include "scenes/Game.hpp"
+
+#include "core/Catalog.hpp"
+#include "platform/Engine.hpp"
+#include "scenes/Art.hpp"
+#include "scenes/Scenes.hpp"
+#include "scenes/Sounds.hpp"
+
+namespace tolvane {
+
+void installGame(tv::Engine& engine) {
+    Art::install(engine);
+    Sounds::install(engine);
+    auto& s = engine.scenes();
+    s.add(scenes::Intro, buildIntro);
+    s.add(scenes::MainMenu, buildMainMenu);
+    s.add(scenes::ScoreMode, buildScoreMode);
+    s.add(scenes::Tutorial, buildTutorial);
+    s.add(scenes::LoseScreen, buildLoseScreen);
+    s.add(scenes::Settings, buildSettings);
+    s.add(scenes::Credits, buildCredits);
+}
+
+}  // namespace tolvane
