@@ -7,7 +7,6 @@ namespace tv {
 
 class AudioDevice;
 class AudioSource;
-class World;
 
 // The audio system: advances every source's playhead in unscaled time, applies the
 // global audio pause and the mixer, and keeps the device (if any) in step.
@@ -21,12 +20,14 @@ public:
     AudioDevice* device() const { return device_; }
 
     // Once per frame with the frame's unscaled duration.
-    void tick(World& world, float unscaledDt);
+    void tick(float unscaledDt);
+    void add(AudioSource* s) { sources_.push_back(s); }
     // A source going away: stops its voice unless it should play out.
     void release(AudioSource& s);
-    bool heldByPause(const AudioSource& s) const { return paused_ && !s.ignoreListenerPause; }
+    bool heldByPause(const AudioSource& s) const;
 
 private:
+    std::vector<AudioSource*> sources_;
     AudioMixer mixer_;
     AudioDevice* device_ = nullptr;
     bool paused_ = false;

@@ -8,6 +8,7 @@ class Camera {
 public:
     Vec3 position{0, 0, -10};
     float orthographicSize = 5.0f;  // half the visible height in world units
+    Color background{40, 44, 52, 255};
 
     void setScreen(int widthPx, int heightPx) { w_ = widthPx; h_ = heightPx; }
     // Viewport width divided by height, as the single-precision float the fitting compares.

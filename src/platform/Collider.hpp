@@ -12,6 +12,7 @@ public:
 
     bool isTrigger = true;
     Vec2 offset{};
+    ~Collider() override;
 
     Shape shape() const { return shape_; }
     Vec2 center() const;
@@ -23,7 +24,6 @@ public:
     // Physics side: where the last physics step saw the collider.
     Vec2 sweepFrom{};
     bool sweepValid = false;
-    std::uint32_t physicsId = 0;
 
 protected:
     explicit Collider(Shape s) : shape_(s) {}
@@ -51,6 +51,7 @@ public:
 class Rigidbody : public Component {
 public:
     enum class Type { Kinematic, Dynamic };
+    ~Rigidbody() override;
     Type bodyType = Type::Kinematic;
     float gravityScale = 1.0f;
     Vec2 velocity{};

@@ -141,4 +141,21 @@ private:
     std::vector<const SpriteRenderer*> drawList_;
 };
 
+// A partner found by its object's name at scene start. A missing one is logged once
+// and comes back empty, so the caller can skip what needs it instead of crashing.
+template <class T>
+Ref<T> findPartner(Engine& engine, std::string_view objectName) {
+    Ref<T> r = engine.world().findComponent<T>(objectName);
+    if (!r) engine.warnOnce(std::string("Scene \"") + engine.activeScene() + "\" has no object \"" +
+                            std::string(objectName) + "\" with the component a step needs; that step is skipped.");
+    return r;
+}
+
+inline ObjectRef findPartnerObject(Engine& engine, std::string_view objectName) {
+    ObjectRef r = engine.world().find(objectName);
+    if (!r) engine.warnOnce(std::string("Scene \"") + engine.activeScene() + "\" has no object \"" +
+                            std::string(objectName) + "\"; the step that needs it is skipped.");
+    return r;
+}
+
 }  // namespace tv

@@ -41,6 +41,8 @@ public:
     void setPosition(Vec3 p);
     // Moves by d along the object's own axes (its rotation about the depth axis).
     void translate(Vec3 d);
+    // Moves by d along the world axes, sweeping like translate (physics bodies).
+    void shift(Vec3 d);
     Vec3 localPosition() const { return localPosition_; }
     void setLocalPosition(Vec3 p);
     // Rotation about the depth axis in degrees, counter-clockwise.

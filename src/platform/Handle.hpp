@@ -18,6 +18,7 @@ public:
     GameObject* operator->() const { return get(); }
     GameObject& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
+    std::uint32_t index() const { return index_; }
     bool sameAs(const ObjectRef& o) const { return index_ == o.index_ && generation_ == o.generation_ && world_ == o.world_; }
 
 private:

@@ -8,39 +8,50 @@
 namespace tv {
 
 class Collider;
-class World;
+class Rigidbody;
 
-// Trigger overlaps, Box2D-sensor style: after each step the overlaps are computed
-// from each collider's sweep since the last step, compared with the last step's, and
-// the begin and end events are delivered after the step in a stable order: begins in
-// the order the movement reached them, then ends.
+// Trigger overlaps, as Box2D's sensors do them: after each step the overlaps are
+// found from each collider's sweep since the last step, compared with the last
+// step's, and the begin and end events are delivered after the step in a stable
+// order: begins in the order the movement reached them, then ends. Sweeping means a
+// fast mover never skips a thin collider. Colliders of one object tree (an object and
+// its children) never report contacts with each other.
 class Physics {
 public:
     Vec2 gravity{0, -9.81f};
 
     // Integrates dynamic bodies, finds contacts and delivers them.
-    void step(World& world, float dt);
+    void step(float dt);
+
+    // Components register themselves when attached and leave when destroyed.
+    void add(Collider* c);
+    void remove(Collider* c);
+    void add(Rigidbody* b) { bodies_.push_back(b); }
+    void remove(Rigidbody* b);
 
     std::size_t overlapCount() const { return current_.size(); }
-    std::uint64_t stepsRun() const { return steps_; }
+    std::size_t colliderCount() const { return entries_.size(); }
+    // Narrow-phase tests run by the last step; shows the broad phase at work.
+    std::size_t lastPairTests() const { return pairTests_; }
 
-    // Time of first overlap (0..1) of a collider moving by `move` against a static one;
-    // negative when they never meet. Exposed for tests.
-    static float sweep(const Collider& moving, Vec2 from, Vec2 to, const Collider& still, Vec2 stillFrom, Vec2 stillTo);
+    // Time of first overlap (0..1) of shape a moving a0->a1 against shape b moving
+    // b0->b1; negative when they never overlap. Exposed for tests.
+    static float sweep(const Collider& a, Vec2 a0, Vec2 a1, const Collider& b, Vec2 b0, Vec2 b1);
+    static bool overlapping(const Collider& a, Vec2 ac, const Collider& b, Vec2 bc);
 
 private:
     struct Entry {
         Collider* collider;
-        float minX, maxX, minY, maxY;  // bounds of the whole sweep
-        Vec2 from, to;
         std::uint32_t id;
+        bool live;  // active this step
+        float minX, maxX, minY, maxY;
+        Vec2 from, to;
+        const void* root;
     };
     struct Pair {
-        std::uint64_t key;  // lower id in the high half
+        std::uint64_t key;  // the two ids, lower in the high half
         Collider* a;
         Collider* b;
-        ObjectRef oa, ob;  // a destroyed collider's pair is dropped, never read
-        float t;
         friend bool operator<(const Pair& l, const Pair& r) { return l.key < r.key; }
     };
     struct Event {
@@ -51,15 +62,18 @@ private:
         bool begin;
         std::uint64_t key;
     };
-    void gather(World& world);
-    void deliver(World& world);
+    void gather();
+    void broadAndNarrow();
+    void deliver();
+    static void send(const Event& e);
 
-    std::vector<Entry> entries_;
-    std::vector<Pair> current_;   // overlapping at the end of the last step, sorted by key
+    std::vector<Entry> entries_;  // kept sorted by minX between steps
+    std::vector<Rigidbody*> bodies_;
+    std::vector<Pair> current_;  // overlapping after the last step, sorted by key
     std::vector<Pair> next_;
     std::vector<Event> events_;
     std::uint32_t nextId_ = 1;
-    std::uint64_t steps_ = 0;
+    std::size_t pairTests_ = 0;
 };
 
 }  // namespace tv

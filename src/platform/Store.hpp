@@ -65,6 +65,7 @@ private:
     std::map<std::string, Value, std::less<>> values_;
     std::map<std::string, bool, std::less<>> pending_;  // key -> deleted
     std::uint64_t commits_ = 0;
+    bool toldWriteFailure_ = false;
 };
 
 }  // namespace tv

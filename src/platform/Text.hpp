@@ -17,7 +17,7 @@ class Text : public Component {
 public:
     Text() = default;
     Text(std::string content, int fontSize, Color c = {255, 255, 255, 255}, TextAlign a = TextAlign::Center)
-        : text_(std::move(content)), color_(c), fontSize_(fontSize), align(a) {}
+        : align(a), text_(std::move(content)), color_(c), fontSize_(fontSize) {}
 
     const std::string& text() const { return text_; }
     void setText(std::string_view t) {

@@ -56,6 +56,7 @@ private:
     };
     void destroyNow(GameObject* o);
     void rebuildOrder();
+    static bool underPersistent(const GameObject* o);
 
     Engine& engine_;
     std::vector<Slot> slots_;

@@ -1,0 +1,13 @@
+#pragma once
+#include "platform/Component.hpp"
+
+namespace tolvane {
+
+// Keeps its object, and its sound, alive across scene loads and out of reach of the
+// global audio pause (the music plays on while a run is paused).
+class DontDestroy : public tv::Behaviour {
+public:
+    void start() override;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,52 @@
+#include "Audio.hpp"
+
+#include "AudioClip.hpp"
+#include "AudioDevice.hpp"
+#include "AudioSource.hpp"
+
+#include <algorithm>
+
+namespace tv {
+
+bool Audio::heldByPause(const AudioSource& s) const { return paused_ && !s.ignoreListenerPause; }
+
+void Audio::tick(float dt) {
+    for (AudioSource* s : sources_) {
+        {
+            const bool held = heldByPause(*s);
+            if (s->playing_ && !s->paused_ && !held && s->clip) {
+                s->playhead_ += dt;
+                const float len = s->clip->length();
+                if (s->playhead_ >= len) {
+                    if (s->loop && len > 0)
+                        while (s->playhead_ >= len) s->playhead_ -= len;
+                    else
+                        s->stop();
+                }
+            }
+            if (!device_) continue;
+            // Keep the sound card in step with what the engine decided.
+            if (s->playCount_ != s->deviceSeen_) {
+                s->deviceSeen_ = s->playCount_;
+                if (s->voice >= 0) device_->stop(s->voice);
+                s->voice = s->playing_ ? device_->start(*s->clip, s->loop, 0.0f) : -1;
+            }
+            if (s->voice < 0) continue;
+            if (!s->playing_) {
+                device_->stop(s->voice);
+                s->voice = -1;
+                continue;
+            }
+            device_->setPaused(s->voice, s->paused_ || held);
+            device_->setGain(s->voice, s->volume * mixer_.groupGain(s->mixerGroup));
+        }
+    }
+}
+
+void Audio::release(AudioSource& s) {
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), &s), sources_.end());
+    if (s.voice >= 0 && device_ && !s.finishAfterDestroy) device_->stop(s.voice);
+    s.voice = -1;
+}
+
+}  // namespace tv

@@ -1,0 +1,290 @@
+#include "Engine.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+#include "Backend.hpp"
+#include "Button.hpp"
+#include "GameServicesClient.hpp"
+#include "Image.hpp"
+#include "Renderer.hpp"
+#include "Slider.hpp"
+#include "SpriteRenderer.hpp"
+#include "Text.hpp"
+#include "Toggle.hpp"
+
+namespace tv {
+
+Engine::Engine(EngineConfig config) : config_(config), store_(log_), world_(*this), random_(config.seed) {
+    camera_.setScreen(config_.screenWidth, config_.screenHeight);
+    drawList_.reserve(256);
+    presses_.reserve(8);
+}
+
+Engine::~Engine() {
+    store_.flush();
+    // Objects go before the services they may still call.
+    world_.destroyScene();
+    services_.reset();
+}
+
+void Engine::setBackend(Backend* b) {
+    backend_ = b;
+    renderer_ = b ? b->renderer() : nullptr;
+    audio_.setDevice(b ? b->audio() : nullptr);
+}
+
+void Engine::setServices(std::unique_ptr<GameServicesClient> client) { services_ = std::move(client); }
+
+void Engine::loadScene(std::string_view name) { pendingScene_.assign(name.data(), name.size()); }
+
+void Engine::loadSceneNow(std::string_view name) {
+    pendingScene_.clear();
+    buildScene(std::string(name));
+}
+
+void Engine::buildScene(const std::string& name) {
+    const SceneCatalog::Builder* builder = scenes_.find(name);
+    if (!builder) {
+        log_.error("There is no scene named \"" + name + "\"; staying in \"" + activeScene_ + "\".");
+        return;
+    }
+    world_.destroyScene();
+    presses_.clear();
+    activeScene_ = name;
+    const std::size_t before = world_.ordered().size();
+    (*builder)(*this);
+    // Creation steps of the whole scene first, then the starts: fitting code relies on
+    // running before anyone records a position.
+    const auto& objs = world_.ordered();
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        GameObject* o = objs[i];
+        for (Behaviour* b : o->behaviours())
+            if (!b->created_) {
+                b->created_ = true;
+                b->onCreate();
+            }
+    }
+    (void)before;
+    runStarts();
+}
+
+void Engine::runStarts() {
+    const auto& objs = world_.ordered();
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        GameObject* o = objs[i];
+        if (!o->activeInHierarchy()) continue;
+        const auto& bs = o->behaviours();
+        for (std::size_t k = 0; k < bs.size(); ++k) {
+            Behaviour* b = bs[k];
+            if (b->started_) continue;
+            if (!b->created_) {
+                b->created_ = true;
+                b->onCreate();
+            }
+            b->started_ = true;
+            b->start();
+        }
+    }
+}
+
+bool Engine::runBackendFrame() {
+    assert(backend_);
+    if (!backend_->poll(input_)) return false;
+    if (backend_->takeFocusLost()) reportFocusLost();
+    runFrame(backend_->frameSeconds());
+    return true;
+}
+
+void Engine::runFrame(double frameSeconds) {
+    ++frames_;
+    focusLost_ = focusLostNext_;
+    focusLostNext_ = false;
+    input_.beginFrame();
+    if (services_ && services_->overlayOpen()) {
+        // The client's own screen lies over the game and takes the touches.
+        services_->handleOverlayInput(input_);
+        if (input_.backPressed()) services_->closeOverlay();
+        input_.cancelAll();
+        input_.beginFrame();
+    }
+    runStarts();
+    deliverClicks();
+    if (services_) services_->pump();
+
+    const double clamped = std::min(std::max(frameSeconds, 0.0), config_.maxFrameTime);
+    unscaledDeltaTime_ = static_cast<float>(clamped);
+    deltaTime_ = static_cast<float>(clamped * timeScale_);
+    audio_.tick(unscaledDeltaTime_);
+
+    fixedSteps();
+    updates();
+    endOfFrame();
+    if (renderer_) draw();
+}
+
+void Engine::fixedSteps() {
+    if (timeScale_ <= 0.0f) return;
+    accumulator_ += static_cast<double>(deltaTime_);
+    const double step = config_.fixedStep;
+    // A hair of slack so 0.02 s frames give exactly one step despite rounding.
+    while (accumulator_ + 1e-9 >= step) {
+        accumulator_ -= step;
+        ++fixedSteps_;
+        const auto& objs = world_.ordered();
+        for (std::size_t i = 0; i < objs.size(); ++i) {
+            GameObject* o = objs[i];
+            if (!o->activeInHierarchy()) continue;
+            for (Behaviour* b : o->behaviours())
+                if (b->started_) b->fixedUpdate();
+        }
+        physics_.step(static_cast<float>(step));
+        // The scale may have dropped to 0 inside a step (a pause from a contact).
+        if (timeScale_ <= 0.0f) {
+            accumulator_ = 0;
+            break;
+        }
+    }
+    if (accumulator_ < 0) accumulator_ = 0;
+}
+
+void Engine::updates() {
+    const auto& objs = world_.ordered();
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        GameObject* o = objs[i];
+        if (!o->activeInHierarchy()) continue;
+        for (Behaviour* b : o->behaviours())
+            if (b->started_) b->update();
+    }
+}
+
+void Engine::endOfFrame() {
+    world_.flushDestroys();
+    if (!pendingScene_.empty()) {
+        std::string name;
+        name.swap(pendingScene_);
+        buildScene(name);
+    }
+    store_.flush();
+}
+
+namespace {
+
+bool insideRect(const GameObject& o, Vec2 p) {
+    const Vec3 c = o.position();
+    const Vec3 s = o.lossyScale();
+    const Vec2 h{0.5f * o.rectSize().x * std::fabs(s.x), 0.5f * o.rectSize().y * std::fabs(s.y)};
+    return std::fabs(p.x - c.x) <= h.x && std::fabs(p.y - c.y) <= h.y;
+}
+
+// The control a finger touches: the last drawn (topmost) active one under it.
+GameObject* controlAt(const World& world, Vec2 p) {
+    const auto& objs = world.ordered();
+    for (std::size_t i = objs.size(); i-- > 0;) {
+        GameObject* o = objs[i];
+        if (o->space() != Space::Screen || !o->activeInHierarchy()) continue;
+        const Button* b = o->get<Button>();
+        if ((b && b->interactable) || o->get<Slider>() || o->get<Toggle>()) {
+            if (insideRect(*o, p)) return o;
+        }
+    }
+    return nullptr;
+}
+
+void dragSlider(GameObject& o, Slider& s, Vec2 p) {
+    const float w = o.rectSize().x * std::fabs(o.lossyScale().x);
+    if (w <= 0) return;
+    s.setValue((p.x - (o.position().x - 0.5f * w)) / w);
+}
+
+}  // namespace
+
+void Engine::deliverClicks() {
+    for (const Touch& t : input_.touches()) {
+        auto press = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.fingerId == t.fingerId; });
+        if (t.phase == TouchPhase::Began) {
+            GameObject* hit = controlAt(world_, t.position);
+            if (press != presses_.end()) presses_.erase(press);
+            if (!hit) continue;
+            presses_.push_back({t.fingerId, hit->ref()});
+            if (auto* s = hit->get<Slider>()) dragSlider(*hit, *s, t.position);
+            continue;
+        }
+        if (press == presses_.end()) continue;
+        GameObject* target = press->target.get();
+        if (!target || !target->activeInHierarchy()) {
+            presses_.erase(press);
+            continue;
+        }
+        if (auto* s = target->get<Slider>()) {
+            if (t.phase == TouchPhase::Moved || t.phase == TouchPhase::Ended) dragSlider(*target, *s, t.position);
+            if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) presses_.erase(press);
+            continue;
+        }
+        if (t.phase == TouchPhase::Ended) {
+            presses_.erase(press);
+            if (controlAt(world_, t.position) != target) continue;
+            if (auto* tg = target->get<Toggle>()) tg->setIsOn(!tg->isOn());
+            if (auto* b = target->get<Button>()) b->click();
+        } else if (t.phase == TouchPhase::Canceled) {
+            presses_.erase(press);
+        }
+    }
+}
+
+void Engine::warnOnce(std::string_view what) {
+    for (const auto& w : warned_)
+        if (w == what) return;
+    warned_.emplace_back(what);
+    log_.warn(std::string(what));
+}
+
+void Engine::draw() {
+    if (!renderer_) return;
+    renderer_->beginFrame(camera_.background);
+    // World sprites by sorting order, then creation order.
+    drawList_.clear();
+    for (GameObject* o : world_.ordered()) {
+        if (o->space() != Space::World || !o->activeInHierarchy()) continue;
+        if (const auto* sr = o->get<SpriteRenderer>(); sr && sr->sprite) drawList_.push_back(sr);
+    }
+    std::stable_sort(drawList_.begin(), drawList_.end(), [](const SpriteRenderer* a, const SpriteRenderer* b) {
+        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        return a->object().serial() < b->object().serial();
+    });
+    const float ppu = camera_.pixelsPerUnit();
+    for (const SpriteRenderer* sr : drawList_) {
+        const GameObject& o = sr->object();
+        const Vec3 s = o.lossyScale();
+        const Vec2 size{sr->sprite->worldWidth() * s.x * ppu, sr->sprite->worldHeight() * s.y * ppu};
+        renderer_->drawSprite(*sr->sprite, camera_.worldToScreen(o.position().xy()), size, o.rotation(), sr->color);
+    }
+    // User-interface elements in hierarchy order, over the world.
+    for (GameObject* o : world_.ordered()) {
+        if (o->space() != Space::Screen || !o->activeInHierarchy()) continue;
+        const Vec3 p = o->position();
+        const Vec3 s = o->lossyScale();
+        const Vec2 size{o->rectSize().x * s.x, o->rectSize().y * s.y};
+        std::uint64_t index = 0;
+        for (const auto& c : o->components()) {
+            ++index;
+            if (auto* img = dynamic_cast<const Image*>(c.get())) {
+                if (img->color.a == 0) continue;
+                if (img->sprite)
+                    renderer_->drawSprite(*img->sprite, p.xy(), size, o->rotation(), img->color);
+                else
+                    renderer_->drawRect(p.xy(), size, img->color);
+            } else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
+                if (txt->text().empty() || txt->color().a == 0) continue;
+                const int px = static_cast<int>(static_cast<float>(txt->fontSize()) * std::fabs(s.y) + 0.5f);
+                // Object serials never repeat, so a cache entry cannot outlive its text.
+                renderer_->drawText({(o->serial() << 8) | index, txt->version(), txt->text(), px,
+                                     txt->color(), p.xy(), size, txt->align, txt->bold});
+            }
+        }
+    }
+    if (services_ && services_->overlayOpen()) services_->drawOverlay(*renderer_, screenWidth(), screenHeight());
+    renderer_->endFrame();
+}
+
+}  // namespace tv
