@@ -1,0 +1,70 @@
+#include "scenes/SceneKit.hpp"
+
+namespace tolvane {
+
+SceneKit::SceneKit(tv::Engine& e)
+    : engine(e),
+      W(static_cast<float>(e.screenWidth())),
+      H(static_cast<float>(e.screenHeight())),
+      k(static_cast<float>(e.screenHeight()) / 1920.0f) {}
+
+tv::GameObject& SceneKit::object(std::string name, std::string tag, tv::Vec3 pos, tv::GameObject* parent) {
+    tv::GameObject& o = engine.world().create(std::move(name), std::move(tag), tv::Space::World, parent);
+    if (parent)
+        o.setLocalPosition(pos);
+    else
+        o.setPosition(pos);
+    return o;
+}
+
+tv::GameObject& SceneKit::sprite(std::string name, std::string tag, const tv::Sprite* s, tv::Vec3 pos, float scale,
+                                 int order, tv::GameObject* parent) {
+    tv::GameObject& o = object(std::move(name), std::move(tag), pos, parent);
+    o.setLocalScale({scale, scale, 1});
+    o.add<tv::SpriteRenderer>(s, order);
+    return o;
+}
+
+tv::BoxCollider& SceneKit::box(tv::GameObject& o, tv::Vec2 size, tv::Vec2 offset) {
+    auto& b = o.add<tv::BoxCollider>(size);
+    b.offset = offset;
+    return b;
+}
+
+tv::CircleCollider& SceneKit::circle(tv::GameObject& o, float radius, tv::Vec2 offset) {
+    auto& c = o.add<tv::CircleCollider>(radius);
+    c.offset = offset;
+    return c;
+}
+
+tv::GameObject& SceneKit::ui(std::string name, tv::Vec3 pos, tv::Vec2 size, tv::GameObject* parent) {
+    tv::GameObject& o = engine.world().create(std::move(name), "Untagged", tv::Space::Screen, parent);
+    if (parent)
+        o.setLocalPosition(pos);
+    else
+        o.setPosition(pos);
+    o.setRectSize(size);
+    return o;
+}
+
+tv::Image& SceneKit::image(tv::GameObject& o, const tv::Sprite* s, tv::Color c) { return o.add<tv::Image>(s, c); }
+
+tv::Text& SceneKit::text(tv::GameObject& o, std::string content, float designFontPx, tv::Color c,
+                         tv::TextAlign align) {
+    const int size = static_cast<int>(designFontPx * k + 0.5f);
+    return o.add<tv::Text>(std::move(content), size < 1 ? 1 : size, c, align);
+}
+
+tv::Button& SceneKit::button(tv::GameObject& o, std::function<void()> action) {
+    auto& b = o.add<tv::Button>();
+    if (action) b.addListener(std::move(action));
+    return b;
+}
+
+tv::AudioSource& SceneKit::source(tv::GameObject& o, const tv::AudioClip* clip, const char* group, float volume) {
+    auto& s = o.add<tv::AudioSource>(clip, group);
+    s.volume = volume;
+    return s;
+}
+
+}  // namespace tolvane

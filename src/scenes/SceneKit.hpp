@@ -1,0 +1,51 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/AudioSource.hpp"
+#include "platform/Button.hpp"
+#include "platform/Collider.hpp"
+#include "platform/Engine.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Image.hpp"
+#include "platform/Slider.hpp"
+#include "platform/SpriteRenderer.hpp"
+#include "platform/Text.hpp"
+#include "platform/Toggle.hpp"
+
+namespace tolvane {
+
+// Small helpers that keep the scene files reading like data. User-interface sizes
+// are given for a 1080 x 1920 design and scaled to the real screen by its height.
+class SceneKit {
+public:
+    explicit SceneKit(tv::Engine& e);
+
+    tv::Engine& engine;
+    const float W;  // screen width in pixels
+    const float H;  // screen height in pixels
+    const float k;  // design pixels to screen pixels
+
+    float px(float design) const { return design * k; }
+    // A point given from the screen's top (y down in the design) in screen pixels, y up.
+    tv::Vec3 fromTop(float x, float yDown) const { return {x, H - yDown, 0}; }
+
+    // World objects.
+    tv::GameObject& object(std::string name, std::string tag, tv::Vec3 pos, tv::GameObject* parent = nullptr);
+    tv::GameObject& sprite(std::string name, std::string tag, const tv::Sprite* s, tv::Vec3 pos, float scale = 1.0f,
+                           int order = 0, tv::GameObject* parent = nullptr);
+    tv::BoxCollider& box(tv::GameObject& o, tv::Vec2 size, tv::Vec2 offset = {});
+    tv::CircleCollider& circle(tv::GameObject& o, float radius, tv::Vec2 offset = {});
+
+    // User-interface objects (screen pixels); size is already in screen pixels.
+    tv::GameObject& ui(std::string name, tv::Vec3 pos, tv::Vec2 size, tv::GameObject* parent = nullptr);
+    tv::Image& image(tv::GameObject& o, const tv::Sprite* s, tv::Color c = {255, 255, 255, 255});
+    tv::Text& text(tv::GameObject& o, std::string content, float designFontPx, tv::Color c = {255, 255, 255, 255},
+                   tv::TextAlign align = tv::TextAlign::Center);
+    tv::Button& button(tv::GameObject& o, std::function<void()> action = {});
+
+    // Sound sources.
+    tv::AudioSource& source(tv::GameObject& o, const tv::AudioClip* clip, const char* group, float volume = 1.0f);
+};
+
+}  // namespace tolvane
