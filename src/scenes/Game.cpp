@@ -9,6 +9,12 @@
 namespace tolvane {
 
 void installGame(tv::Engine& engine) {
+    // Which exposed level attenuates which sources: the music follows the music
+    // volume and its switch, effects the effects volume, clicks the button volume.
+    auto& mixer = engine.audio().mixer();
+    mixer.route("Music", {mixer::MusicVol, mixer::BackMusic});
+    mixer.route("Effects", {mixer::MusicVol});
+    mixer.route("Buttons", {mixer::BtnSound});
     Art::install(engine);
     Sounds::install(engine);
     auto& s = engine.scenes();
