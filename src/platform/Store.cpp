@@ -56,7 +56,8 @@ bool Store::open(const std::string& path) {
         std::string aside = path + ".damaged-" + stamp;
         for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
         std::filesystem::rename(path, aside, ec);
-        for (const char* suffix : {"-wal", "-shm"}) std::filesystem::rename(path + suffix, aside + suffix, ec);
+        std::error_code ignored;  // the journal files may well not exist
+        for (const char* suffix : {"-wal", "-shm"}) std::filesystem::rename(path + suffix, aside + suffix, ignored);
         if (ec) {
             log_.error("The settings file " + path + " is damaged and could not be moved aside (" + ec.message() +
                        "). The game runs on default settings and will not save; move that file away to play with "

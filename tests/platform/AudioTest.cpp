@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/AudioClip.hpp"
+#include "platform/AudioSource.hpp"
+#include "platform/Engine.hpp"
+
+namespace {
+
+struct Sound : ::testing::Test {
+    tv::Engine engine;
+    tv::AudioClip clip;  // half a second
+    tv::AudioSource* source = nullptr;
+    Sound() {
+        clip.samples.assign(11025, 0);
+        auto& o = engine.world().create("speaker");
+        source = &o.add<tv::AudioSource>(&clip);
+    }
+    void frames(int n, double s = 0.1) {
+        for (int i = 0; i < n; ++i) engine.runFrame(s);
+    }
+};
+
+TEST_F(Sound, PlayingFollowsTheClipLengthInUnscaledTime) {
+    engine.setTimeScale(0);  // game time stopped; sounds still run out
+    source->play();
+    frames(4);
+    EXPECT_TRUE(source->isPlaying());
+    frames(1);
+    EXPECT_FALSE(source->isPlaying());
+}
+
+TEST_F(Sound, TheGlobalPauseHoldsASourceUnlessItIgnoresThePause) {
+    source->play();
+    engine.audio().setPaused(true);
+    frames(20);
+    EXPECT_TRUE(source->isPlaying()) << "held, not finished";
+    engine.audio().setPaused(false);
+    frames(5);
+    EXPECT_FALSE(source->isPlaying());
+
+    source->ignoreListenerPause = true;
+    source->play();
+    engine.audio().setPaused(true);
+    frames(5);
+    EXPECT_FALSE(source->isPlaying());
+}
+
+TEST_F(Sound, ALoopingSourcePlaysOnAndPauseStopsIt) {
+    source->loop = true;
+    source->play();
+    frames(50);
+    EXPECT_TRUE(source->isPlaying());
+    source->pause();
+    EXPECT_FALSE(source->isPlaying());
+    source->unPause();
+    EXPECT_TRUE(source->isPlaying());
+}
+
+TEST(Mixer, DecibelsFromVolumesAndGainsFromDecibels) {
+    EXPECT_EQ(tv::volumeToDecibels(1.0f), 0.0f);
+    EXPECT_NEAR(tv::volumeToDecibels(0.75f), -5.7536f, 1e-3);
+    EXPECT_TRUE(std::isinf(tv::volumeToDecibels(0.0f)));
+    tv::AudioMixer m;
+    m.route("Music", {"musicVol", "backMusic"});
+    m.setFloat("musicVol", tv::volumeToDecibels(0.5f));
+    m.setFloat("backMusic", tv::volumeToDecibels(0.0f));
+    EXPECT_EQ(m.groupGain("Music"), 0.0f) << "minus infinity is silence";
+    m.setFloat("backMusic", 0.0f);
+    // Levels are 20 ln(v) decibels and gains 10^(dB/20), so half volume is about -13.9 dB.
+    EXPECT_NEAR(m.groupGain("Music"), std::pow(10.0f, 20.0f * std::log(0.5f) / 20.0f), 1e-6);
+    EXPECT_EQ(m.groupGain("Unrouted"), 1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Button.hpp"
+#include "platform/Engine.hpp"
+#include "platform/Slider.hpp"
+
+namespace {
+
+struct Clicks : ::testing::Test {
+    tv::Engine engine;
+    std::vector<std::string> heard;
+    tv::GameObject* button = nullptr;
+    Clicks() {
+        engine.log().setEcho(false);
+        engine.scenes().add("S", [this](tv::Engine& e) {
+            auto& b = e.world().create("b", "Untagged", tv::Space::Screen);
+            b.setPosition({200, 200, 0});
+            b.setRectSize({100, 100});
+            auto& btn = b.add<tv::Button>();
+            btn.addListener([this] { heard.push_back("action"); });
+            btn.addListener([this] { heard.push_back("sound"); });
+            button = &b;
+        });
+        engine.loadSceneNow("S");
+    }
+    void press(tv::Vec2 down, tv::Vec2 up) {
+        engine.input().fingerDown(0, down);
+        engine.runFrame(0.02);
+        engine.input().fingerMove(0, up);
+        engine.input().fingerUp(0, up);
+        engine.runFrame(0.02);
+        engine.runFrame(0.02);
+    }
+};
+
+TEST_F(Clicks, PressAndReleaseInsideTheButtonRunListenersInOrder) {
+    press({210, 190}, {240, 240});
+    EXPECT_EQ(heard, (std::vector<std::string>{"action", "sound"}));
+}
+
+TEST_F(Clicks, NoClickWhenReleasedOutsideOrWhileHidden) {
+    press({200, 200}, {400, 400});
+    EXPECT_TRUE(heard.empty());
+    button->setActive(false);
+    press({200, 200}, {200, 200});
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST(SliderDrag, AFingerDragSetsTheValueAlongTheTrack) {
+    tv::Engine engine;
+    engine.scenes().add("S", [](tv::Engine& e) {
+        auto& s = e.world().create("s", "Untagged", tv::Space::Screen);
+        s.setPosition({500, 500, 0});
+        s.setRectSize({400, 40});
+        s.add<tv::Slider>();
+    });
+    engine.loadSceneNow("S");
+    auto* slider = engine.world().find("s")->get<tv::Slider>();
+    engine.input().fingerDown(0, {400, 500});
+    engine.runFrame(0.02);
+    EXPECT_NEAR(slider->value(), 0.25f, 1e-6);
+    engine.input().fingerMove(0, {900, 500});
+    engine.runFrame(0.02);
+    EXPECT_EQ(slider->value(), 1.0f);
+}
+
+}  // namespace

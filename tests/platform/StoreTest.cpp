@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Log.hpp"
+#include "platform/Store.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct StoreFile : ::testing::Test {
+    fs::path dir;
+    tv::Log log;
+    StoreFile() {
+        dir = fs::temp_directory_path() / ("tolvane-store-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        log.setEcho(false);
+    }
+    ~StoreFile() override { fs::remove_all(dir); }
+    std::string db() const { return (dir / "settings.db").string(); }
+    std::vector<fs::path> asideFiles() const {
+        std::vector<fs::path> out;
+        for (auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find(".damaged-") != std::string::npos &&
+                e.path().extension() != ".db-wal")
+                out.push_back(e.path());
+        return out;
+    }
+};
+
+TEST_F(StoreFile, ValuesRoundTripThroughTheDiskAtTheEndOfTheFrame) {
+    {
+        tv::Store s(log);
+        ASSERT_TRUE(s.open(db()));
+        s.setInt("Score", 12);
+        s.setFloat("EffectVolume", 0.5f);
+        s.setString("Best", "12");
+        s.setString("quote", "it's; DROP TABLE settings; --");
+        s.flush();  // what the engine does at the end of every frame
+    }
+    tv::Store s(log);
+    ASSERT_TRUE(s.open(db()));
+    EXPECT_EQ(s.getInt("Score"), 12);
+    EXPECT_EQ(s.getFloat("EffectVolume"), 0.5f);
+    EXPECT_EQ(s.getString("Best", "0"), "12");
+    EXPECT_EQ(s.getString("quote"), "it's; DROP TABLE settings; --");
+    struct stat st{};
+    ASSERT_EQ(::stat(db().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "readable by its user alone";
+}
+
+TEST_F(StoreFile, DefaultsForMissingKeysAndForValuesOfAnotherType) {
+    tv::Store s(log);
+    s.openInMemory();
+    s.setString("Best", "7");
+    s.setInt("FirstTime", 0);
+    EXPECT_EQ(s.getInt("Best", 3), 3) << "a text read as an int gives the default";
+    EXPECT_EQ(s.getString("FirstTime", "x"), "x");
+    EXPECT_EQ(s.getFloat("missing", 0.75f), 0.75f);
+    EXPECT_EQ(s.getInt("missing"), 0);
+    EXPECT_EQ(s.getString("missing"), "");
+    EXPECT_TRUE(s.hasKey("Best"));
+    EXPECT_FALSE(s.hasKey("best")) << "keys are case-sensitive";
+}
+
+TEST_F(StoreFile, UnchangedValuesAreNotWrittenAgain) {
+    tv::Store s(log);
+    ASSERT_TRUE(s.open(db()));
+    s.setInt("Score", 3);
+    s.flush();
+    const auto commits = s.commits();
+    for (int i = 0; i < 100; ++i) {
+        s.setInt("Score", 3);
+        s.flush();
+    }
+    EXPECT_EQ(s.commits(), commits);
+}
+
+TEST_F(StoreFile, ADamagedFileIsKeptAsideAndTheGameStartsOnDefaults) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string garbage(4096, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919) & 0xff);
+    for (const Case& c : {Case{"random bytes", garbage}, Case{"a text file", "Best=40\n"},
+                          Case{"a truncated database", std::string("SQLite format 3\0", 16) + std::string(100, 'x')}}) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(db(), std::ios::binary) << c.bytes;
+        tv::Store s(log);
+        EXPECT_TRUE(s.open(db())) << c.what;
+        EXPECT_EQ(s.getString("Best", "0"), "0") << c.what;
+        ASSERT_EQ(asideFiles().size(), 1u) << c.what;
+        std::ifstream kept(asideFiles()[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.bytes) << c.what << " kept unchanged";
+        s.setString("Best", "5");
+        s.flush();
+        tv::Store again(log);
+        EXPECT_TRUE(again.open(db()));
+        EXPECT_EQ(again.getString("Best"), "5") << c.what << ": the fresh file works";
+    }
+}
+
+TEST_F(StoreFile, AReadOnlyFolderKeepsChangesInMemory) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    tv::Store s(log);
+    EXPECT_FALSE(s.open(db()));
+    s.setInt("Score", 4);
+    s.flush();
+    EXPECT_EQ(s.getInt("Score"), 4);
+    fs::permissions(dir, fs::perms::owner_all);
+}
+
+}  // namespace
