@@ -1,0 +1,43 @@
+#include "core/TimeText.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tolvane::compareTimeTexts;
+using tolvane::parseTimeText;
+using tolvane::TimeFields;
+
+TEST(TimeText, ReadsTheThreeFieldsWhateverTheMinutesWidth) {
+    EXPECT_EQ(parseTimeText("03:07:05"), (TimeFields{3, 7, 5}));
+    EXPECT_EQ(parseTimeText("00:00:00"), (TimeFields{0, 0, 0}));
+    EXPECT_EQ(parseTimeText("123:04:09"), (TimeFields{123, 4, 9}));
+}
+
+TEST(TimeText, RejectsTextsThatAreNotThreeDigitFields) {
+    for (const char* bad : {"", "03:07", "03:07:05:01", "03::05", "a3:07:05", "03:07:-5", " 3:07:05"})
+        EXPECT_FALSE(parseTimeText(bad)) << '"' << bad << '"';
+}
+
+TEST(TimeText, ComparesByFieldsNotByCharacters) {
+    struct Case {
+        const char* a;
+        const char* b;
+        std::partial_ordering expected;
+    };
+    const Case cases[] = {
+        {"01:30:05", "01:45:02", std::partial_ordering::less},     // seconds decide
+        {"01:45:02", "01:45:03", std::partial_ordering::less},     // tenths decide
+        {"02:00:00", "01:59:09", std::partial_ordering::greater},  // minutes decide
+        {"01:45:02", "01:45:02", std::partial_ordering::equivalent},
+        // Past 100 minutes the fixed cuts would read "10", "0:" and ":0"; fields still order.
+        {"100:00:00", "99:59:09", std::partial_ordering::greater},
+        {"99:59:09", "100:00:00", std::partial_ordering::less},
+        {"101:02:03", "100:59:09", std::partial_ordering::greater},
+        {"", "00:00:00", std::partial_ordering::unordered},
+        {"00:00:00", "garbage", std::partial_ordering::unordered},
+    };
+    for (const Case& c : cases) EXPECT_EQ(compareTimeTexts(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+}
+
+}  // namespace
