@@ -1,10 +1,10 @@
 #include "Audio.hpp"
 
+#include <algorithm>
+
 #include "AudioClip.hpp"
 #include "AudioDevice.hpp"
 #include "AudioSource.hpp"
-
-#include <algorithm>
 
 namespace tv {
 
@@ -12,40 +12,45 @@ bool Audio::heldByPause(const AudioSource& s) const { return paused_ && !s.ignor
 
 void Audio::tick(float dt) {
     for (AudioSource* s : sources_) {
-        {
-            const bool held = heldByPause(*s);
-            if (s->playing_ && !s->paused_ && !held && s->clip) {
-                s->playhead_ += dt;
-                const float len = s->clip->length();
-                if (s->playhead_ >= len) {
-                    if (s->loop && len > 0)
-                        while (s->playhead_ >= len) s->playhead_ -= len;
-                    else
-                        s->stop();
-                }
+        const bool held = heldByPause(*s);
+        if (s->playing_ && !s->paused_ && !held && s->clip) {
+            s->playhead_ += dt;
+            const float len = s->clip->length();
+            if (s->playhead_ >= len) {
+                if (s->loop && len > 0)
+                    while (s->playhead_ >= len) s->playhead_ -= len;
+                else
+                    s->stop();
             }
-            if (!device_) continue;
-            // Keep the sound card in step with what the engine decided.
-            if (s->playCount_ != s->deviceSeen_) {
-                s->deviceSeen_ = s->playCount_;
-                if (s->voice >= 0) device_->stop(s->voice);
-                s->voice = s->playing_ ? device_->start(*s->clip, s->loop, 0.0f) : -1;
-            }
-            if (s->voice < 0) continue;
-            if (!s->playing_) {
-                device_->stop(s->voice);
-                s->voice = -1;
-                continue;
-            }
-            device_->setPaused(s->voice, s->paused_ || held);
-            device_->setGain(s->voice, s->volume * mixer_.groupGain(s->mixerGroup));
         }
+        if (!device_) continue;
+        // Keep the sound card in step with what the engine decided.
+        if (s->playCount_ != s->deviceSeen_) {
+            s->deviceSeen_ = s->playCount_;
+            if (s->voice >= 0) device_->stop(s->voice);
+            s->voice = s->playing_ ? device_->start(*s->clip, s->loop, 0.0f) : -1;
+        }
+        if (s->voice < 0) continue;
+        if (!s->playing_) {
+            device_->stop(s->voice);
+            s->voice = -1;
+            continue;
+        }
+        device_->setPaused(s->voice, s->paused_ || held);
+        device_->setGain(s->voice, s->volume * mixer_.groupGain(s->mixerGroup));
     }
 }
 
 void Audio::release(AudioSource& s) {
     sources_.erase(std::remove(sources_.begin(), sources_.end(), &s), sources_.end());
-    if (s.voice >= 0 && device_ && !s.finishAfterDestroy) device_->stop(s.voice);
+    if (device_ && s.finishAfterDestroy) {
+        // A click that loads another scene at once: its sound was asked for this
+        // frame and has not reached the card yet, so start it now and let it play out.
+        if (s.playing_ && s.playCount_ != s.deviceSeen_ && s.clip)
+            device_->start(*s.clip, false, s.volume * mixer_.groupGain(s.mixerGroup));
+    } else if (s.voice >= 0 && device_) {
+        device_->stop(s.voice);
+    }
     s.voice = -1;
 }
 

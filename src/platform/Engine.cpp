@@ -52,7 +52,6 @@ void Engine::buildScene(const std::string& name) {
     world_.destroyScene();
     presses_.clear();
     activeScene_ = name;
-    const std::size_t before = world_.ordered().size();
     (*builder)(*this);
     // Creation steps of the whole scene first, then the starts: fitting code relies on
     // running before anyone records a position.
@@ -65,7 +64,6 @@ void Engine::buildScene(const std::string& name) {
                 b->onCreate();
             }
     }
-    (void)before;
     runStarts();
 }
 
@@ -248,7 +246,7 @@ void Engine::draw() {
         if (o->space() != Space::World || !o->activeInHierarchy()) continue;
         if (const auto* sr = o->get<SpriteRenderer>(); sr && sr->sprite) drawList_.push_back(sr);
     }
-    std::stable_sort(drawList_.begin(), drawList_.end(), [](const SpriteRenderer* a, const SpriteRenderer* b) {
+    std::sort(drawList_.begin(), drawList_.end(), [](const SpriteRenderer* a, const SpriteRenderer* b) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->object().serial() < b->object().serial();
     });

@@ -188,9 +188,12 @@ void Physics::broadAndNarrow() {
         events_.push_back({p.a, p.b, p.a->object().ref(), p.b->object().ref(), 3.0f, false, p.key});
     }
     current_.swap(next_);
-    std::stable_sort(events_.begin(), events_.end(), [](const Event& l, const Event& r) {
+    // A total order (time, then pair, begins first), so no stable sort and its
+    // temporary buffer are needed.
+    std::sort(events_.begin(), events_.end(), [](const Event& l, const Event& r) {
         if (l.t != r.t) return l.t < r.t;
-        return l.key < r.key;
+        if (l.key != r.key) return l.key < r.key;
+        return l.begin && !r.begin;
     });
 }
 
