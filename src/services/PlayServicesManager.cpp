@@ -1,16 +1,224 @@
 #include "services/PlayServicesManager.hpp"
 
+#include <ctime>
+
+#include "core/Catalog.hpp"
+#include "platform/Engine.hpp"
+#include "services/CloudSaveRecord.hpp"
+#include "services/GPGSIds.hpp"
+
 namespace tolvane {
+
+using Client = tv::GameServicesClient;
 
 tv::Ref<PlayServicesManager> PlayServicesManager::Instance;
 
-void PlayServicesManager::start() { Instance = object().getRef<PlayServicesManager>(); }
-void PlayServicesManager::update() {}
-bool PlayServicesManager::IsAuthenticated() const { return false; }
-void PlayServicesManager::SignIn() {}
-void PlayServicesManager::LogToGoogle() {}
-void PlayServicesManager::ShowLeaderBoard() {}
-void PlayServicesManager::ShowAchivements() {}
-void PlayServicesManager::UpdateLeaderBoard(int) {}
+namespace {
+
+// The local date and time in the C library's default form for the current locale.
+std::string localDateTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[64];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%c", &local);
+    return std::string(buf, n);
+}
+
+std::string decodeAscii(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::uint8_t b : bytes) text.push_back(b < 0x80 ? static_cast<char>(b) : '?');
+    return text;
+}
+
+struct Band {
+    int atLeast;
+    const char* id;
+};
+// First match from the top; a score band sends only while the score lies inside it.
+constexpr Band kScoreBands[] = {
+    {200, GPGSIds::achievement_the_perfect_tolvaner},
+    {100, GPGSIds::achievement_tolvane_master},
+    {50, GPGSIds::achievement_tolvane_pro},
+    {10, GPGSIds::achievement_tolvane_beginner},
+};
+
+struct Exact {
+    float count;
+    const char* id;
+};
+constexpr Exact kPerfectCounts[] = {
+    {5.0f, GPGSIds::achievement_nice_shooter},
+    {10.0f, GPGSIds::achievement_skilled_shooter},
+    {20.0f, GPGSIds::achievement_shooting_master},
+    {50.0f, GPGSIds::achievement_the_perfect_shooter},
+};
+
+}  // namespace
+
+const char* PlayServicesManager::scoreAchievement(int score) {
+    for (const Band& b : kScoreBands)
+        if (score >= b.atLeast) return b.id;
+    return nullptr;
+}
+
+const char* PlayServicesManager::perfectAchievement(float perfectCount) {
+    for (const Exact& e : kPerfectCounts)
+        if (perfectCount == e.count) return e.id;
+    return nullptr;
+}
+
+tv::GameServicesClient* PlayServicesManager::client() const { return engine().services(); }
+
+template <class F>
+auto PlayServicesManager::guarded(F f) {
+    return [self = object().getRef<PlayServicesManager>(), f](auto&&... args) {
+        if (self) f(*self, std::forward<decltype(args)>(args)...);
+    };
+}
+
+void PlayServicesManager::start() {
+    // Each visit to the menu brings a new manager; the one kept alive from the last
+    // visit would otherwise go on running its rules and reading the save beside it.
+    if (Instance && Instance.get() != this) engine().world().destroy(Instance->object().ref());
+    Instance = object().getRef<PlayServicesManager>();
+    Client* c = client();
+    if (!c) return;
+    Client::Configuration config;
+    config.savedGames = true;
+    c->configure(config);
+    c->setDebugLogging(true);
+    c->initialize();
+    c->activate();
+    OpenSave(false);
+}
+
+void PlayServicesManager::update() {
+    const std::string& scene = engine().activeScene();
+    if (scene == scenes::MainMenu)
+        signInGate();
+    else if (scene == scenes::ScoreMode)
+        scoreRules();
+    else if (scene == scenes::Tutorial)
+        tutorialRule();
+}
+
+bool PlayServicesManager::IsAuthenticated() const {
+    const Client* c = client();
+    return c && c->isSignedIn();
+}
+
+void PlayServicesManager::SignIn() {
+    Client* c = client();
+    if (!c) return;
+    c->signIn(guarded([](PlayServicesManager& m, bool success) {
+        if (!success) return;
+        m.OpenSave(false);
+        m.engine().log().debug("Logged in succesflly");
+    }));
+}
+
+void PlayServicesManager::LogToGoogle() {
+    if (IsAuthenticated())
+        client()->signOut();
+    else
+        SignIn();
+}
+
+void PlayServicesManager::ShowLeaderBoard() {
+    if (IsAuthenticated())
+        client()->showLeaderboards();
+    else
+        SignIn();
+}
+
+void PlayServicesManager::ShowAchivements() {
+    if (IsAuthenticated())
+        client()->showAchievements();
+    else
+        SignIn();
+}
+
+void PlayServicesManager::UpdateLeaderBoard(int score) {
+    if (Client* c = client()) c->reportScore(static_cast<std::int64_t>(score), GPGSIds::leaderboard_best_score, [](bool) {});
+}
+
+void PlayServicesManager::UnlockAchivement(std::string_view id) {
+    if (!Instance) return;
+    if (Client* c = Instance->client()) c->unlockAchievement(id, [](bool) {});
+}
+
+void PlayServicesManager::OpenSave(bool save) {
+    isSaving = save;
+    Client* c = client();
+    if (!c) return;
+    c->openSave(kSaveName, Client::DataSource::ReadCacheOrNetwork, Client::ConflictPolicy::UseMostRecentlySaved,
+                guarded([](PlayServicesManager& m, Client::Status status, const Client::SaveHandle& save) {
+                    m.SaveGameOpened(status, save);
+                }));
+}
+
+void PlayServicesManager::SaveGameOpened(Client::Status status, const Client::SaveHandle& save) {
+    if (status != Client::Status::Success) return;
+    Client* c = client();
+    if (!c) return;
+    // The mode is the one found now, not the one at the request: see OpenSave.
+    if (!isSaving) {
+        c->readSave(save, guarded([](PlayServicesManager& m, Client::Status s, const std::vector<std::uint8_t>& bytes) {
+                        m.SavedRead(s, bytes);
+                    }));
+        return;
+    }
+    const tv::Store& store = engine().store();
+    const std::string record =
+        CloudSaveRecord::build(store.getStringView(keys::Best, "0"), store.getStringView(keys::BestTime, "00:00:00"));
+    c->commitSave(save, "Saved at " + localDateTime(), std::vector<std::uint8_t>(record.begin(), record.end()),
+                  guarded([](PlayServicesManager& m, Client::Status s, const Client::SaveHandle& h) {
+                      m.SaveUpdate(s, h);
+                  }));
+}
+
+void PlayServicesManager::SavedRead(Client::Status status, const std::vector<std::uint8_t>& bytes) {
+    if (status != Client::Status::Success) {
+        restoredData = kReadError;
+        return;
+    }
+    restoredData = decodeAscii(bytes);
+    tv::Store& store = engine().store();
+    Client* c = client();
+    const std::string playerId = c ? c->playerId() : std::string();
+    const bool samePlayer = !store.hasKey(keys::CurrentUser) || store.getStringView(keys::CurrentUser) == playerId;
+
+    if (restoredData.empty()) {
+        // A save with no record yet gets this player's best, or it never would.
+        if (samePlayer && store.hasKey(keys::Best) && CloudSaveRecord::parseScore(store.getStringView(keys::Best)))
+            OpenSave(true);
+        return;
+    }
+
+    const CloudSaveRecord::Decision d = CloudSaveRecord::decide(restoredData, store.getStringView(keys::Best, "0"),
+                                                                store.getStringView(keys::BestTime), samePlayer);
+    using Action = CloudSaveRecord::Action;
+    switch (d.action) {
+        case Action::Unreadable: return;
+        case Action::TakeOver:
+            store.setString(keys::Best, d.score);
+            store.setString(keys::BestTime, d.time);
+            store.setInt(keys::FirstTime, 0);
+            break;
+        case Action::Replace:
+            store.setString(keys::Best, d.score);
+            store.setString(keys::BestTime, d.time);
+            break;
+        case Action::WriteBack: OpenSave(true); break;
+    }
+    store.setString(keys::CurrentUser, playerId);
+    store.setString(keys::Username, c ? c->displayName() : std::string());
+}
+
+void PlayServicesManager::signInGate() {}
+void PlayServicesManager::scoreRules() {}
+void PlayServicesManager::tutorialRule() {}
 
 }  // namespace tolvane

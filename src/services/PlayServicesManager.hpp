@@ -1,13 +1,25 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Component.hpp"
+#include "platform/GameServicesClient.hpp"
 #include "platform/Handle.hpp"
+
+namespace tv {
+class Text;
+}
 
 namespace tolvane {
 
+class StartGame;
+class ColorCollapse;
+
 // The game's link to the game services: sign-in, leaderboard, achievements and the
-// cloud save of the best result.
+// cloud save of the best result. It lives on the main menu's "PlayServicesManager",
+// which the menu keeps alive into the other scenes.
 class PlayServicesManager : public tv::Behaviour {
 public:
     // The manager that started last; empty once its object is gone.
@@ -22,8 +34,40 @@ public:
     void ShowLeaderBoard();
     void ShowAchivements();
     void UpdateLeaderBoard(int score);
+    static void UnlockAchivement(std::string_view id);
+
+    // The cloud save "Best".
+    void OpenSave(bool save);
+    void Load() { OpenSave(false); }
+    void Save() { OpenSave(true); }
+    void SaveGameOpened(tv::GameServicesClient::Status status, const tv::GameServicesClient::SaveHandle& save);
+    void SavedRead(tv::GameServicesClient::Status status, const std::vector<std::uint8_t>& bytes);
+    void SaveUpdate(tv::GameServicesClient::Status, const tv::GameServicesClient::SaveHandle&) {}
+
+    // The achievements the per-frame rules unlock, by shown score and perfect count;
+    // null where a rule unlocks nothing.
+    static const char* scoreAchievement(int score);
+    static const char* perfectAchievement(float perfectCount);
+
+    static constexpr std::string_view kSaveName = "Best";
+    static constexpr std::string_view kReadError = "There was en error restoring data";
+    static constexpr std::string_view kTutorialDone = "You Have Completed The Tutorial, Think You Are Ready?";
 
     std::string restoredData;
+    tv::Ref<tv::Text> debugger;  // the scene may show one; nothing writes to it
+
+private:
+    tv::GameServicesClient* client() const;
+    // A reply handler that does nothing once this manager is gone.
+    template <class F>
+    auto guarded(F f);
+    void signInGate();
+    void scoreRules();
+    void tutorialRule();
+
+    tv::Ref<StartGame> st;
+    tv::Ref<ColorCollapse> cL;
+    bool isSaving = false;
 };
 
 }  // namespace tolvane
