@@ -1,9 +1,104 @@
-#include "scenes/Scenes.hpp"
+#include <algorithm>
 
+#include "core/ButtonSound.hpp"
+#include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
+#include "scenes/Art.hpp"
+#include "scenes/SceneKit.hpp"
+#include "scenes/Scenes.hpp"
+#include "scenes/Sounds.hpp"
+#include "screens/StartGame.hpp"
+#include "services/PlayServicesManager.hpp"
 
 namespace tolvane {
 
-void buildMainMenu(tv::Engine& engine) { (void)engine; }
+namespace {
+
+// The menu's own backdrop, a world sprite under everything. It survives into the next
+// scene, where it stays beneath that scene's sprites and all user-interface elements.
+constexpr int kBackdropOrder = -1000;
+
+// Leaderboard and achievements reach whichever manager lives when clicked: the one
+// kept from an earlier visit may be replaced by this scene's.
+void withServices(tv::Engine& e, void (PlayServicesManager::*action)()) {
+    if (auto m = tv::findPartner<PlayServicesManager>(e, names::PlayServicesManager)) ((*m).*action)();
+}
+
+}  // namespace
+
+void buildMainMenu(tv::Engine& engine) {
+    SceneKit kit(engine);
+    auto& w = engine.world();
+
+    tv::GameObject& back = kit.sprite(names::BackGColor, "Untagged", Art::get(engine, "bg.darkgray"), {0, 0, 0}, 1.0f,
+                                      kBackdropOrder);
+    // Wider screens than 9:16 still get a full backdrop.
+    const float cover = std::max(1.0f, 2.0f * engine.camera().halfWidth() / 5.625f);
+    back.setLocalScale({cover, cover, 1});
+
+    tv::GameObject& manager = w.create(names::StartManager);
+    auto& start = manager.add<StartGame>();
+    tv::Ref<StartGame> sg = manager.getRef<StartGame>();
+
+    tv::GameObject& mini = kit.ui(names::MiniBackG, kit.fromTop(kit.W * 0.5f, kit.px(1040)), {kit.px(1000), kit.px(760)});
+    kit.image(mini, Art::get(engine, "bg.darkgray"));
+
+    tv::GameObject& logo = kit.ui("Logo", kit.fromTop(kit.W * 0.5f, kit.px(300)), {kit.px(380), kit.px(380)});
+    kit.image(logo, Art::get(engine, "ui.logo"));
+    tv::GameObject& title = kit.ui("Title", {0, -kit.px(270), 0}, {kit.px(900), kit.px(150)}, &logo);
+    kit.text(title, "TOLVANE", 130).bold = true;
+
+    // The arrow picture in red, the Colour a new player meets first.
+    tv::GameObject& arrow = kit.ui("ArrowPicture", kit.fromTop(kit.W * 0.5f, kit.px(1580)), {kit.px(90), kit.px(306)});
+    kit.image(arrow, Art::arrow(engine, 2));
+
+    auto iconButton = [&](const char* name, const char* icon, float x, float yDown, float size,
+                          std::function<void()> action) -> tv::Button& {
+        tv::GameObject& o = kit.ui(name, kit.fromTop(x, yDown), {kit.px(size), kit.px(size)});
+        kit.image(o, Art::get(engine, icon));
+        return kit.button(o, std::move(action));
+    };
+    const float leftX = kit.px(250), rightX = kit.W - kit.px(250);
+    auto& startBtn = iconButton("StartButton", "ui.play", kit.W * 0.5f, kit.px(900), 300, [sg] {
+        if (sg) sg->StartG();
+    });
+    auto& creditBtn = iconButton("CreditsButton", "ui.credits", leftX, kit.px(900), 170, [sg] {
+        if (sg) sg->Credits();
+    });
+    auto& settingsBtn = iconButton("SettingsButton", "ui.settings", rightX, kit.px(900), 170, [sg] {
+        if (sg) sg->OpenSettings();
+    });
+    auto& achievementsBtn = iconButton("AchievementsButton", "ui.achievements", leftX, kit.px(1180), 170,
+                                       [&engine] { withServices(engine, &PlayServicesManager::ShowAchivements); });
+    auto& leaderboardBtn = iconButton("LeaderboardButton", "ui.leaderboard", rightX, kit.px(1180), 170,
+                                      [&engine] { withServices(engine, &PlayServicesManager::ShowLeaderBoard); });
+    auto& tutorialBtn = iconButton("TutorialButton", "ui.tutorial", kit.W * 0.5f, kit.px(1200), 170, [sg] {
+        if (sg) sg->StartT();
+    });
+
+    // Just past the left edge: the credits button has flown out of sight once beyond it.
+    kit.ui(names::Left, {-kit.px(120), kit.H * 0.5f, 0}, {0, 0});
+
+    tv::GameObject& sounder = w.create(names::BtnSounder, tags::Sounder);
+    kit.source(sounder, Sounds::get(engine, "click"), "Buttons").finishAfterDestroy = true;
+    sounder.add<ButtonSound>();
+
+    w.create(names::PlayServicesManager).add<PlayServicesManager>();
+
+    start.logo = logo.ref();
+    start.player = arrow.ref();
+    start.miniBack = mini.getRef<tv::Image>();
+    start.startGBtn = startBtn.object().getRef<tv::Button>();
+    start.startT = tutorialBtn.object().getRef<tv::Button>();
+    start.openS = settingsBtn.object().getRef<tv::Button>();
+    start.credit = creditBtn.object().getRef<tv::Button>();
+    start.leaderB = leaderboardBtn.object().getRef<tv::Button>();
+    start.achiveM = achievementsBtn.object().getRef<tv::Button>();
+    start.audMix = &engine.audio().mixer();
+    // About half a second of fly-in at 60 frames a second on any screen size: the pieces
+    // start 0.6 screen heights out and cover 40 design pixels a frame.
+    start.distance = 0.6f;
+    start.speed = kit.px(40);
+}
 
 }  // namespace tolvane

@@ -1,0 +1,17 @@
+#include "screens/IntroDoer.hpp"
+
+#include "core/Catalog.hpp"
+#include "platform/Engine.hpp"
+
+namespace tolvane {
+
+void IntroDoer::start() { engine().store().setInt(keys::ForLogIn, 1); }
+
+void IntroDoer::fixedUpdate() {
+    ++time;
+    if (logo) logo->color = {255, 255, 255, bb};
+    if (bb <= 252) bb = static_cast<std::uint8_t>(bb + 2);
+    if (time >= limit) engine().loadScene(scenes::MainMenu);
+}
+
+}  // namespace tolvane

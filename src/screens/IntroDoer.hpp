@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+#include "platform/Image.hpp"
+
+namespace tolvane {
+
+// The opening logo: fades in over fixed steps, then leads to the main menu. It also
+// leaves the once-per-launch sign-in pending for the menu.
+class IntroDoer : public tv::Behaviour {
+public:
+    void start() override;
+    void fixedUpdate() override;
+
+    int limit = 0;  // fixed steps the logo stays
+    tv::Ref<tv::Image> logo;
+
+private:
+    int time = 0;
+    std::uint8_t bb = 0;  // the logo's alpha; stops at 254
+};
+
+}  // namespace tolvane

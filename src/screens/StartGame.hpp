@@ -1,0 +1,74 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Button.hpp"
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+#include "platform/Image.hpp"
+#include "platform/Math.hpp"
+
+namespace tv {
+class AudioMixer;
+}
+
+namespace tolvane {
+
+// The main menu: its pieces fly in while the start button and the small backdrop fade
+// in, and fly out again, fading, before a run or the tutorial loads.
+class StartGame : public tv::Behaviour {
+public:
+    void start() override;
+    void update() override;
+
+    void StartG();
+    void StartT();
+    void OpenSettings();
+    void Credits();
+
+    tv::ObjectRef logo;
+    tv::ObjectRef player;
+    tv::Ref<tv::Image> miniBack;
+    tv::Ref<tv::Button> startGBtn;
+    tv::Ref<tv::Button> startT;
+    tv::Ref<tv::Button> openS;
+    tv::Ref<tv::Button> credit;
+    tv::Ref<tv::Button> leaderB;
+    tv::Ref<tv::Button> achiveM;
+
+    bool startG = false;
+    bool entrance = false;  // true while the fly-in runs; the sign-in waits for it
+    bool tuto = false;
+
+    tv::AudioMixer* audMix = nullptr;
+    float speed = 0;     // pixels each piece travels per frame
+    float distance = 0;  // how far out each piece starts, in screen heights
+
+private:
+    // One moving piece: where it belongs and which way is "out of view".
+    struct Piece {
+        tv::ObjectRef object;
+        tv::Vec3* home;
+        tv::Vec3 outward;
+    };
+
+    void applyRanger();
+    void moveAll(float sign);
+
+    tv::Vec3 tutoLocation{};
+    tv::Vec3 logoLocation{};
+    tv::Vec3 settingsLocation{};
+    tv::Vec3 creditsLocation{};
+    tv::Vec3 arrowLocation{};
+    tv::Vec3 leaderdLocation{};
+    tv::Vec3 achivementsLocation{};
+    std::vector<tv::ObjectRef> sounders;
+    std::uint8_t ranger = 0;  // alpha of the start button and the small backdrop
+
+    // In the order they are put home.
+    std::array<Piece, 7> pieces_{};
+    tv::ObjectRef left_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,18 @@
+#pragma once
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+#include "platform/Text.hpp"
+
+namespace tolvane {
+
+// Mirrors one text into another (a drop shadow, a second label) and shows the copy
+// exactly when the original's own active flag is on.
+class UpdateTxt : public tv::Behaviour {
+public:
+    void update() override;
+
+    tv::Ref<tv::Text> t1;
+    tv::Ref<tv::Text> t2;
+};
+
+}  // namespace tolvane

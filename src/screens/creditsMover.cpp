@@ -1,0 +1,27 @@
+#include "screens/creditsMover.hpp"
+
+#include "core/ButtonSound.hpp"
+#include "core/Catalog.hpp"
+#include "platform/Engine.hpp"
+#include "platform/GameObject.hpp"
+
+namespace tolvane {
+
+namespace {
+constexpr float kClosingSpeed = 4.0f;
+}
+
+void creditsMover::start() { addClickSound(engine(), {homeBtn.get()}); }
+
+void creditsMover::update() {
+    if (!allCreditTexts || !top || !oneBeforeLast || !quenbyInc) return;
+    allCreditTexts->translate({0, speed, 0});
+    const float topY = top->position().y;
+    if (!(oneBeforeLast->position().y > topY)) return;
+    speed = kClosingSpeed;
+    if (quenbyInc->position().y > topY) engine().loadScene(scenes::Credits);
+}
+
+void creditsMover::ReturnHome() { engine().loadScene(scenes::MainMenu); }
+
+}  // namespace tolvane

@@ -1,0 +1,25 @@
+#pragma once
+#include "platform/Button.hpp"
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+
+namespace tolvane {
+
+// Scrolls the credits up, faster once the last lines come, and starts them over once
+// the maker's line has passed the top.
+class creditsMover : public tv::Behaviour {
+public:
+    void start() override;
+    void update() override;
+
+    void ReturnHome();
+
+    tv::ObjectRef allCreditTexts;  // the container that moves
+    tv::ObjectRef quenbyInc;       // the last line, the maker's
+    tv::ObjectRef top;             // marker at the top edge
+    tv::ObjectRef oneBeforeLast;
+    tv::Ref<tv::Button> homeBtn;
+    float speed = 0;  // per frame, not per second: the scroll follows the frame rate
+};
+
+}  // namespace tolvane

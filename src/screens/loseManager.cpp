@@ -1,0 +1,96 @@
+#include "screens/loseManager.hpp"
+
+#include <charconv>
+#include <string_view>
+
+#include "core/ButtonSound.hpp"
+#include "core/Catalog.hpp"
+#include "core/TimeText.hpp"
+#include "platform/AudioMixer.hpp"
+#include "platform/Engine.hpp"
+#include "platform/GameObject.hpp"
+#include "services/PlayServicesManager.hpp"
+
+namespace tolvane {
+
+namespace {
+
+constexpr const char* kNoBestTime = "00:00:00";
+constexpr float kMusicUnderBest = 0.5f;  // the music ducks under the new-best sound
+
+// "Best" always holds digits; anything else reads as no best at all.
+int readInt(std::string_view text) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc{} && end == text.data() + text.size() ? v : 0;
+}
+
+}  // namespace
+
+void loseManager::start() {
+    tv::Engine& e = engine();
+    if (newBest) newBest->setActive(false);
+    addClickSound(e, {homeBtn.get(), refreshBtn.get()});
+    if (audMix) audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(e.store().getFloat(keys::EffectVolume, 1.0f)));
+    firstTime = 0;
+    timm = e.store().getString(keys::Time);
+    if (scoreTime) scoreTime->setText(timm);
+    sound_ = object().getRef<tv::AudioSource>();
+    music_ = tv::findPartner<tv::AudioSource>(e, names::MusicManager);
+}
+
+void loseManager::update() {
+    tv::Store& store = engine().store();
+    const int score = store.getInt(keys::Score);
+    const std::string scoreText = std::to_string(score);
+    if (scoreTxt) scoreTxt->setText(scoreText);
+    const std::string_view best = store.getStringView(keys::Best, "0");
+    const int bestScore = readInt(best);
+
+    if (score < bestScore) {
+        if (bestTxt) bestTxt->setText(best);
+        if (bestTime) bestTime->setText(store.getStringView(keys::BestTime, kNoBestTime));
+    } else if (score > bestScore) {
+        if (bestTxt) bestTxt->setText(scoreText);
+        if (bestTime) bestTime->setText(timm);
+        store.setString(keys::Best, scoreText);
+        newBestEffect();
+        if (firstTime == 0) {
+            if (PlayServicesManager* services = PlayServicesManager::Instance.get()) services->UpdateLeaderBoard(score);
+            ++firstTime;
+        }
+    } else {
+        if (bestTxt) bestTxt->setText(best);
+        // Compared by fields, so times past 100 minutes still order correctly.
+        const bool shorter =
+            compareTimeTexts(timm, store.getStringView(keys::BestTime, kNoBestTime)) < 0;
+        if (shorter && bestScore >= 1) newBestEffect();
+        if (bestTime) bestTime->setText(store.getStringView(keys::BestTime, kNoBestTime));
+    }
+
+    // The music comes back once the new-best sound is over, and at once when a run
+    // ended while a wrong Colour had it lowered.
+    tv::AudioSource* m = music_.get();
+    if ((!sound_ || !sound_->isPlaying()) && m && m->volume == kMusicUnderBest) m->volume = 1.0f;
+}
+
+void loseManager::newBestEffect() {
+    engine().store().setString(keys::BestTime, timm);
+    if (tv::AudioSource* m = music_.get()) m->volume = kMusicUnderBest;
+    if (sound_) sound_->play();
+    if (newBest) newBest->setActive(true);
+}
+
+void loseManager::Home() {
+    tv::Engine& e = engine();
+    if (tv::ObjectRef m = e.world().find(names::MusicManager)) e.world().destroy(m);
+    e.loadScene(scenes::MainMenu);
+}
+
+void loseManager::PlayAgain() {
+    tv::Engine& e = engine();
+    e.store().setInt(keys::CameFromTuto, 0);
+    e.loadScene(scenes::ScoreMode);
+}
+
+}  // namespace tolvane

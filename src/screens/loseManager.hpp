@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+
+#include "platform/AudioSource.hpp"
+#include "platform/Button.hpp"
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+#include "platform/Text.hpp"
+
+namespace tv {
+class AudioMixer;
+}
+
+namespace tolvane {
+
+// The result screen: shows the run beside the best, takes a new best (a higher score,
+// or the same score in a shorter time) and leads home or to a new run.
+class loseManager : public tv::Behaviour {
+public:
+    void start() override;
+    void update() override;
+
+    void Home();
+    void PlayAgain();
+
+    tv::Ref<tv::Text> scoreTxt;
+    tv::Ref<tv::Text> bestTxt;
+    tv::Ref<tv::Text> scoreTime;
+    tv::Ref<tv::Text> bestTime;
+    tv::ObjectRef newBest;  // the badge, shown on a new best
+    tv::Ref<tv::Button> homeBtn;
+    tv::Ref<tv::Button> refreshBtn;
+    tv::AudioMixer* audMix = nullptr;
+
+private:
+    void newBestEffect();
+
+    std::string timm;  // the run's Time text
+    int firstTime = 0; // leaderboard reports made on this visit
+    tv::Ref<tv::AudioSource> sound_;  // the new-best sound on this object
+    tv::Ref<tv::AudioSource> music_;  // the surviving background music, if any
+};
+
+}  // namespace tolvane
