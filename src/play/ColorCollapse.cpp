@@ -1,0 +1,244 @@
+#include "play/ColorCollapse.hpp"
+
+#include <array>
+#include <charconv>
+#include <string>
+
+#include "core/Catalog.hpp"
+#include "platform/AudioSource.hpp"
+#include "platform/Collider.hpp"
+#include "platform/Engine.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/SpriteRenderer.hpp"
+#include "platform/Text.hpp"
+#include "play/ArrowRest.hpp"
+#include "play/ChangeColor.hpp"
+#include "play/HoopMovement.hpp"
+#include "play/ThrowArrow.hpp"
+#include "play/TimerManager.hpp"
+
+namespace tolvane {
+
+namespace {
+
+// Each Colour's arrow sprite against its hoop sprite, in the order they are tried.
+struct ColourPair {
+    const tv::Sprite* ChangeColor::*arrow;
+    const tv::Sprite* HoopMovement::*hoop;
+};
+constexpr std::array<ColourPair, 6> kPairs{{
+    {&ChangeColor::black, &HoopMovement::blackCircle},
+    {&ChangeColor::blue, &HoopMovement::blueCircle},
+    {&ChangeColor::green, &HoopMovement::greenCircle},
+    {&ChangeColor::red, &HoopMovement::redCircle},
+    {&ChangeColor::orange, &HoopMovement::orangeCircle},
+    {&ChangeColor::purple, &HoopMovement::purpleCircle},
+}};
+
+constexpr int kCheerFrom = 7;       // the cheer draw starts at this score
+constexpr int kTopHang = 50;        // fixed steps a top hit hangs before it falls
+constexpr int kWrongFallAt = 10;    // stopped steps after a wrong Colour before the fall
+constexpr float kWrongBrake = 3.0f;
+
+std::string floatText(float v) {
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+void ColorCollapse::start() {
+    tv::Engine& e = engine();
+    tM = tv::findPartner<TimerManager>(e, names::TimerManager);
+    changeC = object().getRef<ChangeColor>();
+    hoopM = enemy ? enemy->getRef<HoopMovement>() : tv::Ref<HoopMovement>();
+    mainHoop = tv::findPartner<HoopMovement>(e, names::Hoop);
+    tA = object().getRef<ThrowArrow>();
+    formerScore = score;
+    ohYeah = tv::findPartnerObject(e, names::OhYeah);
+    top = tv::findPartnerObject(e, names::TopScreen);
+    firstPos = plusTxt ? plusTxt->object().position() : tv::Vec3{};
+    time = time2 = time3 = 0;
+    alreadyHappened = plus = center = loseGame = hittedSide = hittedTop = wrongColor = false;
+    if (plusTxt) plusTxt->setText("+1");
+    if (top)
+        if (auto* fx = top->get<tv::AudioSource>()) fx->volume = 0.8f;
+    perfectCount = 0.0f;
+}
+
+void ColorCollapse::update() {
+    if (tst) tst->setText(floatText(perfectCount));
+}
+
+bool ColorCollapse::ColorMatch() const {
+    if (!changeC || !hoopM || !changeC->sr || !hoopM->sr) return false;
+    const tv::Sprite* arrow = changeC->sr->sprite;
+    const tv::Sprite* hoop = hoopM->sr->sprite;
+    for (const ColourPair& p : kPairs)
+        if (arrow == (*changeC).*p.arrow && hoop == (*hoopM).*p.hoop) return true;
+    return false;
+}
+
+void ColorCollapse::onTriggerEnter(tv::Collider& other) {
+    if (tA && restsAtStart(object().position(), tA->startLocation)) return;
+    const std::string& tag = other.object().tag();
+    if (tag == tags::Center && inPlay()) {
+        centreRule();
+    } else if (tag == tags::Circle && inPlay()) {
+        ringRule();
+    } else if ((tag == tags::SideHoop || tag == tags::SideHoop2) && inPlay() && hoopM && hoopM->canBeHitted) {
+        hittedSide = true;
+        playEffect(hitSide);
+    } else if (tag == tags::Top && mainHoop && mainHoop->JumpForce != 0.0f) {
+        playEffect(hitTop);
+        hittedTop = true;
+    }
+}
+
+void ColorCollapse::centreRule() {
+    if (!ColorMatch()) {
+        Loose();
+        return;
+    }
+    hoopM->JumpForce = 0.0f;
+    hoopM->jmpF2 = 0.0f;
+    center = true;
+    if (enemy) {
+        const tv::Vec3 h = enemy->position();
+        enemy->setPosition({object().position().x, h.y, h.z});
+    }
+    if (hoopM->secondHoopEnter) {
+        perfectCount += 0.5f;
+        showGain("+4");
+        playCheer();
+    } else {
+        perfectCount += 1.0f;
+        showGain("+2");
+    }
+    ++score;
+    if (score >= kCheerFrom) {
+        rnd = engine().random().range(1, 3);
+        if (rnd == 1) {
+            // Every other lucky draw cheers, so the cheer stays a treat.
+            if (alreadyHappened) {
+                alreadyHappened = false;
+            } else {
+                playCheer();
+                alreadyHappened = true;
+            }
+        }
+    }
+}
+
+void ColorCollapse::ringRule() {
+    if (!ColorMatch()) {
+        Loose();
+        return;
+    }
+    if (!center) showGain(hoopM->secondHoopEnter ? "+2" : "+1");
+    plus = true;
+    ++score;
+    playEffect(success);
+    hoopM->canBeHitted = false;
+    hoopM->JumpForce = 0.0f;
+    hoopM->jmpF2 = 0.0f;
+    hoopM->turnDown = 8.0f;
+}
+
+void ColorCollapse::fixedUpdate() {
+    tv::Engine& e = engine();
+    if (scoreText) scoreText->setText(std::to_string(score));
+
+    if (score - formerScore >= 5 && hoopM) {
+        formerScore = score;
+        const float step = score >= 70 ? 0.1f : 0.5f;
+        hoopM->startRange += step;
+        hoopM->end += step;
+    }
+
+    if (loseGame) {
+        // Asked again on every step until the new scene replaces this one.
+        e.store().setInt(keys::Score, score);
+        e.store().setString(keys::Time, timer ? timer->text() : std::string());
+        e.loadScene(scenes::LoseScreen);
+    }
+
+    if (hittedSide) {
+        if (tA) tA->isShot = false;
+        drop();
+        object().rotate(rotationS);
+        if (tM) tM->count = false;
+    } else if (hittedTop) {
+        if (tA) tA->isShot = false;
+        if (tM) tM->count = false;
+        if (++time >= kTopHang) {
+            drop();
+            object().rotate(rotationS);
+        }
+    } else if (wrongColor) {
+        if (tA) {
+            tA->speed -= kWrongBrake;
+            if (tA->speed <= 0.0f) {
+                tA->isShot = false;
+                if (++time2 == kWrongFallAt) drop();
+            }
+        }
+        if (tM) tM->count = false;
+    } else if (plus && plusTxt) {
+        tv::GameObject& gain = plusTxt->object();
+        gain.setActive(true);
+        gain.translate({0, speed, 0});
+        if (++time3 == limit) {
+            gain.setActive(false);
+            gain.setPosition(firstPos);
+            time3 = 0;
+            plus = false;
+        }
+    }
+
+    if (top) {
+        const auto* fx = top->get<tv::AudioSource>();
+        if (fx && fx->clip == loser && loser && !fx->isPlaying()) setMusicVolume(1.0f);
+    }
+}
+
+void ColorCollapse::Loose() {
+    wrongColor = true;
+    setMusicVolume(0.5f);
+    if (!top) return;
+    if (auto* fx = top->get<tv::AudioSource>()) {
+        fx->clip = loser;
+        fx->volume = 1.0f;
+        fx->play();
+    }
+}
+
+void ColorCollapse::playEffect(const tv::AudioClip* clip) {
+    if (!top) return;
+    if (auto* fx = top->get<tv::AudioSource>()) {
+        fx->clip = clip;
+        fx->play();
+    }
+}
+
+void ColorCollapse::playCheer() {
+    if (!ohYeah) return;
+    if (auto* cheer = ohYeah->get<tv::AudioSource>()) cheer->play();
+}
+
+void ColorCollapse::drop() {
+    if (auto* body = object().get<tv::Rigidbody>()) body->bodyType = tv::Rigidbody::Type::Dynamic;
+}
+
+void ColorCollapse::setMusicVolume(float v) {
+    tv::ObjectRef music = engine().world().find(names::MusicManager);
+    if (!music) return;
+    if (auto* source = music->get<tv::AudioSource>()) source->volume = v;
+}
+
+void ColorCollapse::showGain(const char* text) {
+    if (plusTxt) plusTxt->setText(text);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,81 @@
+#pragma once
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+#include "platform/Math.hpp"
+
+namespace tv {
+struct AudioClip;
+class AudioSource;
+class Text;
+}  // namespace tv
+
+namespace tolvane {
+
+class ChangeColor;
+class HoopMovement;
+class ThrowArrow;
+class TimerManager;
+
+// The judge, on the arrow: turns each contact with a hoop's centre, ring, side post or
+// the top into points or a failure, raises the difficulty every 5 points, shows the
+// rising gain text, and ends the run by storing the score and the Time text.
+class ColorCollapse : public tv::Behaviour {
+public:
+    tv::ObjectRef enemy;
+    tv::Ref<tv::Text> tst;
+    const tv::AudioClip* success = nullptr;
+    const tv::AudioClip* hitSide = nullptr;
+    const tv::AudioClip* hitTop = nullptr;
+    const tv::AudioClip* loser = nullptr;
+    int time = 0;
+    int time2 = 0;
+    int time3 = 0;
+    int limit = 0;
+    float perfectCount = 0.0f;
+    tv::Ref<tv::Text> scoreText;
+    tv::Ref<tv::Text> plusTxt;
+    tv::Ref<tv::Text> timer;
+    bool loseGame = false;
+    bool hittedSide = false;
+    bool hittedTop = false;
+    bool wrongColor = false;
+    bool plus = false;
+    bool center = false;
+    float rotationS = 0.0f;
+    float speed = 0.0f;  // rise of the gain text per fixed step, in pixels
+
+    void start() override;
+    void update() override;
+    void fixedUpdate() override;
+    void onTriggerEnter(tv::Collider& other) override;
+
+    bool ColorMatch() const;
+    void Loose();
+
+    int currentScore() const { return score; }
+
+private:
+    bool inPlay() const { return !hittedSide && !hittedTop && !wrongColor; }
+    void centreRule();
+    void ringRule();
+    void playEffect(const tv::AudioClip* clip);
+    void playCheer();
+    void drop();
+    void setMusicVolume(float v);
+    void showGain(const char* text);
+
+    tv::ObjectRef ohYeah;
+    tv::ObjectRef top;
+    tv::Ref<ChangeColor> changeC;
+    tv::Ref<HoopMovement> hoopM;
+    tv::Ref<HoopMovement> mainHoop;  // the object named "Hoop", for the top rule
+    tv::Ref<ThrowArrow> tA;
+    tv::Ref<TimerManager> tM;
+    tv::Vec3 firstPos{};
+    int score = 0;
+    int formerScore = 0;
+    int rnd = 0;
+    bool alreadyHappened = false;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,163 @@
+#include "play/PauseGame.hpp"
+
+#include <string>
+
+#include "core/ButtonSound.hpp"
+#include "core/Catalog.hpp"
+#include "platform/Button.hpp"
+#include "platform/Engine.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Image.hpp"
+#include "platform/Text.hpp"
+
+namespace tolvane {
+
+namespace {
+constexpr std::uint8_t kDarkest = 100;
+constexpr std::uint8_t kDarkStep = 10;
+constexpr std::uint8_t kQuestionStep = 5;
+constexpr tv::Color kQuestionColour{50, 50, 50, 0};
+}  // namespace
+
+void PauseGame::start() {
+    higherR = leaving = cancal = pausing = stop = false;
+    ranger = ranger2 = 0;
+    startPos = homeBtn ? homeBtn->object().position() : tv::Vec3{};
+    factor = 0;
+    if (darkener) darkener->object().setActive(true);
+    addClickSound(engine(), {pauser.get(), homeBtn.get(), refreshBtn.get(), yes.get(), no.get()});
+}
+
+void PauseGame::Pause() {
+    if (ranger2 != 0) return;  // a question is up or fading
+    ++factor;
+    if (factor % 2 == 1) {
+        engine().setTimeScale(0.0f);
+        engine().audio().setPaused(true);
+        pausing = true;
+        setPauseSprite(cont);
+        higherR = true;
+    } else {
+        // Time and sound stay held until the darkener has faded out.
+        pausing = false;
+        stop = true;
+        setPauseSprite(pa);
+    }
+}
+
+void PauseGame::ask(const char* text) {
+    if (question) question->setText(text);
+    if (q2) q2->setText(text);
+    leaving = true;
+}
+
+void PauseGame::Yes() {
+    tv::Engine& e = engine();
+    const bool quit = question && question->text() == kQuitQuestion;
+    resumeWorld();
+    if (quit) {
+        // The run's music does not belong on the menu.
+        if (tv::ObjectRef music = e.world().find(names::MusicManager)) e.world().destroy(music);
+        e.loadScene(scenes::MainMenu);
+    } else {
+        e.store().setInt(keys::CameFromTuto, 0);
+        e.loadScene(scenes::ScoreMode);
+    }
+}
+
+void PauseGame::No() {
+    showAnswers(false);
+    leaving = false;
+    cancal = true;
+}
+
+void PauseGame::update() {
+    // A phone call or a switch to another app should not cost the player the run.
+    if (engine().focusLost() && !pausing) Pause();
+    if (pausing)
+        paused();
+    else if (stop)
+        resuming();
+}
+
+void PauseGame::paused() {
+    if (ranger <= 99) {
+        ranger = static_cast<std::uint8_t>(ranger + kDarkStep);
+        setDarkener();
+    }
+    if (homeBtn && refreshBtn && pauser) {
+        tv::GameObject& home = homeBtn->object();
+        tv::GameObject& restart = refreshBtn->object();
+        const float pauseX = pauser->object().position().x;
+        if (home.position().x < pauseX && higherR) {
+            home.translate({speed, 0, 0});
+            restart.translate({speed, 0, 0});
+        } else {
+            for (tv::GameObject* o : {&home, &restart}) {
+                tv::Vec3 p = o->position();
+                p.x = pauseX;
+                o->setPosition(p);
+            }
+            higherR = false;
+        }
+    }
+    if (leaving) {
+        if (ranger2 == 255) {
+            showAnswers(true);
+            return;
+        }
+        ranger2 = static_cast<std::uint8_t>(ranger2 + kQuestionStep);
+        setQuestionAlpha();
+    } else if (cancal) {
+        if (ranger2 == 0) {
+            cancal = false;
+        } else {
+            ranger2 = static_cast<std::uint8_t>(ranger2 - kQuestionStep);
+            setQuestionAlpha();
+        }
+    }
+}
+
+void PauseGame::resuming() {
+    ranger = ranger >= kDarkStep ? static_cast<std::uint8_t>(ranger - kDarkStep) : 0;
+    setDarkener();
+    if (ranger == 0) {
+        stop = false;
+        resumeWorld();
+    }
+    if (homeBtn && refreshBtn) {
+        tv::GameObject& home = homeBtn->object();
+        if (home.position().x > startPos.x) {
+            home.translate({-speed, 0, 0});
+            refreshBtn->object().translate({-speed, 0, 0});
+        }
+    }
+}
+
+void PauseGame::setDarkener() {
+    if (darkener) darkener->color = {255, 255, 255, ranger};
+}
+
+void PauseGame::setQuestionAlpha() {
+    tv::Color c = kQuestionColour;
+    c.a = ranger2;
+    if (question) question->setColor(c);
+    if (q2) q2->setColor(c);
+}
+
+void PauseGame::showAnswers(bool shown) {
+    if (yes) yes->object().setActive(shown);
+    if (no) no->object().setActive(shown);
+}
+
+void PauseGame::setPauseSprite(const tv::Sprite* s) {
+    if (!pauser) return;
+    if (auto* img = pauser->object().get<tv::Image>()) img->sprite = s;
+}
+
+void PauseGame::resumeWorld() {
+    engine().setTimeScale(1.0f);
+    engine().audio().setPaused(false);
+}
+
+}  // namespace tolvane

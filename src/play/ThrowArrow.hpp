@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+#include "platform/Input.hpp"
+#include "platform/Math.hpp"
+
+namespace tolvane {
+
+class Adjust;
+class ColorCollapse;
+class HoopMovement;
+
+// The launcher, on the arrow: a touch on the play area shoots the resting arrow
+// straight up; past the top it comes back to its start position. An arrow that has
+// fallen to the bottom line ends the run once the failure sound is over.
+class ThrowArrow : public tv::Behaviour {
+public:
+    tv::ObjectRef backGround;  // carries the box collider of the touch area
+    tv::ObjectRef top;
+    float speed = 25.0f;  // world units per second
+    tv::Vec3 startLocation{};
+    bool isShot = false;
+    bool touchLayer = false;  // the current touch has shot already
+
+    void start() override;
+    void update() override;
+
+private:
+    void readTouch();
+
+    tv::Ref<Adjust> aD;
+    tv::Ref<HoopMovement> hoopM;
+    tv::Ref<ColorCollapse> judge;
+    tv::ObjectRef topScreen;
+    tv::Touch touch{};
+};
+
+}  // namespace tolvane

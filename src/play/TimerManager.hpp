@@ -1,0 +1,36 @@
+#pragma once
+#include <vector>
+
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+
+namespace tv {
+class AudioMixer;
+class Text;
+}  // namespace tv
+
+namespace tolvane {
+
+class HoopMovement;
+
+// The run clock: counts minutes, seconds and tenths once the entrance is over and shows
+// them as the Time text. At the start of a run it also keeps a single music player,
+// applies the stored music volume and lifts any pause left from the last run.
+class TimerManager : public tv::Behaviour {
+public:
+    tv::AudioMixer* audMix = nullptr;
+    tv::Ref<tv::Text> timerTxt;
+    bool count = true;
+
+    void start() override;
+    void update() override;
+
+private:
+    float tenths = 0.0f;
+    int seconds = 0;
+    int minutes = 0;
+    std::vector<tv::ObjectRef> musicPlayers;
+    tv::Ref<HoopMovement> hoopM;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,27 @@
+#pragma once
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+
+namespace tolvane {
+
+class HoopMovement;
+
+// On a side post: turns its hoop back at a boundary, and while two hoops are in play
+// slows both as the post crosses the slow-down zone, restoring the speeds it saved on
+// the way out.
+class changeDirection : public tv::Behaviour {
+public:
+    float saver1 = 0.0f;
+    float saver2 = 0.0f;
+    bool staying = false;
+
+    void start() override;
+    void update() override;
+    void onTriggerEnter(tv::Collider& other) override;
+    void onTriggerExit(tv::Collider& other) override;
+
+private:
+    tv::Ref<HoopMovement> hoopM;
+};
+
+}  // namespace tolvane
