@@ -1,9 +1,93 @@
-#include "scenes/Scenes.hpp"
-
+#include "core/ButtonSound.hpp"
+#include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
+#include "scenes/Art.hpp"
+#include "scenes/SceneKit.hpp"
+#include "scenes/Scenes.hpp"
+#include "scenes/Sounds.hpp"
+#include "screens/UpdateTxt.hpp"
+#include "screens/loseManager.hpp"
 
 namespace tolvane {
 
-void buildLoseScreen(tv::Engine& engine) { (void)engine; }
+namespace {
+
+constexpr tv::Color kWhite{255, 255, 255, 255};
+constexpr tv::Color kGold{255, 204, 77, 255};
+constexpr tv::Color kLabel{200, 206, 214, 255};
+constexpr tv::Color kShadow{0, 0, 0, 110};
+
+}  // namespace
+
+void buildLoseScreen(tv::Engine& engine) {
+    SceneKit kit(engine);
+    auto& w = engine.world();
+    const float cx = kit.W * 0.5f;
+
+    auto label = [&](const char* name, const char* content, float yDown, float font, tv::Color c) -> tv::Text& {
+        tv::GameObject& o = kit.ui(name, kit.fromTop(cx, kit.px(yDown)), {kit.px(900), kit.px(font * 1.3f)});
+        return kit.text(o, content, font, c);
+    };
+    // Shadows come first so they draw beneath the numbers they copy.
+    auto shadow = [&](const char* name, float yDown, float font) -> tv::Text& {
+        tv::GameObject& o = kit.ui(name, kit.fromTop(cx + kit.px(6), kit.px(yDown + 6)), {kit.px(900), kit.px(font * 1.3f)});
+        return kit.text(o, "", font, kShadow);
+    };
+
+    label("GameOverLabel", "GAME OVER", 230, 110, kWhite).bold = true;
+    label("ScoreLabel", "SCORE", 420, 64, kLabel);
+    tv::Text& scoreShadow = shadow("ScoreShadow", 560, 180);
+    tv::Text& score = label("ScoreText", "0", 560, 180, kWhite);
+    score.bold = true;
+    tv::Text& scoreTime = label("ScoreTime", "", 700, 72, kWhite);
+    label("BestLabel", "BEST", 900, 64, kLabel);
+    tv::Text& bestShadow = shadow("BestShadow", 1030, 140);
+    tv::Text& best = label("BestText", "0", 1030, 140, kGold);
+    best.bold = true;
+    tv::Text& bestTime = label("BestTime", "", 1150, 72, kGold);
+
+    tv::GameObject& badge = kit.ui("NewBest", kit.fromTop(kit.W - kit.px(210), kit.px(520)), {kit.px(230), kit.px(230)});
+    kit.image(badge, Art::get(engine, "ui.badge"), kGold);
+    tv::GameObject& badgeText = kit.ui("NewBestText", {0, -kit.px(150), 0}, {kit.px(300), kit.px(70)}, &badge);
+    kit.text(badgeText, "NEW BEST!", 52, kGold).bold = true;
+
+    tv::GameObject& managerObject = w.create("LoseManager");
+    kit.source(managerObject, Sounds::get(engine, "newBest"), "Effects");
+    auto& manager = managerObject.add<loseManager>();
+    tv::Ref<loseManager> lm = managerObject.getRef<loseManager>();
+
+    auto iconButton = [&](const char* name, const char* icon, float x, std::function<void()> action) -> tv::Button& {
+        tv::GameObject& o = kit.ui(name, kit.fromTop(x, kit.px(1520)), {kit.px(220), kit.px(220)});
+        kit.image(o, Art::get(engine, icon));
+        return kit.button(o, std::move(action));
+    };
+    auto& home = iconButton("HomeButton", "ui.home", cx - kit.px(230), [lm] {
+        if (lm) lm->Home();
+    });
+    auto& again = iconButton("PlayAgainButton", "ui.restart", cx + kit.px(230), [lm] {
+        if (lm) lm->PlayAgain();
+    });
+
+    auto mirror = [&](const char* name, tv::Text& from, tv::Text& to) {
+        auto& m = w.create(name).add<UpdateTxt>();
+        m.t1 = from.object().getRef<tv::Text>();
+        m.t2 = to.object().getRef<tv::Text>();
+    };
+    mirror("ScoreShadowMirror", score, scoreShadow);
+    mirror("BestShadowMirror", best, bestShadow);
+
+    tv::GameObject& sounder = w.create(names::BtnSounder);
+    kit.source(sounder, Sounds::get(engine, "click"), "Buttons").finishAfterDestroy = true;
+    sounder.add<ButtonSound>();
+
+    manager.scoreTxt = score.object().getRef<tv::Text>();
+    manager.bestTxt = best.object().getRef<tv::Text>();
+    manager.scoreTime = scoreTime.object().getRef<tv::Text>();
+    manager.bestTime = bestTime.object().getRef<tv::Text>();
+    manager.newBest = badge.ref();
+    manager.homeBtn = home.object().getRef<tv::Button>();
+    manager.refreshBtn = again.object().getRef<tv::Button>();
+    manager.audMix = &engine.audio().mixer();
+}
 
 }  // namespace tolvane
