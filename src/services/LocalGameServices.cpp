@@ -1,0 +1,392 @@
+#include "services/LocalGameServices.hpp"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "platform/Input.hpp"
+#include "platform/Renderer.hpp"
+
+namespace tolvane {
+
+using Status = tv::GameServicesClient::Status;
+
+namespace {
+
+// One prepared statement; every value goes in through a bound parameter.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (db) sqlite3_prepare_v2(db, sql, -1, &st_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return st_ != nullptr; }
+    Statement& bind(int i, std::string_view v) {
+        if (st_) sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int i, std::int64_t v) {
+        if (st_) sqlite3_bind_int64(st_, i, v);
+        return *this;
+    }
+    Statement& bindBlob(int i, const std::vector<std::uint8_t>& v) {
+        // An empty blob is still a blob, not NULL.
+        if (st_) sqlite3_bind_blob(st_, i, v.empty() ? "" : static_cast<const void*>(v.data()),
+                                   static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // True while a row comes back.
+    bool row() { return st_ && sqlite3_step(st_) == SQLITE_ROW; }
+    bool run() { return st_ && sqlite3_step(st_) == SQLITE_DONE; }
+
+    std::int64_t integer(int col) const { return sqlite3_column_int64(st_, col); }
+    std::string text(int col) const {
+        const unsigned char* t = sqlite3_column_text(st_, col);
+        return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    }
+    std::vector<std::uint8_t> blob(int col) const {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st_, col));
+        const int n = sqlite3_column_bytes(st_, col);
+        return p ? std::vector<std::uint8_t>(p, p + n) : std::vector<std::uint8_t>();
+    }
+
+private:
+    sqlite3_stmt* st_ = nullptr;
+};
+
+std::int64_t nowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::string localDate(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[32];
+    return std::string(buf, std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local));
+}
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS scores (board TEXT NOT NULL, player TEXT NOT NULL, score INTEGER NOT NULL,"
+    " at INTEGER NOT NULL, PRIMARY KEY (board, player));"
+    "CREATE TABLE IF NOT EXISTS achievements (achievement TEXT NOT NULL, player TEXT NOT NULL,"
+    " at INTEGER NOT NULL, PRIMARY KEY (achievement, player));"
+    "CREATE TABLE IF NOT EXISTS saves (player TEXT NOT NULL, name TEXT NOT NULL, version INTEGER NOT NULL,"
+    " data BLOB NOT NULL, description TEXT NOT NULL, at INTEGER NOT NULL, PRIMARY KEY (player, name, version));";
+
+}  // namespace
+
+std::string LocalGameServices::systemUserName() {
+    if (const char* u = std::getenv("USER"); u && *u) return u;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
+    return "player";
+}
+
+LocalGameServices::LocalGameServices(Options options) : options_(std::move(options)) {
+    const std::string& path = options_.cloudPath;
+    if (path.empty()) return;
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    // Created for its user alone before SQLite opens it; SQLite gives its journal
+    // files the same mode.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "The game-services file %s cannot be opened; signing in will fail.\n", path.c_str());
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return;
+    }
+    ::chmod(path.c_str(), 0600);
+    // Two programs may share one cloud; a short wait beats a failed request.
+    sqlite3_busy_timeout(db_, 2000);
+    if (!exec("PRAGMA journal_mode=WAL") || !exec(kSchema)) {
+        std::fprintf(stderr, "The game-services file %s is not usable; signing in will fail.\n", path.c_str());
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+LocalGameServices::~LocalGameServices() {
+    if (db_) sqlite3_close(db_);
+}
+
+bool LocalGameServices::exec(const char* sql) {
+    return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void LocalGameServices::inject(Request request, Fault fault, int frames) { faults_.emplace(request, std::pair{fault, frames}); }
+
+void LocalGameServices::schedule(Request request, std::function<bool()> work, std::function<void(bool)> answer) {
+    Fault fault = Fault::Late;
+    int late = 0;
+    if (auto it = faults_.find(request); it != faults_.end()) {
+        fault = it->second.first;
+        late = it->second.second;
+        faults_.erase(it);
+    }
+    if (fault == Fault::Never) return;
+    const std::uint64_t due = frame_ + 1 + static_cast<std::uint64_t>(std::max(late, 0));
+    queue_.push_back({due, order_++, [fault, work = std::move(work), answer = std::move(answer)] {
+                          const bool ok = fault != Fault::Fail && work();
+                          answer(ok);
+                          if (fault == Fault::Twice) answer(ok);
+                      }});
+}
+
+void LocalGameServices::pump() {
+    ++frame_;
+    std::vector<Pending> due;
+    auto split = std::stable_partition(queue_.begin(), queue_.end(), [this](const Pending& p) { return p.due > frame_; });
+    std::move(split, queue_.end(), std::back_inserter(due));
+    queue_.erase(split, queue_.end());
+    std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.order < b.order; });
+    if (reverse_) std::reverse(due.begin(), due.end());
+    // Replies may ask again; those go to the queue for a later pump.
+    for (Pending& p : due) p.deliver();
+}
+
+bool LocalGameServices::ensurePlayer() {
+    Statement st(db_, "INSERT INTO players (id, name) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET name = ?2");
+    return st.bind(1, options_.playerId).bind(2, options_.playerName).run();
+}
+
+void LocalGameServices::signIn(SignInReply reply) {
+    schedule(
+        Request::SignIn,
+        [this] {
+            if (!active_ || !db_ || options_.playerId.empty() || !ensurePlayer()) return false;
+            signedIn_ = true;
+            return true;
+        },
+        [reply = std::move(reply)](bool ok) {
+            if (reply) reply(ok);
+        });
+}
+
+void LocalGameServices::reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) {
+    schedule(
+        Request::Report,
+        [this, score, board = std::string(leaderboard)] {
+            if (!signedIn_) return false;
+            // The board keeps each player's best.
+            Statement st(db_,
+                         "INSERT INTO scores (board, player, score, at) VALUES (?1, ?2, ?3, ?4) "
+                         "ON CONFLICT(board, player) DO UPDATE SET score = ?3, at = ?4 WHERE ?3 > score");
+            return st.bind(1, board).bind(2, options_.playerId).bind(3, score).bind(4, nowSeconds()).run();
+        },
+        [reply = std::move(reply)](bool ok) {
+            if (reply) reply(ok);
+        });
+}
+
+void LocalGameServices::unlockAchievement(std::string_view achievement, StatusReply reply) {
+    schedule(
+        Request::Unlock,
+        [this, id = std::string(achievement)] {
+            if (!signedIn_) return false;
+            // Asking again keeps the first unlock and its time.
+            Statement st(db_, "INSERT OR IGNORE INTO achievements (achievement, player, at) VALUES (?1, ?2, ?3)");
+            return st.bind(1, id).bind(2, options_.playerId).bind(3, nowSeconds()).run();
+        },
+        [reply = std::move(reply)](bool ok) {
+            if (reply) reply(ok);
+        });
+}
+
+void LocalGameServices::openSave(std::string_view name, DataSource, ConflictPolicy, OpenReply reply) {
+    // Every commit is a new version and an open always takes the newest, which is
+    // what keeping the most recently saved version means for a conflict.
+    auto handle = std::make_shared<SaveHandle>();
+    schedule(
+        Request::Open,
+        [this, handle, name = std::string(name)] {
+            if (!signedIn_) return false;
+            Statement st(db_, "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = ?1 AND name = ?2");
+            if (!st.bind(1, options_.playerId).bind(2, name).row()) return false;
+            const std::uint64_t id = nextHandle_++;
+            snapshots_[id] = Snapshot{options_.playerId, name, st.integer(0)};
+            *handle = SaveHandle{name, id};
+            return true;
+        },
+        [reply = std::move(reply), handle](bool ok) {
+            if (reply) reply(ok ? Status::Success : Status::Failure, ok ? *handle : SaveHandle{});
+        });
+}
+
+void LocalGameServices::readSave(const SaveHandle& save, ReadReply reply) {
+    auto data = std::make_shared<std::vector<std::uint8_t>>();
+    schedule(
+        Request::Read,
+        [this, data, id = save.id] {
+            auto it = snapshots_.find(id);
+            if (!signedIn_ || it == snapshots_.end() || it->second.player != options_.playerId) return false;
+            if (it->second.version == 0) return true;  // nothing saved yet: no bytes
+            Statement st(db_, "SELECT data FROM saves WHERE player = ?1 AND name = ?2 AND version = ?3");
+            if (!st.bind(1, it->second.player).bind(2, it->second.name).bind(3, it->second.version).row()) return false;
+            *data = st.blob(0);
+            return true;
+        },
+        [reply = std::move(reply), data](bool ok) {
+            if (reply) reply(ok ? Status::Success : Status::Failure, ok ? *data : std::vector<std::uint8_t>());
+        });
+}
+
+void LocalGameServices::commitSave(const SaveHandle& save, std::string_view description, std::vector<std::uint8_t> data,
+                                   CommitReply reply) {
+    schedule(
+        Request::Commit,
+        [this, id = save.id, description = std::string(description), data = std::move(data)] {
+            auto it = snapshots_.find(id);
+            if (!signedIn_ || it == snapshots_.end() || it->second.player != options_.playerId) return false;
+            Statement st(db_,
+                         "INSERT INTO saves (player, name, version, data, description, at) "
+                         "SELECT ?1, ?2, COALESCE(MAX(version), 0) + 1, ?3, ?4, ?5 FROM saves "
+                         "WHERE player = ?1 AND name = ?2");
+            if (!st.bind(1, it->second.player).bind(2, it->second.name).bindBlob(3, data).bind(4, description)
+                     .bind(5, nowSeconds()).run())
+                return false;
+            it->second.version = saveVersions(it->second.name);
+            return true;
+        },
+        [reply = std::move(reply), save](bool ok) {
+            if (reply) reply(ok ? Status::Success : Status::Failure, save);
+        });
+}
+
+std::vector<LocalGameServices::Row> LocalGameServices::leaderboard(std::string_view board, int limit) const {
+    std::vector<Row> rows;
+    Statement st(db_,
+                 "SELECT s.player, COALESCE(p.name, s.player), s.score FROM scores s "
+                 "LEFT JOIN players p ON p.id = s.player WHERE s.board = ?1 ORDER BY s.score DESC, s.at ASC LIMIT ?2");
+    st.bind(1, board).bind(2, static_cast<std::int64_t>(limit));
+    while (st.row()) rows.push_back({st.text(0), st.text(1), st.integer(2)});
+    return rows;
+}
+
+std::int64_t LocalGameServices::unlockedAt(std::string_view achievement) const {
+    Statement st(db_, "SELECT at FROM achievements WHERE achievement = ?1 AND player = ?2");
+    return st.bind(1, achievement).bind(2, options_.playerId).row() ? st.integer(0) : 0;
+}
+
+std::vector<std::uint8_t> LocalGameServices::latestSave(std::string_view name, std::string* description) const {
+    Statement st(db_,
+                 "SELECT data, description FROM saves WHERE player = ?1 AND name = ?2 ORDER BY version DESC LIMIT 1");
+    if (!st.bind(1, options_.playerId).bind(2, name).row()) return {};
+    if (description) *description = st.text(1);
+    return st.blob(0);
+}
+
+int LocalGameServices::saveVersions(std::string_view name) const {
+    Statement st(db_, "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = ?1 AND name = ?2");
+    return st.bind(1, options_.playerId).bind(2, name).row() ? static_cast<int>(st.integer(0)) : 0;
+}
+
+std::string LocalGameServices::titleOf(std::string_view id) {
+    for (std::string_view prefix : {"achievement_", "leaderboard_"})
+        if (id.substr(0, prefix.size()) == prefix) id.remove_prefix(prefix.size());
+    std::string title;
+    bool wordStart = true;
+    for (char c : id) {
+        if (c == '_') {
+            title.push_back(' ');
+            wordStart = true;
+            continue;
+        }
+        title.push_back(wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        wordStart = false;
+    }
+    return title;
+}
+
+void LocalGameServices::showLeaderboards() {
+    if (!active_ || !signedIn_ || options_.leaderboards.empty()) return;
+    const std::string& board = options_.leaderboards.front();
+    constexpr int kShown = 10;
+    lines_ = {titleOf(board)};
+    highlight_ = {false};
+    bool ownShown = false;
+    int rank = 0;
+    for (const Row& r : leaderboard(board, kShown)) {
+        const bool own = r.playerId == options_.playerId;
+        ownShown = ownShown || own;
+        lines_.push_back(std::to_string(++rank) + ".  " + r.name + (own ? " (you)" : "") + "   " + std::to_string(r.score));
+        highlight_.push_back(own);
+    }
+    if (rank == 0) {
+        lines_.push_back("No scores yet");
+        highlight_.push_back(false);
+    }
+    if (!ownShown) {
+        // The player's own place, below the top rows.
+        Statement st(db_,
+                     "SELECT s.score, (SELECT COUNT(*) FROM scores o WHERE o.board = s.board AND o.score > s.score) "
+                     "FROM scores s WHERE s.board = ?1 AND s.player = ?2");
+        if (st.bind(1, board).bind(2, options_.playerId).row()) {
+            lines_.push_back("...");
+            highlight_.push_back(false);
+            lines_.push_back(std::to_string(st.integer(1) + 1) + ".  " + options_.playerName + " (you)   " +
+                             std::to_string(st.integer(0)));
+            highlight_.push_back(true);
+        }
+    }
+    overlay_ = Overlay::Leaderboard;
+    ++overlayVersion_;
+}
+
+void LocalGameServices::showAchievements() {
+    if (!active_ || !signedIn_) return;
+    lines_ = {"Achievements"};
+    highlight_ = {false};
+    for (const std::string& id : options_.achievements) {
+        const std::int64_t at = unlockedAt(id);
+        lines_.push_back(titleOf(id) + (at ? "   unlocked " + localDate(at) : "   locked"));
+        highlight_.push_back(at != 0);
+    }
+    overlay_ = Overlay::Achievements;
+    ++overlayVersion_;
+}
+
+void LocalGameServices::handleOverlayInput(tv::Input& input) {
+    for (const tv::Touch& t : input.touches())
+        if (t.phase == tv::TouchPhase::Began) {
+            closeOverlay();
+            return;
+        }
+}
+
+void LocalGameServices::drawOverlay(tv::Renderer& r, int screenW, int screenH) {
+    const float w = static_cast<float>(screenW), h = static_cast<float>(screenH);
+    const float k = h / 1920.0f;
+    r.drawRect({w / 2, h / 2}, {w, h}, {0, 0, 0, 200});
+    r.drawRect({w / 2, h / 2}, {w * 0.9f, h * 0.8f}, {30, 34, 44, 245});
+    const float rowH = 90 * k;
+    float y = h * 0.9f - 80 * k;
+    // Cache ids of their own, far from the objects' ids.
+    constexpr std::uint64_t kCacheBase = 0xC10D000000000000ull;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const bool title = i == 0;
+        const tv::Color c = title ? tv::Color{255, 255, 255, 255}
+                            : highlight_[i] ? tv::Color{255, 214, 90, 255}
+                                            : tv::Color{190, 196, 210, 255};
+        r.drawText({kCacheBase + i, overlayVersion_, lines_[i], static_cast<int>((title ? 64 : 42) * k + 0.5f), c,
+                    {w / 2, y}, {w * 0.85f, rowH}, title ? tv::TextAlign::Center : tv::TextAlign::Left, title});
+        y -= title ? rowH * 1.4f : rowH;
+    }
+    r.drawText({kCacheBase + lines_.size(), overlayVersion_, "Tap to close", static_cast<int>(36 * k + 0.5f),
+                {150, 156, 170, 255}, {w / 2, h * 0.1f + 50 * k}, {w * 0.85f, rowH}, tv::TextAlign::Center, false});
+}
+
+}  // namespace tolvane

@@ -1,0 +1,129 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/GameServicesClient.hpp"
+
+struct sqlite3;
+
+namespace tolvane {
+
+// Game services kept on this computer. The "cloud" is a SQLite database of its own,
+// apart from any device's settings, so several data folders (devices) can share one
+// and a best reached on one reaches the others through the cloud save. It holds the
+// players, the leaderboard scores, the unlocked achievements with their times and the
+// saved games with every version. Replies come a frame later (or as the fault
+// settings say), from pump(), on the game's thread.
+class LocalGameServices : public tv::GameServicesClient {
+public:
+    struct Options {
+        std::string cloudPath;   // the cloud database; created 0600 when missing
+        std::string playerId;    // who signs in
+        std::string playerName;  // shown on the screens and stored by the game
+        std::vector<std::string> achievements;  // listed on the achievements screen
+        std::vector<std::string> leaderboards;  // the first is shown on the leaderboards screen
+    };
+    // The player of this program: the system user, by id and name.
+    static std::string systemUserName();
+
+    explicit LocalGameServices(Options options);
+    ~LocalGameServices() override;
+    LocalGameServices(const LocalGameServices&) = delete;
+    LocalGameServices& operator=(const LocalGameServices&) = delete;
+
+    bool cloudOpen() const { return db_ != nullptr; }
+
+    void configure(const Configuration& c) override { config_ = c; }
+    void setDebugLogging(bool on) override { debugLogging_ = on; }
+    void initialize() override { initialized_ = true; }
+    void activate() override { active_ = initialized_; }
+
+    void signIn(SignInReply reply) override;
+    bool isSignedIn() const override { return signedIn_; }
+    std::string playerId() const override { return signedIn_ ? options_.playerId : std::string(); }
+    std::string displayName() const override { return signedIn_ ? options_.playerName : std::string(); }
+    void signOut() override { signedIn_ = false; }
+
+    void reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) override;
+    void unlockAchievement(std::string_view achievement, StatusReply reply) override;
+    void showLeaderboards() override;
+    void showAchievements() override;
+
+    void openSave(std::string_view name, DataSource source, ConflictPolicy policy, OpenReply reply) override;
+    void readSave(const SaveHandle& save, ReadReply reply) override;
+    void commitSave(const SaveHandle& save, std::string_view description, std::vector<std::uint8_t> data,
+                    CommitReply reply) override;
+
+    void pump() override;
+    bool overlayOpen() const override { return overlay_ != Overlay::None; }
+    void handleOverlayInput(tv::Input& input) override;
+    void closeOverlay() override { overlay_ = Overlay::None; }
+    void drawOverlay(tv::Renderer& r, int screenW, int screenH) override;
+
+    // Faults for tests: what happens to the next requests of one kind.
+    enum class Request { SignIn, Open, Read, Commit, Report, Unlock };
+    enum class Fault {
+        Fail,   // answered, unsuccessfully, with nothing done
+        Late,   // answered `frames` pumps later instead of on the next
+        Twice,  // carried out once, answered two times
+        Never,  // lost: nothing done, no answer
+    };
+    void inject(Request request, Fault fault, int frames = 0);
+    // Replies due on the same pump arrive newest first.
+    void setReverseOrder(bool on) { reverse_ = on; }
+    std::size_t pendingReplies() const { return queue_.size(); }
+
+    // What the cloud holds, for the screens and for tests.
+    struct Row {
+        std::string playerId, name;
+        std::int64_t score = 0;
+    };
+    std::vector<Row> leaderboard(std::string_view board, int limit) const;
+    // Unlock time in seconds since the epoch, or 0 while locked.
+    std::int64_t unlockedAt(std::string_view achievement) const;
+    std::vector<std::uint8_t> latestSave(std::string_view name, std::string* description = nullptr) const;
+    int saveVersions(std::string_view name) const;
+    // Overlay title of an identifier: "achievement_tolvane_pro" -> "Tolvane Pro".
+    static std::string titleOf(std::string_view id);
+
+private:
+    struct Pending {
+        std::uint64_t due;
+        std::uint64_t order;
+        std::function<void()> deliver;
+    };
+    struct Snapshot {
+        std::string player, name;
+        std::int64_t version = 0;  // 0: nothing saved yet
+    };
+    enum class Overlay { None, Leaderboard, Achievements };
+
+    // Runs work (false: it failed) and answer(ok) when the reply falls due, as the
+    // next injected fault for the request says.
+    void schedule(Request request, std::function<bool()> work, std::function<void(bool ok)> answer);
+    bool ensurePlayer();
+    bool exec(const char* sql);
+
+    Options options_;
+    sqlite3* db_ = nullptr;
+    Configuration config_;
+    bool debugLogging_ = false, initialized_ = false, active_ = false, signedIn_ = false;
+
+    std::vector<Pending> queue_;
+    std::uint64_t frame_ = 0, order_ = 0;
+    std::multimap<Request, std::pair<Fault, int>> faults_;
+    bool reverse_ = false;
+
+    std::map<std::uint64_t, Snapshot> snapshots_;
+    std::uint64_t nextHandle_ = 1;
+
+    Overlay overlay_ = Overlay::None;
+    std::vector<std::string> lines_;  // the open screen's rows, built when it opens
+    std::vector<bool> highlight_;
+    std::uint32_t overlayVersion_ = 1;
+};
+
+}  // namespace tolvane
