@@ -1,9 +1,226 @@
-#include "scenes/Scenes.hpp"
-
+#include "core/Adjust.hpp"
+#include "core/ButtonSound.hpp"
+#include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
+#include "scenes/Art.hpp"
+#include "scenes/SceneKit.hpp"
+#include "scenes/Scenes.hpp"
+#include "scenes/Sounds.hpp"
+#include "tutorial/ChangeColorT.hpp"
+#include "tutorial/ChangeDirectionT.hpp"
+#include "tutorial/ColorCollapseT.hpp"
+#include "tutorial/ColorFade.hpp"
+#include "tutorial/GuideTexts.hpp"
+#include "tutorial/HoopMTutorial.hpp"
+#include "tutorial/PauserT.hpp"
+#include "tutorial/ThrowAT.hpp"
 
 namespace tolvane {
 
-void buildTutorial(tv::Engine& engine) { (void)engine; }
+namespace {
+
+// How far beyond the side edges the hoop starts and respawns, in hoop widths of scale:
+// a quarter unit keeps its centre (and the turning sensor on it) inside the gap
+// between the screen edge and the wall, so neither spawn point touches a wall and only
+// the far wall turns the respawned hoop.
+constexpr float kForHoop = 0.25f;
+// Walls: their box is half their scale wide and Adjust centres them 0.75 scale beyond
+// the edge, which leaves that half-unit gap.
+constexpr float kWallWidth = 0.5f;
+// The first hoop drifts left at 2 x f per frame (2 units a second at 50 frames) and
+// hardly sinks: about two seconds from the edge to the arrow, time to read the first
+// prompt, and it stays well above the arrow.
+constexpr float kFirstDrift = 2.0f;
+constexpr float kFirstSink = 0.3f;
+// Heads-up slide per frame at the entrance, in design pixels: half a screen in about
+// 48 frames, under a second, before the arrow rises.
+constexpr float kHudStep = 20.0f;
+// The completion window starts 50 fixed steps (a second) after the second hoop has
+// sunk, so "Excellent!" is read first; the sentence then shows for 130 steps.
+constexpr int kLimit = 110;
+// The bottom line lies between the arrow's lowest fitted start (-3.3) and the screen's
+// bottom (-5): the hoops sink past it just off the menu, and a dropped arrow reaches
+// it before it leaves the screen.
+constexpr float kBottomY = -4.4f;
+// Above this the arrow is wholly off the top of the screen and comes back.
+constexpr float kTopY = 5.8f;
+// The arrow's position on screens whose shape the fitting does not know.
+constexpr tv::Vec3 kArrowScenePos{0.0f, -3.2f, 0.0f};
+
+// Design pixels of the heads-up layout (1080 x 1920).
+constexpr float kHudMargin = 110.0f;      // pause button and score from the top corner
+constexpr float kIconSize = 140.0f;
+constexpr float kMenuY = 110.0f;          // centre of the colour buttons from the bottom
+constexpr float kMenuButton = 150.0f;
+constexpr float kMenuPitch = 175.0f;
+constexpr float kMenuTop = 200.0f;        // the touch area starts above this
+constexpr float kPanelStep = 155.0f;      // home and restart below the pause button
+
+}  // namespace
+
+void buildTutorial(tv::Engine& engine) {
+    SceneKit kit(engine);
+    const float W = kit.W, H = kit.H;
+    const float halfW = engine.camera().halfWidth();
+    const float unitsPerPx = 1.0f / engine.camera().pixelsPerUnit();
+
+    tv::GameObject& scaler = kit.object(names::ScreenScaller, "Untagged", {});
+    Adjust& adjust = scaler.add<Adjust>();
+    adjust.forHoop = kForHoop;
+
+    // Invisible walls beyond each side edge, and the top collider above the screen.
+    auto wall = [&](const char* name) -> tv::GameObject& {
+        tv::GameObject& w = kit.object(name, tags::Bound, {});
+        kit.box(w, {kWallWidth, 14.0f});
+        return w;
+    };
+    tv::GameObject& rightWall = wall("RightWall");
+    tv::GameObject& leftWall = wall("LeftWall");
+    tv::GameObject& topCollider = kit.object("TopCollider", tags::Top, {});
+    kit.box(topCollider, {2.0f * halfW + 4.0f, 1.0f});
+
+    tv::GameObject& bottom = kit.object("BottomLine", "Untagged", {0, kBottomY, 0});
+    tv::GameObject& top = kit.object("TopLine", "Untagged", {0, kTopY, 0});
+    tv::GameObject& secondPos = kit.object("SecondPos", "Untagged", {});
+
+    // The touch area: the play field between the colour menu and the pause button.
+    const float areaBottom = -5.0f + kit.px(kMenuTop) * unitsPerPx;
+    const float areaTop = 5.0f - kit.px(kHudMargin + kIconSize * 0.5f + 20.0f) * unitsPerPx;
+    tv::GameObject& touchArea = kit.object("backGround", "Untagged", {0, 0.5f * (areaBottom + areaTop), 0});
+    kit.box(touchArea, {2.0f * halfW, areaTop - areaBottom});
+
+    // The arrow comes before the hoop: its start position is recorded before the
+    // hoop's start lowers it for the entrance (the launcher also reads it from the
+    // fitting, so either order holds).
+    tv::GameObject& arrow = kit.sprite(names::Player, "Untagged", Art::arrow(engine, 0), kArrowScenePos, 1.0f, 2);
+    kit.box(arrow, {0.3f, 1.3f});
+    arrow.add<tv::Rigidbody>();
+    ThrowAT& launcher = arrow.add<ThrowAT>();
+    launcher.backGround = touchArea.ref();
+    launcher.top = top.ref();
+    ChangeColorT& menu = arrow.add<ChangeColorT>();
+    menu.black = Art::arrow(engine, 0);
+    menu.blue = Art::arrow(engine, 1);
+    menu.red = Art::arrow(engine, 2);
+    menu.orange = Art::arrow(engine, 3);
+    menu.purple = Art::arrow(engine, 4);
+    menu.green = Art::arrow(engine, 5);
+    ColorCollapseT& judge = arrow.add<ColorCollapseT>();
+    judge.audMix = &engine.audio().mixer();
+    judge.loser = Sounds::get(engine, "loser");
+    judge.success = Sounds::get(engine, "success");
+
+    // The first hoop is black like the arrow, so the first shot needs no colour choice.
+    tv::GameObject& hoop = kit.sprite(names::Hoop, "Untagged", Art::hoop(engine, 0), {}, 1.0f, 1);
+    HoopMTutorial& hoopM = hoop.add<HoopMTutorial>();
+    hoopM.JumpForce = kFirstDrift;
+    hoopM.turnDown = kFirstSink;
+    hoopM.speed = kit.px(kHudStep);
+    hoopM.limit = kLimit;
+    hoopM.blackCircle = Art::hoop(engine, 0);
+    hoopM.blueCircle = Art::hoop(engine, 1);
+    hoopM.redCircle = Art::hoop(engine, 2);
+    hoopM.orangeCircle = Art::hoop(engine, 3);
+    hoopM.purpleCircle = Art::hoop(engine, 4);
+    hoopM.greenCircle = Art::hoop(engine, 5);
+    hoopM.blackPlayer = Art::arrow(engine, 0);
+    hoopM.player = arrow.ref();
+    hoopM.bottom = bottom.ref();
+    hoopM.respawnLeft = secondPos.ref();
+    // The centre sits inside the ring, the ring's far rim just above it, so a rising
+    // arrow meets the centre first.
+    tv::GameObject& centre = kit.object("HoopCenter", tags::Center, {}, &hoop);
+    kit.circle(centre, 0.22f);
+    tv::GameObject& ring = kit.object("HoopRing", tags::Circle, {0, 0.2f, 0}, &hoop);
+    kit.box(ring, {1.4f, 0.12f});
+    // A narrow sensor at the hoop's centre turns it at the walls.
+    tv::GameObject& turner = kit.object("HoopTurner", "Untagged", {}, &hoop);
+    kit.box(turner, {0.1f, 0.3f});
+    turner.add<ChangeDirectionT>();
+
+    // Effects source and the pulse that draws the eye to the colour menu.
+    tv::GameObject& glow = kit.ui("MenuGlow", {0.5f * W, kit.px(kMenuY), 0}, {W, kit.px(kMenuButton + 40.0f)});
+    kit.image(glow, Art::get(engine, "ui.panel"), {255, 254, 0, 0});
+    tv::GameObject& topScreen = kit.ui(names::TopScreen, {0.5f * W, H, 0}, {});
+    kit.source(topScreen, Sounds::get(engine, "success"), "Effects");
+    topScreen.add<ColorFade>().im = glow.getRef<tv::Image>();
+
+    // The colour menu, in Colour order along the bottom.
+    void (ChangeColorT::*const handlers[6])() = {&ChangeColorT::ChangeToBlack,  &ChangeColorT::ChangeToBlue,
+                                                 &ChangeColorT::ChangeToRed,    &ChangeColorT::ChangeToOrange,
+                                                 &ChangeColorT::ChangeToPurple, &ChangeColorT::ChangeToGreen};
+    tv::Ref<ChangeColorT> menuRef = arrow.getRef<ChangeColorT>();
+    for (int i = 0; i < 6; ++i) {
+        const float x = 0.5f * W + (static_cast<float>(i) - 2.5f) * kit.px(kMenuPitch);
+        tv::GameObject& b = kit.ui(std::string(Art::kColourNames[static_cast<std::size_t>(i)]) + "Button",
+                                   {x, kit.px(kMenuY), 0}, {kit.px(kMenuButton), kit.px(kMenuButton)});
+        kit.image(b, Art::colourButton(engine, i));
+        kit.button(b, [menuRef, h = handlers[i]] {
+            if (menuRef) ((*menuRef).*h)();
+        });
+    }
+
+    // The hint arrow points down at the right half of the menu, clear of the arrow.
+    tv::GameObject& stroke = kit.ui(names::Stroke, {0.5f * W + kit.px(300.0f), kit.px(330.0f), 0},
+                                    {kit.px(128.0f), kit.px(160.0f)});
+    kit.image(stroke, Art::get(engine, "ui.stroke"));
+
+    // The guide: hidden until the first hoop stops, so its prompt appears when a tap
+    // can act on it.
+    tv::GameObject& guideObj = kit.ui("GuideText", {0.5f * W, 0.5f * H, 0}, {kit.px(960.0f), kit.px(360.0f)});
+    kit.text(guideObj, std::string(guide::TapToShoot), 64.0f, {192, 190, 190, 255});
+    guideObj.setActive(false);
+    tv::GameObject& badge = kit.ui("TutorialBadge", {0.5f * W, H - kit.px(250.0f), 0}, {kit.px(300.0f), kit.px(90.0f)});
+    kit.image(badge, Art::get(engine, "ui.button"), {220, 222, 226, 255});
+    tv::GameObject& secondObj = kit.ui("TutorialLabel", {0.5f * W, H - kit.px(250.0f), 0}, {kit.px(300.0f), kit.px(90.0f)});
+    kit.text(secondObj, "Tutorial", 52.0f, {50, 50, 50, 255});
+
+    // Heads-up: score (never counts here) and the pause panel. Home and restart rest
+    // off the left edge and slide out beside the pause button.
+    tv::GameObject& score = kit.ui("ScoreText", {0.5f * W, H - kit.px(kHudMargin), 0}, {kit.px(400.0f), kit.px(150.0f)});
+    kit.text(score, "0", 110.0f);
+    kit.ui(names::Left, {-kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {});
+
+    const float iconSize = kit.px(kIconSize);
+    tv::GameObject& home =
+        kit.ui("HomeButton", {-kit.px(kHudMargin), H - kit.px(kHudMargin + kPanelStep), 0}, {iconSize, iconSize});
+    kit.image(home, Art::get(engine, "ui.home"));
+    tv::GameObject& restart =
+        kit.ui("RestartButton", {-kit.px(kHudMargin), H - kit.px(kHudMargin + 2.0f * kPanelStep), 0}, {iconSize, iconSize});
+    kit.image(restart, Art::get(engine, "ui.restart"));
+    tv::GameObject& pauseObj = kit.ui("PauseButton", {kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {iconSize, iconSize});
+    kit.image(pauseObj, Art::get(engine, "ui.pause"));
+    PauserT& pauser = pauseObj.add<PauserT>();
+    pauser.cont = Art::get(engine, "ui.continue");
+    pauser.pa = Art::get(engine, "ui.pause");
+    tv::Ref<PauserT> pauserRef = pauseObj.getRef<PauserT>();
+    auto bind = [&](tv::GameObject& o, void (PauserT::*action)()) {
+        kit.button(o, [pauserRef, action] {
+            if (pauserRef) ((*pauserRef).*action)();
+        });
+        return o.getRef<tv::Button>();
+    };
+    pauser.pauser = bind(pauseObj, &PauserT::Pause);
+    pauser.homeBtn = bind(home, &PauserT::Home);
+    pauser.refreshBtn = bind(restart, &PauserT::Refresh);
+
+    hoopM.pauser = pauseObj.ref();
+    hoopM.scoreText = score.ref();
+    hoopM.guidingTxt = guideObj.getRef<tv::Text>();
+    hoopM.secondText = secondObj.getRef<tv::Text>();
+
+    tv::GameObject& sounder = kit.object(names::BtnSounder, "Untagged", {});
+    tv::AudioSource& click = kit.source(sounder, Sounds::get(engine, "click"), "Buttons");
+    click.finishAfterDestroy = true;  // a click on home or restart is heard after the load
+    sounder.add<ButtonSound>();
+
+    adjust.rightWall = rightWall.ref();
+    adjust.leftWall = leftWall.ref();
+    adjust.topCollider = topCollider.ref();
+    adjust.player = arrow.ref();
+    adjust.hoop = hoop.ref();
+    adjust.secondPos = secondPos.ref();
+    adjust.scoreText = score.ref();
+}
 
 }  // namespace tolvane

@@ -1,0 +1,17 @@
+#include "tutorial/ChangeDirectionT.hpp"
+
+#include "core/Catalog.hpp"
+#include "platform/Collider.hpp"
+#include "platform/Engine.hpp"
+#include "tutorial/HoopMTutorial.hpp"
+
+namespace tolvane {
+
+void ChangeDirectionT::start() { hoop = tv::findPartner<HoopMTutorial>(engine(), names::Hoop); }
+
+void ChangeDirectionT::onTriggerEnter(tv::Collider& other) {
+    if (other.object().tag() != tags::Bound || !hoop) return;
+    hoop->JumpForce = -hoop->JumpForce;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,100 @@
+#include "tutorial/ColorCollapseT.hpp"
+
+#include <array>
+
+#include "core/Catalog.hpp"
+#include "platform/Collider.hpp"
+#include "platform/Engine.hpp"
+#include "platform/GameObject.hpp"
+#include "tutorial/ChangeColorT.hpp"
+#include "tutorial/ColorFade.hpp"
+#include "tutorial/GuideTexts.hpp"
+#include "tutorial/HoopMTutorial.hpp"
+#include "tutorial/ThrowAT.hpp"
+
+namespace tolvane {
+
+namespace {
+
+// One row per Colour: the arrow's sprite and the hoop's sprite that show it, in the
+// order the match is tried.
+struct ColourPair {
+    const tv::Sprite* ChangeColorT::*arrow;
+    const tv::Sprite* HoopMTutorial::*hoop;
+};
+constexpr std::array<ColourPair, 6> kPairs{{
+    {&ChangeColorT::black, &HoopMTutorial::blackCircle},
+    {&ChangeColorT::blue, &HoopMTutorial::blueCircle},
+    {&ChangeColorT::green, &HoopMTutorial::greenCircle},
+    {&ChangeColorT::red, &HoopMTutorial::redCircle},
+    {&ChangeColorT::orange, &HoopMTutorial::orangeCircle},
+    {&ChangeColorT::purple, &HoopMTutorial::purpleCircle},
+}};
+
+}  // namespace
+
+void ColorCollapseT::start() {
+    tv::Engine& e = engine();
+    e.audio().setPaused(false);
+    if (audMix) audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(e.store().getFloat(keys::EffectVolume, 1.0f)));
+    tA = object().getRef<ThrowAT>();
+    changeC = object().getRef<ChangeColorT>();
+    hoopM = tv::findPartner<HoopMTutorial>(e, names::Hoop);
+    fade = tv::findPartner<ColorFade>(e, names::TopScreen);
+    effects = tv::findPartner<tv::AudioSource>(e, names::TopScreen);
+    time2 = 0;
+    wrongColor = false;
+}
+
+void ColorCollapseT::onTriggerEnter(tv::Collider& other) {
+    const std::string& tag = other.object().tag();
+    if (!tA || !hoopM || tA->rests() || wrongColor) return;
+    if (tag != tags::Center && tag != tags::Circle) return;
+    hoopM->showGuide(true);
+    if (!ColorMatch()) {
+        hoopM->setGuide(guide::WrongColour);
+        Loose();
+        return;
+    }
+    play(success);
+    hoopM->JumpForce = 0.0f;
+    hoopM->turnDown = 8.0f;
+    if (!hoopM->secondTime) {
+        hoopM->setGuide(guide::Great);
+        return;
+    }
+    hoopM->setGuide(guide::Excellent);
+    if (fade) fade->startFading = false;
+    if (tv::ObjectRef stroke = engine().world().find(names::Stroke)) engine().world().destroy(stroke);
+}
+
+bool ColorCollapseT::ColorMatch() const {
+    if (!changeC || !changeC->sr || !hoopM || !hoopM->sr) return false;
+    const tv::Sprite* arrow = changeC->sr->sprite;
+    const tv::Sprite* hoop = hoopM->sr->sprite;
+    for (const ColourPair& p : kPairs)
+        if (arrow == (*changeC).*p.arrow && hoop == (*hoopM).*p.hoop) return true;
+    return false;
+}
+
+void ColorCollapseT::Loose() {
+    wrongColor = true;
+    play(loser);
+}
+
+void ColorCollapseT::play(const tv::AudioClip* clip) {
+    if (!effects) return;
+    effects->clip = clip;
+    effects->play();
+}
+
+void ColorCollapseT::fixedUpdate() {
+    if (!wrongColor || !tA) return;
+    tA->speed -= 3.0f;
+    if (tA->speed > 0.0f) return;
+    tA->isShot = false;
+    if (++time2 == 10)
+        if (auto* body = object().get<tv::Rigidbody>()) body->bodyType = tv::Rigidbody::Type::Dynamic;
+}
+
+}  // namespace tolvane

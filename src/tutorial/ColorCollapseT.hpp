@@ -1,0 +1,48 @@
+#pragma once
+#include "platform/AudioMixer.hpp"
+#include "platform/AudioSource.hpp"
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+
+namespace tv {
+struct AudioClip;
+}
+
+namespace tolvane {
+
+class ChangeColorT;
+class ColorFade;
+class HoopMTutorial;
+class ThrowAT;
+
+// The tutorial's judge. A flight that meets the hoop's centre or ring in the hoop's
+// Colour stops the hoop and praises the player; the wrong Colour slows the arrow to a
+// stop, drops it and so starts the tutorial over.
+class ColorCollapseT : public tv::Behaviour {
+public:
+    bool wrongColor = false;
+    tv::AudioMixer* audMix = nullptr;
+    const tv::AudioClip* loser = nullptr;
+    const tv::AudioClip* success = nullptr;
+
+    void start() override;
+    void fixedUpdate() override;
+    void onTriggerEnter(tv::Collider& other) override;
+
+    bool ColorMatch() const;
+    void Loose();
+
+    int stoppedSteps() const { return time2; }
+
+private:
+    void play(const tv::AudioClip* clip);
+
+    int time2 = 0;
+    tv::Ref<ThrowAT> tA;
+    tv::Ref<ChangeColorT> changeC;
+    tv::Ref<HoopMTutorial> hoopM;
+    tv::Ref<ColorFade> fade;
+    tv::Ref<tv::AudioSource> effects;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,79 @@
+#include "tutorial/PauserT.hpp"
+
+#include "core/ButtonSound.hpp"
+#include "core/Catalog.hpp"
+#include "platform/Engine.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Image.hpp"
+
+namespace tolvane {
+
+void PauserT::start() {
+    pausing = false;
+    stop = false;
+    higherR = false;
+    factor = 0;
+    if (homeBtn) startPos = homeBtn->object().position();
+    speed = 30.0f;
+    addClickSound(engine(), {pauser.get(), homeBtn.get(), refreshBtn.get()});
+}
+
+void PauserT::Pause() {
+    ++factor;
+    if (factor % 2 == 1) {
+        engine().setTimeScale(0.0f);
+        pausing = true;
+        showPicture(cont);
+        higherR = true;
+    } else {
+        pausing = false;
+        stop = true;
+        showPicture(pa);
+        engine().setTimeScale(1.0f);
+    }
+}
+
+void PauserT::Home() {
+    engine().setTimeScale(1.0f);
+    engine().loadScene(scenes::MainMenu);
+}
+
+void PauserT::Refresh() {
+    engine().setTimeScale(1.0f);
+    engine().loadScene(scenes::Tutorial);
+}
+
+void PauserT::update() {
+    // A phone call or a switch to another app must not cost the player the tutorial:
+    // it waits paused until the player resumes.
+    if (engine().focusLost() && !pausing) Pause();
+    if (!homeBtn || !refreshBtn || !pauser) return;
+    tv::GameObject& home = homeBtn->object();
+    const float pauseX = pauser->object().position().x;
+    if (pausing) {
+        if (home.position().x < pauseX && higherR) {
+            movePanel(speed);
+        } else {
+            for (tv::GameObject* b : {&home, &refreshBtn->object()}) {
+                const tv::Vec3 p = b->position();
+                b->setPosition({pauseX, p.y, p.z});
+            }
+            higherR = false;
+        }
+    } else if (stop && home.position().x > startPos.x) {
+        // No snap on the way back: they may end up to one step left of where they started.
+        movePanel(-speed);
+    }
+}
+
+void PauserT::movePanel(float dx) {
+    homeBtn->object().translate({dx, 0, 0});
+    refreshBtn->object().translate({dx, 0, 0});
+}
+
+void PauserT::showPicture(const tv::Sprite* picture) {
+    if (!pauser) return;
+    if (auto* image = pauser->object().get<tv::Image>()) image->sprite = picture;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,45 @@
+#pragma once
+#include "platform/Button.hpp"
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+#include "platform/Math.hpp"
+
+namespace tv {
+class Sprite;
+}
+
+namespace tolvane {
+
+// The tutorial's pause: the pause button stops the game clock and slides the home and
+// restart buttons out beside it; a second click resumes and slides them back. Losing
+// the window pauses the same way.
+class PauserT : public tv::Behaviour {
+public:
+    const tv::Sprite* cont = nullptr;  // the pause button's picture while paused
+    const tv::Sprite* pa = nullptr;    // and while the tutorial runs
+    tv::Ref<tv::Button> homeBtn;
+    tv::Ref<tv::Button> refreshBtn;
+    tv::Ref<tv::Button> pauser;
+
+    void start() override;
+    void update() override;
+
+    void Pause();
+    void Home();
+    void Refresh();
+
+    bool paused() const { return pausing; }
+
+private:
+    void showPicture(const tv::Sprite* picture);
+    void movePanel(float dx);
+
+    bool pausing = false;
+    bool stop = false;
+    bool higherR = false;
+    int factor = 0;
+    tv::Vec3 startPos{};
+    float speed = 30.0f;
+};
+
+}  // namespace tolvane

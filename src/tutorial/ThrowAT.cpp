@@ -1,0 +1,76 @@
+#include "tutorial/ThrowAT.hpp"
+
+#include <cstdio>
+
+#include "core/Adjust.hpp"
+#include "core/Catalog.hpp"
+#include "platform/Collider.hpp"
+#include "platform/Engine.hpp"
+#include "platform/GameObject.hpp"
+#include "tutorial/GuideTexts.hpp"
+#include "tutorial/HoopMTutorial.hpp"
+
+namespace tolvane {
+
+void ThrowAT::start() {
+    tv::Engine& e = engine();
+    // The fitted start position. It is taken from the fitting itself rather than from
+    // the arrow, so it holds whichever start runs first, the hoop's lowering the arrow
+    // for the entrance included.
+    if (tv::Ref<Adjust> aD = tv::findPartner<Adjust>(e, names::ScreenScaller))
+        startLocation = aD->playerTransform;
+    else
+        startLocation = object().position();
+    hoop = tv::findPartnerObject(e, names::Hoop);
+    hoopM = tv::findPartner<HoopMTutorial>(e, names::Hoop);
+    effects = tv::findPartner<tv::AudioSource>(e, names::TopScreen);
+    touchLayer = false;
+    speed = 25.0f;
+}
+
+bool ThrowAT::rests() const { return guide::restsAt(object().position(), startLocation); }
+
+void ThrowAT::update() {
+    tv::Engine& e = engine();
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%g", static_cast<double>(e.timeScale()));
+    e.log().debug(scale);
+
+    if (e.input().touchCount() > 0) readTouch();
+
+    tv::GameObject& arrow = object();
+    if (isShot) arrow.translate({0, speed * e.deltaTime(), 0});
+    if (top && arrow.position().y > top->position().y) {
+        isShot = false;
+        arrow.setPosition(startLocation);
+    }
+    if (!hoopM || hoopM->entrance || !hoopM->bottom) return;
+    // Only an arrow that fell after a wrong Colour gets down here; the restart waits
+    // for the losing sound to end.
+    const bool silent = !effects || !effects->isPlaying();
+    if (arrow.position().y <= hoopM->bottom->position().y && silent) e.loadScene(scenes::Tutorial);
+}
+
+void ThrowAT::readTouch() {
+    tv::Engine& e = engine();
+    touch = e.input().getTouch(0);
+    const tv::Vec2 p = e.camera().screenToWorld({touch.position.x, touch.position.y, 0}).xy();
+    const auto* area = backGround ? backGround->get<tv::BoxCollider>() : nullptr;
+    const bool ready = !touchLayer && area && area->overlapPoint(p) && rests() && hoop &&
+                       hoop->position().x < object().position().x && e.timeScale() == 1.0f && hoopM;
+    if (ready) {
+        const std::string_view content = hoopM->guide();
+        if (content == guide::TapToShoot || content == guide::MatchColours) {
+            isShot = true;
+            hoopM->showGuide(false);
+            touchLayer = true;
+        } else if (content == guide::TouchToStart) {
+            hoopM->showGuide(true);
+            hoopM->startAGame = true;
+            isShot = false;
+        }
+    }
+    if (touch.phase == tv::TouchPhase::Ended) touchLayer = false;
+}
+
+}  // namespace tolvane
