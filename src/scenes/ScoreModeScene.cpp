@@ -1,9 +1,278 @@
-#include "scenes/Scenes.hpp"
+#include <algorithm>
 
+#include "core/Adjust.hpp"
+#include "core/ButtonSound.hpp"
+#include "core/Catalog.hpp"
+#include "core/DontDestroy.hpp"
 #include "platform/Engine.hpp"
+#include "play/ChangeColor.hpp"
+#include "play/ColorCollapse.hpp"
+#include "play/HoopMovement.hpp"
+#include "play/PauseGame.hpp"
+#include "play/ThrowArrow.hpp"
+#include "play/TimerManager.hpp"
+#include "play/changeDirection.hpp"
+#include "scenes/Art.hpp"
+#include "scenes/SceneKit.hpp"
+#include "scenes/Scenes.hpp"
+#include "scenes/Sounds.hpp"
 
 namespace tolvane {
 
-void buildScoreMode(tv::Engine& engine) { (void)engine; }
+namespace {
+
+// The hoop's parts in its own units (the sprite is 1.84 x 0.62). The posts sit at the
+// ring's ends. The centre reaches lower than the ring, so a shot through the middle
+// meets the centre first; the posts reach lower than the ring too, so a shot grazing a
+// post hits the post before the ring can score it.
+constexpr float kPostX = 0.765f;
+constexpr tv::Vec2 kPostSize{0.13f, 0.34f};
+constexpr tv::Vec2 kCentreSize{0.5f, 0.3f};
+constexpr tv::Vec2 kCentreOffset{0.0f, -0.05f};
+constexpr tv::Vec2 kRingSize{1.4f, 0.1f};  // between the posts
+constexpr tv::Vec2 kRingOffset{0.0f, 0.2f};
+
+// How far the hoop's entry points lie beyond the screen's sides, in hoop widths of
+// scale 1: 1.0 starts it just out of sight (its half width is 0.92).
+constexpr float kForHoop = 1.0f;
+// The walls' horizontal scale. Adjust puts their inner faces 0.25 x this beyond the
+// screen's sides: 2.0, clear of the entry point's outer post (1.83), so a hoop that
+// comes in never touches the near wall and turns only at the far one, just out of sight.
+constexpr float kWallWidth = 8.0f;
+constexpr float kWallHeight = 14.0f;  // walls stand at y 0.71: they cover -6.3..7.7
+
+// The bottom line lies below the screen. A hoop scored low still sinks (8 x 0.02 per
+// frame) longer than a scored arrow takes to fly past the top at 60 frames a second,
+// so the hoop cannot respawn and turn the arrow's way out into a top hit. It also has
+// to lie below the arrow, which the launcher would otherwise count as fallen.
+constexpr float kBottomY = -6.0f;
+// The return height lies above the top collider (bottom face at the screen's top, 5),
+// so a shot that misses the drifting hoop meets the top first; a scoring shot, which
+// the top ignores, flies out of sight and is put back.
+constexpr float kReturnY = 6.0f;
+// The slow-down zone: a narrow column in the middle, where two hoops meet.
+constexpr tv::Vec2 kSlowerSize{0.3f, 6.0f};
+constexpr float kSlowerY = 1.0f;
+
+// The first hoop: 2 world units per second at 50 frames a second, about three seconds
+// per crossing of a 9:16 screen; it sinks at an eighth of that, as respawned hoops do.
+constexpr float kFirstJump = 2.0f;
+constexpr float kFirstTurnDown = kFirstJump * 0.125f;
+// Respawn speeds; the judge widens them by 0.5 every 5 points.
+constexpr float kStartSpeed = 2.0f;
+constexpr float kEndSpeed = 2.6f;
+// The first hoop is blue and the arrow black, so the first shot teaches the menu.
+constexpr int kFirstHoopColour = 1;
+constexpr int kFirstArrowColour = 0;
+
+// The gain text rises 4 design pixels per fixed step for 40 steps: 160 pixels in 0.8 s.
+constexpr int kGainSteps = 40;
+constexpr float kGainRise = 4.0f;
+// A failed arrow spins 6 degrees per fixed step, 300 degrees a second, as it falls.
+constexpr float kSpin = 6.0f;
+// The heads-up elements slide in over 30 frames.
+constexpr float kEntranceFrames = 30.0f;
+
+// Design pixels (1080 x 1920, measured from the top).
+constexpr float kHudY = 80.0f, kHudSize = 120.0f;
+constexpr float kPauseX = 80.0f;
+constexpr float kPerfectX = 220.0f;
+constexpr float kScoreY = 230.0f;
+constexpr float kPanelRestX = -100.0f;  // home and restart wait out of sight on the left
+constexpr float kMenuY = 100.0f, kMenuSize = 140.0f;  // from the bottom
+
+tv::GameObject& hoopObject(SceneKit& kit, const char* name, const char* postTag, tv::Vec3 pos) {
+    tv::Engine& e = kit.engine;
+    tv::GameObject& hoop = kit.sprite(name, "Untagged", Art::hoop(e, kFirstHoopColour), pos, 1.0f, 2);
+    for (float side : {-1.0f, 1.0f}) {
+        tv::GameObject& post = kit.object(side < 0 ? "postLeft" : "postRight", postTag, {side * kPostX, 0, 0}, &hoop);
+        kit.box(post, kPostSize);
+        post.add<changeDirection>();
+    }
+    kit.box(kit.object("center", tags::Center, {}, &hoop), kCentreSize, kCentreOffset);
+    kit.box(kit.object("ring", tags::Circle, {}, &hoop), kRingSize, kRingOffset);
+    return hoop;
+}
+
+}  // namespace
+
+void buildScoreMode(tv::Engine& engine) {
+    SceneKit kit(engine);
+    tv::Engine& e = engine;
+    const float W = kit.W, H = kit.H;
+    auto top = [&](float x, float yDown) { return kit.fromTop(kit.px(x), kit.px(yDown)); };
+
+    // Sound.
+    tv::GameObject& music = kit.object(names::MusicManager, tags::MusicPlayer, {});
+    kit.source(music, Sounds::get(e, "music"), "Music").loop = true;
+    music.add<DontDestroy>();
+    tv::GameObject& sounder = kit.object(names::BtnSounder, "Untagged", {});
+    kit.source(sounder, Sounds::get(e, "click"), "Buttons").finishAfterDestroy = true;
+    sounder.add<ButtonSound>();
+    tv::GameObject& effects = kit.object(names::TopScreen, "Untagged", {});
+    kit.source(effects, nullptr, "Effects");
+    tv::GameObject& cheer = kit.object(names::OhYeah, "Untagged", {});
+    kit.source(cheer, Sounds::get(e, "cheer"), "Effects");
+
+    // The play field. Adjust places the walls, the top collider and the entry points.
+    tv::GameObject& rightWall = kit.object("rightWall", tags::Bound, {});
+    rightWall.setLocalScale({kWallWidth, kWallHeight, 1});
+    kit.box(rightWall, {1, 1});
+    tv::GameObject& leftWall = kit.object("leftWall", tags::Bound, {});
+    leftWall.setLocalScale({kWallWidth, kWallHeight, 1});
+    kit.box(leftWall, {1, 1});
+    tv::GameObject& topCollider = kit.object("topCollider", tags::Top, {});
+    topCollider.setLocalScale({12, 1, 1});
+    kit.box(topCollider, {1, 1});
+    kit.box(kit.object("hoopSlower", tags::HoopSlower, {0, kSlowerY, 0}), kSlowerSize);
+    tv::GameObject& bottom = kit.object("bottom", "Untagged", {0, kBottomY, 0});
+    tv::GameObject& returnMarker = kit.object("top", "Untagged", {0, kReturnY, 0});
+    tv::GameObject& twoHoopCh = kit.object("twoHoopCh", "Untagged", {});
+    kit.box(twoHoopCh, {1, 1});
+    tv::GameObject& resPawnLeft = kit.object("resPawnLeft", "Untagged", {});
+    // The touch area: between the colour menu (top at 170 design pixels, 0.89 units
+    // above the bottom) and the heads-up row (140 pixels, 0.73 units below the top).
+    tv::GameObject& backGround = kit.object("backGround", "Untagged", {0, 0.075f, 0});
+    kit.box(backGround, {12.0f, 8.25f});
+
+    tv::GameObject& hoop = hoopObject(kit, names::Hoop, tags::SideHoop, {0, 3, 0});
+    tv::GameObject& hoop2 = hoopObject(kit, "Hoop2", tags::SideHoop2, {0, 3, 0});
+
+    // The arrow's scene place serves screens that Adjust has no height for.
+    tv::GameObject& player =
+        kit.sprite(names::Player, "Untagged", Art::arrow(e, kFirstArrowColour), {0, -3.25f, 0}, 1.0f, 3);
+    kit.box(player, {0.12f, 1.3f});
+    player.add<tv::Rigidbody>();
+    auto& launcher = player.add<ThrowArrow>();
+    auto& menu = player.add<ChangeColor>();
+    auto& judge = player.add<ColorCollapse>();
+
+    tv::GameObject& clock = kit.object(names::TimerManager, "Untagged", {});
+    auto& timerManager = clock.add<TimerManager>();
+
+    // Heads-up display.
+    tv::GameObject& scoreObj = kit.ui("scoreText", top(540, kScoreY), {kit.px(400), kit.px(160)});
+    kit.text(scoreObj, "0", 140);
+    tv::GameObject& perfect = kit.ui("perfect", top(kPerfectX, kHudY), {kit.px(80), kit.px(80)});
+    kit.image(perfect, Art::get(e, "ui.perfect"));
+    tv::GameObject& tstObj = kit.ui("perfectCount", {kit.px(60), 0, 0}, {kit.px(160), kit.px(80)}, &perfect);
+    kit.text(tstObj, "0", 60, {255, 255, 255, 255}, tv::TextAlign::Left);
+    tv::GameObject& timerObj = kit.ui("timer", {W - kit.px(160), H - kit.px(kHudY), 0}, {kit.px(280), kit.px(90)});
+    kit.text(timerObj, "00:00:00", 64);
+    tv::GameObject& plusObj = kit.ui("plusTxt", {W * 0.5f, H * 0.45f, 0}, {kit.px(300), kit.px(140)});
+    kit.text(plusObj, "+1", 110, {255, 220, 90, 255});
+    plusObj.setActive(false);
+
+    // The colour menu along the bottom, in Colour order.
+    using Handler = void (ChangeColor::*)();
+    const Handler handlers[6] = {&ChangeColor::ChangeToBlack,  &ChangeColor::ChangeToBlue,
+                                 &ChangeColor::ChangeToRed,    &ChangeColor::ChangeToOrange,
+                                 &ChangeColor::ChangeToPurple, &ChangeColor::ChangeToGreen};
+    const float cell = W / 6.0f;
+    const float size = std::min(kit.px(kMenuSize), cell * 0.9f);
+    for (int i = 0; i < 6; ++i) {
+        tv::GameObject& b = kit.ui(std::string("colour.") + std::string(Art::kColourNames[static_cast<std::size_t>(i)]),
+                                   {cell * (static_cast<float>(i) + 0.5f), kit.px(kMenuY), 0}, {size, size});
+        kit.image(b, Art::colourButton(e, i));
+        kit.button(b, [&menu, h = handlers[i]] { (menu.*h)(); });
+    }
+
+    // The pause panel, drawn over everything else.
+    tv::GameObject& darkObj = kit.ui("darkener", {W * 0.5f, H * 0.5f, 0}, {W, H});
+    kit.image(darkObj, Art::get(e, "ui.darkener"), {255, 255, 255, 0});
+    auto& pauseManager = kit.object("pauseManager", "Untagged", {}).add<PauseGame>();
+    auto iconButton = [&](const char* name, tv::Vec3 pos, const char* sprite, void (PauseGame::*action)()) -> tv::Button& {
+        tv::GameObject& o = kit.ui(name, pos, {kit.px(kHudSize), kit.px(kHudSize)});
+        kit.image(o, Art::get(e, sprite));
+        return kit.button(o, [&pauseManager, action] { (pauseManager.*action)(); });
+    };
+    tv::Button& pauser = iconButton("pauseButton", top(kPauseX, kHudY), "ui.pause", &PauseGame::Pause);
+    tv::Button& homeBtn = iconButton("homeButton", top(kPanelRestX, 220), "ui.home", &PauseGame::Home);
+    tv::Button& refreshBtn = iconButton("restartButton", top(kPanelRestX, 360), "ui.restart", &PauseGame::Refresh);
+    const tv::Color hiddenQuestion{50, 50, 50, 0};
+    tv::GameObject& q2Obj = kit.ui("question2", {W * 0.5f + kit.px(3), H * 0.55f - kit.px(3), 0}, {W * 0.95f, kit.px(200)});
+    kit.text(q2Obj, "", 64, hiddenQuestion);
+    tv::GameObject& questionObj = kit.ui("question", {W * 0.5f, H * 0.55f, 0}, {W * 0.95f, kit.px(200)});
+    kit.text(questionObj, "", 64, hiddenQuestion);
+    tv::Button& yes = iconButton("yesButton", {W * 0.5f - kit.px(150), H * 0.45f, 0}, "ui.yes", &PauseGame::Yes);
+    tv::Button& no = iconButton("noButton", {W * 0.5f + kit.px(150), H * 0.45f, 0}, "ui.no", &PauseGame::No);
+    yes.object().setActive(false);
+    no.object().setActive(false);
+
+    tv::GameObject& scaler = kit.object(names::ScreenScaller, "Untagged", {});
+    auto& adjust = scaler.add<Adjust>();
+    adjust.rightWall = rightWall.ref();
+    adjust.leftWall = leftWall.ref();
+    adjust.topCollider = topCollider.ref();
+    adjust.player = player.ref();
+    adjust.hoop = hoop.ref();
+    adjust.secondPos = resPawnLeft.ref();
+    adjust.rUSureTxt = questionObj.ref();
+    adjust.twoHoopCh = twoHoopCh.ref();
+    adjust.scoreText = scoreObj.ref();
+    adjust.forHoop = kForHoop;
+
+    auto& hm = hoop.add<HoopMovement>();
+    hm.JumpForce = kFirstJump;
+    hm.turnDown = kFirstTurnDown;
+    hm.bottom = bottom.ref();
+    hm.resPawnLeft = resPawnLeft.ref();
+    hm.hoop2 = hoop2.ref();
+    hm.player = player.ref();
+    hm.timer = timerObj.ref();
+    hm.pauser = pauser.object().ref();
+    hm.scoreText = scoreObj.ref();
+    hm.perfect = perfect.ref();
+    hm.blackCircle = Art::hoop(e, 0);
+    hm.blueCircle = Art::hoop(e, 1);
+    hm.redCircle = Art::hoop(e, 2);
+    hm.orangeCircle = Art::hoop(e, 3);
+    hm.purpleCircle = Art::hoop(e, 4);
+    hm.greenCircle = Art::hoop(e, 5);
+    hm.startRange = kStartSpeed;
+    hm.end = kEndSpeed;
+    hm.speed = 0.5f * H / kEntranceFrames;
+
+    launcher.backGround = backGround.ref();
+    launcher.top = returnMarker.ref();
+
+    menu.black = Art::arrow(e, 0);
+    menu.blue = Art::arrow(e, 1);
+    menu.red = Art::arrow(e, 2);
+    menu.orange = Art::arrow(e, 3);
+    menu.purple = Art::arrow(e, 4);
+    menu.green = Art::arrow(e, 5);
+
+    judge.enemy = hoop.ref();
+    judge.tst = tstObj.getRef<tv::Text>();
+    judge.scoreText = scoreObj.getRef<tv::Text>();
+    judge.plusTxt = plusObj.getRef<tv::Text>();
+    judge.timer = timerObj.getRef<tv::Text>();
+    judge.success = Sounds::get(e, "success");
+    judge.hitSide = Sounds::get(e, "hitSide");
+    judge.hitTop = Sounds::get(e, "hitTop");
+    judge.loser = Sounds::get(e, "loser");
+    judge.limit = kGainSteps;
+    judge.speed = kit.px(kGainRise);
+    judge.rotationS = kSpin;
+
+    timerManager.audMix = &e.audio().mixer();
+    timerManager.timerTxt = timerObj.getRef<tv::Text>();
+
+    pauseManager.darkener = darkObj.getRef<tv::Image>();
+    pauseManager.yes = yes.object().getRef<tv::Button>();
+    pauseManager.no = no.object().getRef<tv::Button>();
+    pauseManager.pauser = pauser.object().getRef<tv::Button>();
+    pauseManager.homeBtn = homeBtn.object().getRef<tv::Button>();
+    pauseManager.refreshBtn = refreshBtn.object().getRef<tv::Button>();
+    pauseManager.q2 = q2Obj.getRef<tv::Text>();
+    pauseManager.question = questionObj.getRef<tv::Text>();
+    pauseManager.cont = Art::get(e, "ui.continue");
+    pauseManager.pa = Art::get(e, "ui.pause");
+    // Out in 10 frames, the length of the darkener's fade, so a full fade-out brings
+    // the buttons all the way home.
+    pauseManager.speed = kit.px(kPauseX - kPanelRestX) / 10.0f;
+
+}
 
 }  // namespace tolvane
