@@ -76,6 +76,9 @@ void StartGame::start() {
 }
 
 void StartGame::update() {
+    // Leaving: the load is asked for once. Marking the survivors reorders the engine's
+    // object list, which may run this step a second time in the same frame.
+    if (leaving_) return;
     if (entrance) {
         if (ranger != 255) {
             ranger = static_cast<std::uint8_t>(ranger + kFadeStep);
@@ -102,6 +105,7 @@ void StartGame::update() {
     if (!(creditObject->position().x < left_->position().x)) return;
 
     tv::Engine& e = engine();
+    leaving_ = true;
     persist(e, names::BackGColor);
     persist(e, names::PlayServicesManager);
     if (startG) {
