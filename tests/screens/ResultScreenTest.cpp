@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/Catalog.hpp"
+#include "platform/AudioSource.hpp"
+#include "platform/Button.hpp"
+#include "platform/GameServicesClient.hpp"
+#include "platform/Text.hpp"
+#include "scenes/Sounds.hpp"
+#include "screens/ScreenHarness.hpp"
+#include "services/PlayServicesManager.hpp"
+
+namespace {
+
+using namespace tolvane;
+
+// Counts the leaderboard reports that reach the services; answers nothing else.
+class CountingServices : public tv::GameServicesClient {
+public:
+    int reports = 0;
+    std::int64_t lastScore = -1;
+
+    void configure(const Configuration&) override {}
+    void setDebugLogging(bool) override {}
+    void initialize() override {}
+    void activate() override {}
+    void signIn(SignInReply) override {}
+    bool isSignedIn() const override { return false; }
+    std::string playerId() const override { return {}; }
+    std::string displayName() const override { return {}; }
+    void signOut() override {}
+    void reportScore(std::int64_t score, std::string_view, StatusReply) override {
+        ++reports;
+        lastScore = score;
+    }
+    void unlockAchievement(std::string_view, StatusReply) override {}
+    void showLeaderboards() override {}
+    void showAchievements() override {}
+    void openSave(std::string_view, DataSource, ConflictPolicy, OpenReply) override {}
+    void readSave(const SaveHandle&, ReadReply) override {}
+    void commitSave(const SaveHandle&, std::string_view, std::vector<std::uint8_t>, CommitReply) override {}
+    void pump() override {}
+};
+
+// A result screen reached as after a run: the surviving manager and music, the run's
+// score and Time text stored.
+class ResultScreen : public ::testing::Test {
+protected:
+    ResultScreen() {
+        auto client = std::make_unique<CountingServices>();
+        services = client.get();
+        h.engine.setServices(std::move(client));
+        auto& world = h.engine.world();
+        tv::GameObject& manager = world.create(names::PlayServicesManager);
+        manager.add<PlayServicesManager>();
+        world.markPersistent(manager.ref());
+        tv::GameObject& music = world.create(names::MusicManager, tags::MusicPlayer);
+        music.add<tv::AudioSource>(Sounds::get(h.engine, "music"), "Music").loop = true;
+        world.markPersistent(music.ref());
+    }
+
+    void visit(int score, const char* time, std::optional<const char*> best = {},
+               std::optional<const char*> bestTime = {}) {
+        auto& s = h.engine.store();
+        s.setInt(keys::Score, score);
+        s.setString(keys::Time, time);
+        if (best) s.setString(keys::Best, *best);
+        if (bestTime) s.setString(keys::BestTime, *bestTime);
+        h.load(scenes::LoseScreen);
+        h.frames(1);
+    }
+
+    std::string text(const char* name) { return h.get<tv::Text>(name)->text(); }
+    bool badge() { return h.find("NewBest") != nullptr; }
+    tv::AudioSource& music() { return *h.get<tv::AudioSource>(names::MusicManager); }
+    tv::AudioSource& bestSound() { return *h.get<tv::AudioSource>("LoseManager"); }
+
+    screens_test::ScreenHarness h;
+    CountingServices* services = nullptr;
+};
+
+TEST_F(ResultScreen, DecidesTheNewBest) {
+    struct Case {
+        const char* what;
+        int score;
+        const char* time;
+        std::optional<const char*> best, bestTime;
+        // expected
+        const char* shownBest;
+        const char* shownBestTime;
+        bool newBest;
+        int reports;
+    };
+    const Case cases[] = {
+        {"first run, 3", 3, "00:12:04", {}, {}, "3", "00:12:04", true, 1},
+        {"first run, 0", 0, "00:03:01", {}, {}, "0", "00:00:00", false, 0},
+        {"same score, shorter", 12, "01:30:05", "12", "01:45:02", "12", "01:30:05", true, 0},
+        {"same score, same time", 12, "01:45:02", "12", "01:45:02", "12", "01:45:02", false, 0},
+        {"same score, longer", 12, "01:50:00", "12", "01:45:02", "12", "01:45:02", false, 0},
+        {"lower score", 5, "00:40:00", "12", "01:45:02", "12", "01:45:02", false, 0},
+        // Past 100 minutes: fixed cuts would read "10" against "99" and take the longer run.
+        {"same score, 100+ minutes longer", 12, "100:00:01", "12", "99:00:00", "12", "99:00:00", false, 0},
+        {"same score, under 100 minutes", 12, "99:59:09", "12", "100:00:00", "12", "99:59:09", true, 0},
+        // A best of 0 is never improved by time alone.
+        {"zero score, shorter", 0, "00:01:00", "0", "00:05:00", "0", "00:05:00", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.engine.store().deleteKey(keys::Best);
+        h.engine.store().deleteKey(keys::BestTime);
+        const int before = services->reports;
+        visit(c.score, c.time, c.best, c.bestTime);
+        h.frames(5);
+        EXPECT_EQ(text("ScoreText"), std::to_string(c.score));
+        EXPECT_EQ(text("ScoreTime"), c.time);
+        EXPECT_EQ(text("BestText"), c.shownBest);
+        EXPECT_EQ(text("BestTime"), c.shownBestTime);
+        EXPECT_EQ(badge(), c.newBest);
+        EXPECT_EQ(bestSound().playCount(), c.newBest ? 1u : 0u);
+        EXPECT_EQ(services->reports - before, c.reports);
+        EXPECT_EQ(h.engine.store().getString(keys::Best, "0"), c.shownBest);
+        if (c.newBest) {
+            EXPECT_EQ(h.engine.store().getString(keys::BestTime), c.time);
+        }
+    }
+}
+
+TEST_F(ResultScreen, ReportsEachNewBestOncePerVisit) {
+    visit(3, "00:12:04");
+    h.frames(50);
+    EXPECT_EQ(services->reports, 1);
+    EXPECT_EQ(services->lastScore, 3);
+    visit(7, "00:20:00");
+    h.frames(50);
+    EXPECT_EQ(services->reports, 2);
+    EXPECT_EQ(services->lastScore, 7);
+}
+
+TEST_F(ResultScreen, MusicDucksUnderTheNewBestSoundAndComesBack) {
+    visit(3, "00:12:04");
+    EXPECT_TRUE(bestSound().isPlaying());
+    EXPECT_FLOAT_EQ(music().volume, 0.5f);
+    ASSERT_TRUE(h.until([&] { return !bestSound().isPlaying(); }, 1000));
+    h.frames(1);
+    EXPECT_FLOAT_EQ(music().volume, 1.0f);
+}
+
+TEST_F(ResultScreen, MusicLoweredByTheRunIsRestoredAtOnce) {
+    h.engine.world().find(names::MusicManager)->get<tv::AudioSource>()->volume = 0.5f;
+    visit(1, "00:02:00", "5", "00:30:00");
+    EXPECT_FLOAT_EQ(music().volume, 1.0f);
+}
+
+TEST_F(ResultScreen, HomeEndsTheMusicAndPlayAgainKeepsIt) {
+    struct Case {
+        const char* button;
+        const char* scene;
+        bool musicKept;
+    };
+    for (const Case c : {Case{"PlayAgainButton", scenes::ScoreMode, true}, Case{"HomeButton", scenes::MainMenu, false}}) {
+        h.engine.store().setInt(keys::CameFromTuto, 1);
+        visit(1, "00:02:00", "5", "00:30:00");
+        h.get<tv::Button>(c.button)->click();
+        h.frames(1);
+        EXPECT_EQ(h.scene(), c.scene);
+        EXPECT_EQ(h.find(names::MusicManager) != nullptr, c.musicKept) << c.button;
+        if (c.musicKept) {
+            EXPECT_EQ(h.engine.store().getInt(keys::CameFromTuto), 0);
+        }
+    }
+}
+
+}  // namespace
