@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tolvane::app {
+
+// What the command line asked for.
+struct Options {
+    int screenWidth = 1080;  // the game's pixels
+    int screenHeight = 1920;
+    int windowWidth = 540;
+    int windowHeight = 960;
+    std::string dataDir;  // empty: the system's place for the game's files
+    std::optional<std::uint64_t> seed;
+    std::string scene;  // empty: the intro
+    bool headless = false;
+    std::optional<int> frames;  // windowed: unlimited when not given
+    int fps = 60;               // headless frame rate
+    std::string screenshot;
+    bool verbose = false;
+    bool help = false;
+    // Parsed now, used once recording and the autoplayer exist.
+    std::string record;
+    std::string replay;
+    int autoplay = 0;  // games to play; 0 = off
+};
+
+// Frames a headless run takes when --frames is not given: one second of play.
+inline constexpr int kDefaultHeadlessFrames = 60;
+
+// Reads argv[1..argc). On a bad command line returns false with a one-line reason.
+bool parseOptions(int argc, const char* const argv[], Options& out, std::string& error);
+
+// The --help text.
+std::string usage();
+
+// Makes dir (and any missing parents) owner-only, and checks that files can be
+// written in it. False with a reason if not.
+bool prepareDataDir(const std::string& dir, std::string& error);
+
+}  // namespace tolvane::app
