@@ -1,0 +1,551 @@
+#include "SdlRenderer.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Log.hpp"
+#include "Sprite.hpp"
+
+namespace tv {
+
+namespace {
+
+constexpr std::size_t kDenseSpriteIds = 4096;
+constexpr std::size_t kMaxFonts = 48;
+// Texts not drawn for this many frames give their texture back (a scene change leaves
+// every text of the old scene behind for good).
+constexpr std::uint64_t kTextIdleFrames = 600;
+constexpr std::uint64_t kEvictEvery = 120;
+
+const char* const kFontDirs[] = {
+    "/usr/share/fonts/truetype/dejavu/",  // Debian, Ubuntu
+    "/usr/share/fonts/TTF/",              // Arch
+    "/usr/share/fonts/dejavu-sans-fonts/",
+    "/usr/share/fonts/dejavu/",
+    "/usr/share/fonts/truetype/",
+    "/usr/local/share/fonts/",
+    "/opt/homebrew/share/fonts/",
+    "/Library/Fonts/",
+};
+
+std::vector<std::string> defaultFonts(const char* file) {
+    std::vector<std::string> out;
+    if (const char* env = std::getenv("TOLVANE_FONT"); env && *env) out.emplace_back(env);
+    // A font shipped next to the program wins over the system's.
+    if (char* base = SDL_GetBasePath()) {
+        out.push_back(std::string(base) + "fonts/" + file);
+        SDL_free(base);
+    }
+    for (const char* dir : kFontDirs) out.push_back(std::string(dir) + file);
+    return out;
+}
+
+// Reads the first file of the list that is a usable font.
+std::vector<unsigned char> loadFirstFont(const std::vector<std::string>& paths, std::string& tried) {
+    for (const std::string& p : paths) {
+        if (!tried.empty()) tried += ", ";
+        tried += p;
+        std::size_t size = 0;
+        void* data = SDL_LoadFile(p.c_str(), &size);
+        if (!data) continue;
+        std::vector<unsigned char> bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        SDL_free(data);
+        TTF_Font* probe = TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, 16);
+        if (!probe) continue;
+        TTF_CloseFont(probe);
+        return bytes;
+    }
+    return {};
+}
+
+bool hexByte(std::string_view s, std::uint8_t& out) {
+    int v = 0;
+    for (char c : s) {
+        v <<= 4;
+        if (c >= '0' && c <= '9')
+            v |= c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v |= c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v |= c - 'A' + 10;
+        else
+            return false;
+    }
+    out = static_cast<std::uint8_t>(v);
+    return true;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = static_cast<char>(std::tolower(static_cast<unsigned char>(a[i])));
+        const char y = static_cast<char>(std::tolower(static_cast<unsigned char>(b[i])));
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The colour a tag names: #RRGGBB, #RRGGBBAA or one of the usual rich-text names.
+bool parseTagColor(std::string_view v, Color& out) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    if (!v.empty() && v[0] == '#') {
+        v.remove_prefix(1);
+        if (v.size() != 6 && v.size() != 8) return false;
+        Color c{0, 0, 0, 255};
+        if (!hexByte(v.substr(0, 2), c.r) || !hexByte(v.substr(2, 2), c.g) || !hexByte(v.substr(4, 2), c.b)) return false;
+        if (v.size() == 8 && !hexByte(v.substr(6, 2), c.a)) return false;
+        out = c;
+        return true;
+    }
+    struct Named {
+        const char* name;
+        Color c;
+    };
+    static const Named kNames[] = {
+        {"white", {255, 255, 255, 255}}, {"black", {0, 0, 0, 255}},      {"red", {255, 0, 0, 255}},
+        {"green", {0, 128, 0, 255}},     {"blue", {0, 0, 255, 255}},     {"yellow", {255, 255, 0, 255}},
+        {"orange", {255, 165, 0, 255}},  {"purple", {128, 0, 128, 255}}, {"gray", {128, 128, 128, 255}},
+        {"grey", {128, 128, 128, 255}},  {"cyan", {0, 255, 255, 255}},   {"magenta", {255, 0, 255, 255}},
+        {"lime", {0, 255, 0, 255}},      {"brown", {165, 42, 42, 255}},
+    };
+    for (const Named& n : kNames)
+        if (iequals(v, n.name)) {
+            out = n.c;
+            return true;
+        }
+    return false;
+}
+
+// Copies a glyph run onto the text block, keeping whichever pixel covers more where
+// neighbouring runs overlap (plain blending would darken the transparent block).
+void stamp(const SDL_Surface* src, SDL_Surface* dst, int x0, int y0) {
+    for (int y = 0; y < src->h; ++y) {
+        const int dy = y0 + y;
+        if (dy < 0 || dy >= dst->h) continue;
+        const auto* s = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src->pixels) + y * src->pitch);
+        auto* d = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + dy * dst->pitch);
+        for (int x = 0; x < src->w; ++x) {
+            const int dx = x0 + x;
+            if (dx < 0 || dx >= dst->w) continue;
+            if ((s[x] >> 24) > (d[dx] >> 24)) d[dx] = s[x];
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window, int w, int h, const SdlRendererConfig& config,
+                                                    std::string* error) {
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        if (error) *error = std::string("cannot create a renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_RenderSetLogicalSize(r, w, h);
+    std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, nullptr, w, h, config));
+    out->window_ = window;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) == 0) out->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (config.keepLastFrame) {
+        out->frame_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (out->frame_) SDL_SetTextureScaleMode(out->frame_, SDL_ScaleModeLinear);
+    }
+    return out;
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int w, int h, const SdlRendererConfig& config, std::string* error) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
+    if (!r) {
+        if (error) *error = std::string("cannot create an offscreen renderer: ") + SDL_GetError();
+        if (s) SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(r, s, w, h, config));
+}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, int w, int h, const SdlRendererConfig& config)
+    : r_(r), surface_(surface), log_(config.log), w_(w), h_(h) {
+    spriteTextures_.reserve(256);
+    texts_.reserve(256);
+    fonts_.reserve(16);
+    ttf_ = TTF_Init() == 0;
+    if (ttf_)
+        loadFonts(config);
+    else if (log_)
+        log_->error(std::string("cannot start the font library: ") + TTF_GetError());
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& [id, e] : texts_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto& s : spriteTextures_)
+        if (s.texture) SDL_DestroyTexture(s.texture);
+    for (auto& [id, s] : bigIds_)
+        if (s.texture) SDL_DestroyTexture(s.texture);
+    for (Font& f : fonts_) TTF_CloseFont(f.font);
+    if (ttf_) TTF_Quit();
+    if (frame_) SDL_DestroyTexture(frame_);
+    SDL_DestroyRenderer(r_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void SdlRenderer::loadFonts(const SdlRendererConfig& config) {
+    std::string tried;
+    fontData_[0] = loadFirstFont(config.fonts.empty() ? defaultFonts("DejaVuSans.ttf") : config.fonts, tried);
+    if (fontData_[0].empty()) {
+        const std::string msg = "no font for the game's texts (tried " + tried +
+                                "); install fonts-dejavu-core or set TOLVANE_FONT to a .ttf file. Texts are not drawn.";
+        if (log_)
+            log_->error(msg);
+        else
+            std::fprintf(stderr, "tolvane: error: %s\n", msg.c_str());
+        return;
+    }
+    // Without a bold face the regular one is emboldened by the font library; a chosen
+    // font is used for both rather than mixed with the system's bold.
+    const char* env = std::getenv("TOLVANE_FONT");
+    if (config.fonts.empty() && env && *env) return;
+    std::string triedBold;
+    fontData_[1] = loadFirstFont(config.fonts.empty() ? defaultFonts("DejaVuSans-Bold.ttf") : config.boldFonts, triedBold);
+}
+
+TTF_Font* SdlRenderer::font(int px, bool bold) {
+    px = std::clamp(px, 1, 1000);
+    for (Font& f : fonts_)
+        if (f.px == px && f.bold == bold) {
+            f.lastUsed = frames_;
+            return f.font;
+        }
+    if (fonts_.size() >= kMaxFonts) {
+        // Texts that grow and shrink ask for many sizes; the least recent goes.
+        auto oldest = std::min_element(fonts_.begin(), fonts_.end(),
+                                       [](const Font& a, const Font& b) { return a.lastUsed < b.lastUsed; });
+        TTF_CloseFont(oldest->font);
+        fonts_.erase(oldest);
+    }
+    const bool ownBold = bold && !fontData_[1].empty();
+    const auto& data = fontData_[ownBold ? 1 : 0];
+    TTF_Font* f = TTF_OpenFontRW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1, px);
+    if (!f) return nullptr;
+    if (bold && !ownBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+    fonts_.push_back({px, bold, f, frames_});
+    return f;
+}
+
+void SdlRenderer::beginFrame(Color clear) {
+    inFrame_ = true;
+    if (frame_) SDL_SetRenderTarget(r_, frame_);
+    if (window_ && !frame_) {
+        // Bars around a letterboxed screen stay black; the game's colour fills its screen.
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, clear.a);
+        const SDL_Rect all{0, 0, w_, h_};
+        SDL_RenderFillRect(r_, &all);
+    } else {
+        SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderClear(r_);
+    }
+}
+
+SdlRenderer::SpriteTexture& SdlRenderer::spriteSlot(std::uint32_t id) {
+    if (id < kDenseSpriteIds) {
+        if (id >= spriteTextures_.size()) spriteTextures_.resize(id + 1);
+        return spriteTextures_[id];
+    }
+    return bigIds_[id];
+}
+
+SDL_Texture* SdlRenderer::spriteTexture(const Sprite& s) {
+    SpriteTexture& slot = spriteSlot(s.id());
+    if (slot.owner == &s) return slot.texture;
+    // First use, or another sprite with the same id (a second library): upload it.
+    if (slot.texture) SDL_DestroyTexture(slot.texture);
+    slot.owner = &s;
+    slot.texture = nullptr;
+    const auto& px = s.pixels();
+    if (s.width() <= 0 || s.height() <= 0 || px.size() < static_cast<std::size_t>(s.width()) * s.height()) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.width(), s.height());
+    if (!t) return nullptr;
+    SDL_UpdateTexture(t, nullptr, px.data(), s.width() * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    slot.texture = t;
+    return t;
+}
+
+void SdlRenderer::drawSprite(const Sprite& s, Vec2 center, Vec2 size, float rotationDeg, Color tint) {
+    if (tint.a == 0 || size.x == 0 || size.y == 0) return;
+    SDL_Texture* t = spriteTexture(s);
+    if (!t) return;
+    SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(t, tint.a);
+    const float w = std::fabs(size.x), h = std::fabs(size.y);
+    const SDL_FRect dst{center.x - 0.5f * w, static_cast<float>(h_) - center.y - 0.5f * h, w, h};
+    // A negative scale mirrors the picture before it is turned, as the object's transform does.
+    const int flip = (size.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (size.y < 0 ? SDL_FLIP_VERTICAL : 0);
+    if (rotationDeg == 0.0f && flip == 0)
+        SDL_RenderCopyF(r_, t, nullptr, &dst);
+    else  // the engine turns counter-clockwise, SDL clockwise
+        SDL_RenderCopyExF(r_, t, nullptr, &dst, -static_cast<double>(rotationDeg), nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
+}
+
+void SdlRenderer::drawRect(Vec2 center, Vec2 size, Color c) {
+    if (c.a == 0) return;
+    const float w = std::fabs(size.x), h = std::fabs(size.y);
+    const SDL_FRect rect{center.x - 0.5f * w, static_cast<float>(h_) - center.y - 0.5f * h, w, h};
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(r_, &rect);
+}
+
+void SdlRenderer::drawText(const TextDraw& t) {
+    if (!hasFonts() || t.content.empty() || t.color.a == 0 || t.fontSize <= 0) return;
+    const int wrap = t.box.x > 0 ? static_cast<int>(std::lround(t.box.x)) : 0;
+    const Color rgb{t.color.r, t.color.g, t.color.b, 255};
+    TextEntry& e = texts_[t.cacheId];
+    e.lastUsed = frames_;
+    if (!e.built || e.version != t.version || e.px != t.fontSize || e.wrap != wrap || e.bold != t.bold ||
+        e.align != t.align || e.rgb != rgb) {
+        e.version = t.version;
+        e.px = t.fontSize;
+        e.wrap = wrap;
+        e.bold = t.bold;
+        e.align = t.align;
+        e.rgb = rgb;
+        e.built = true;
+        buildText(e, t);
+    }
+    if (!e.texture) return;
+    // The text's own alpha fades every part of it, tagged or not, without a re-render.
+    SDL_SetTextureAlphaMod(e.texture, t.color.a);
+    const float halfBox = 0.5f * std::max(t.box.x, 0.0f);
+    float left;
+    switch (t.align) {
+        case TextAlign::Left: left = t.center.x - halfBox; break;
+        case TextAlign::Right: left = t.center.x + halfBox - static_cast<float>(e.w); break;
+        default: left = t.center.x - 0.5f * static_cast<float>(e.w); break;
+    }
+    const float top = static_cast<float>(h_) - t.center.y - 0.5f * static_cast<float>(e.h);
+    // Whole pixels keep the glyphs sharp.
+    const SDL_FRect dst{std::round(left), std::round(top), static_cast<float>(e.w), static_cast<float>(e.h)};
+    SDL_RenderCopyF(r_, e.texture, nullptr, &dst);
+}
+
+void SdlRenderer::parseTags(std::string_view content, Color base) {
+    plain_.clear();
+    spans_.clear();
+    colorStack_.clear();
+    colorStack_.push_back(base);
+    std::size_t runStart = 0;
+    auto closeRun = [&] {
+        if (plain_.size() > runStart) spans_.push_back({runStart, plain_.size(), colorStack_.back()});
+        runStart = plain_.size();
+    };
+    std::size_t i = 0;
+    while (i < content.size()) {
+        if (content[i] == '<') {
+            const std::size_t close = content.find('>', i);
+            if (close != std::string_view::npos) {
+                const std::string_view tag = content.substr(i + 1, close - i - 1);
+                if (iequals(tag, "/color")) {
+                    closeRun();
+                    if (colorStack_.size() > 1) colorStack_.pop_back();
+                    i = close + 1;
+                    continue;
+                }
+                if (tag.size() > 6 && iequals(tag.substr(0, 6), "color=")) {
+                    closeRun();
+                    Color c = colorStack_.back();
+                    // An unknown colour keeps the current one; the tag is hidden either way.
+                    parseTagColor(tag.substr(6), c);
+                    colorStack_.push_back(c);
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        plain_.push_back(content[i]);
+        ++i;
+    }
+    closeRun();
+}
+
+int SdlRenderer::measure(TTF_Font* f, std::size_t begin, std::size_t end) {
+    if (end <= begin) return 0;
+    piece_.assign(plain_, begin, end - begin);
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(f, piece_.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+void SdlRenderer::wrapLines(TTF_Font* f, int wrap) {
+    lines_.clear();
+    std::size_t p = 0;
+    while (p <= plain_.size()) {
+        std::size_t pe = plain_.find('\n', p);
+        if (pe == std::string::npos) pe = plain_.size();
+        if (wrap <= 0) {
+            lines_.push_back({p, pe, measure(f, p, pe)});
+        } else {
+            std::size_t start = p;
+            while (true) {
+                // Take words while the line still fits; a word wider than the box
+                // gets a line of its own.
+                std::size_t fit = start, pos = start;
+                int fitWidth = 0;
+                bool any = false;
+                while (pos < pe) {
+                    std::size_t we = pos;
+                    while (we < pe && plain_[we] == ' ') ++we;
+                    while (we < pe && plain_[we] != ' ') ++we;
+                    const int w = measure(f, start, we);
+                    if (any && w > wrap) break;
+                    any = true;
+                    fit = we;
+                    fitWidth = w;
+                    pos = we;
+                }
+                lines_.push_back({start, fit, fitWidth});
+                start = fit;
+                while (start < pe && plain_[start] == ' ') ++start;
+                if (start >= pe) break;
+            }
+        }
+        if (pe == plain_.size()) break;
+        p = pe + 1;
+    }
+}
+
+void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
+    ++textRenders_;
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    e.texture = nullptr;
+    e.w = e.h = 0;
+    TTF_Font* f = font(t.fontSize, t.bold);
+    if (!f) return;
+    parseTags(t.content, e.rgb);
+    wrapLines(f, e.wrap);
+    int blockW = 1;
+    for (const Line& l : lines_) blockW = std::max(blockW, l.width);
+    const int skip = TTF_FontLineSkip(f);
+    const int height = TTF_FontHeight(f);
+    const int blockH = skip * static_cast<int>(lines_.size() - 1) + height;
+    SDL_Surface* block = SDL_CreateRGBSurfaceWithFormat(0, blockW, blockH, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!block) return;
+    for (std::size_t li = 0; li < lines_.size(); ++li) {
+        const Line& l = lines_[li];
+        int x0 = 0;
+        if (t.align == TextAlign::Center) x0 = (blockW - l.width) / 2;
+        else if (t.align == TextAlign::Right)
+            x0 = blockW - l.width;
+        const int y0 = static_cast<int>(li) * skip;
+        for (const Span& s : spans_) {
+            const std::size_t b = std::max(s.begin, l.begin), en = std::min(s.end, l.end);
+            if (b >= en) continue;
+            const int xoff = measure(f, l.begin, b);
+            piece_.assign(plain_, b, en - b);
+            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(f, piece_.c_str(), SDL_Color{s.color.r, s.color.g, s.color.b, s.color.a});
+            if (!glyphs) continue;
+            if (glyphs->format->format != SDL_PIXELFORMAT_ARGB8888) {
+                SDL_Surface* conv = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_FreeSurface(glyphs);
+                glyphs = conv;
+                if (!glyphs) continue;
+            }
+            stamp(glyphs, block, x0 + xoff, y0);
+            SDL_FreeSurface(glyphs);
+        }
+    }
+    e.texture = SDL_CreateTextureFromSurface(r_, block);
+    SDL_FreeSurface(block);
+    if (!e.texture) return;
+    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+    e.w = blockW;
+    e.h = blockH;
+}
+
+void SdlRenderer::evictStaleTexts() {
+    stale_.clear();
+    for (const auto& [id, e] : texts_)
+        if (e.lastUsed + kTextIdleFrames < frames_) stale_.push_back(id);
+    for (std::uint64_t id : stale_) {
+        auto it = texts_.find(id);
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        texts_.erase(it);
+    }
+}
+
+void SdlRenderer::endFrame() {
+    inFrame_ = false;
+    ++frames_;
+    if (frames_ % kEvictEvery == 0) evictStaleTexts();
+    if (!window_) {
+        SDL_RenderFlush(r_);
+        return;
+    }
+    if (frame_) {
+        SDL_SetRenderTarget(r_, nullptr);
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        SDL_RenderCopy(r_, frame_, nullptr, nullptr);
+    }
+    SDL_RenderPresent(r_);
+}
+
+bool SdlRenderer::saveScreenshot(const std::string& path) {
+    auto fail = [&](const char* what) {
+        const std::string msg = "cannot save the screenshot " + path + ": " + what;
+        if (log_)
+            log_->error(msg);
+        else
+            std::fprintf(stderr, "tolvane: error: %s\n", msg.c_str());
+        return false;
+    };
+    if (surface_) {
+        SDL_RenderFlush(r_);
+        if (IMG_SavePNG(surface_, path.c_str()) != 0) return fail(IMG_GetError());
+        return true;
+    }
+    if (!frame_) return fail("the window does not keep its frames (start with --screenshot)");
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!shot) return fail(SDL_GetError());
+    if (!inFrame_) SDL_SetRenderTarget(r_, frame_);
+    const int read = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch);
+    if (!inFrame_) SDL_SetRenderTarget(r_, nullptr);
+    const bool ok = read == 0 && IMG_SavePNG(shot, path.c_str()) == 0;
+    const std::string why = read != 0 ? SDL_GetError() : IMG_GetError();
+    SDL_FreeSurface(shot);
+    return ok ? true : fail(why.c_str());
+}
+
+Color SdlRenderer::pixel(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
+    SDL_RenderFlush(r_);
+    const int row = h_ - 1 - y;
+    const auto* p = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface_->pixels) +
+                                                           row * surface_->pitch);
+    const std::uint32_t v = p[x];
+    return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v),
+            static_cast<std::uint8_t>(v >> 24)};
+}
+
+std::optional<SdlRenderer::TextSize> SdlRenderer::textSize(std::uint64_t cacheId) const {
+    auto it = texts_.find(cacheId);
+    if (it == texts_.end() || !it->second.texture) return std::nullopt;
+    return TextSize{it->second.w, it->second.h};
+}
+
+}  // namespace tv

@@ -1,0 +1,141 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Renderer.hpp"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Window;
+typedef struct _TTF_Font TTF_Font;
+
+namespace tv {
+
+class Log;
+
+struct SdlRendererConfig {
+    // Font files to try, in order. Empty: $TOLVANE_FONT, then the usual system places.
+    std::vector<std::string> fonts;
+    std::vector<std::string> boldFonts;
+    // Where the missing-font error goes; stderr when null.
+    Log* log = nullptr;
+    // Windows only: draw each frame into a texture of the game's size so a screenshot
+    // can be taken after the frame was shown (costs one full-screen copy per frame).
+    bool keepLastFrame = false;
+};
+
+// The engine's renderer on SDL_Renderer. Game pixels (origin bottom left, y up) are
+// flipped to SDL's top-left origin here and nowhere else.
+class SdlRenderer final : public Renderer {
+public:
+    // On a window: the game's screen is letterboxed into the window at any window size,
+    // and SDL maps mouse coordinates to game pixels. Accelerated with vsync if the
+    // system has it, else software. Null (with the reason in error) on failure.
+    static std::unique_ptr<SdlRenderer> forWindow(SDL_Window* window, int w, int h, const SdlRendererConfig& config = {},
+                                                  std::string* error = nullptr);
+    // In memory, without a window or a video driver.
+    static std::unique_ptr<SdlRenderer> offscreen(int w, int h, const SdlRendererConfig& config = {},
+                                                  std::string* error = nullptr);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    void beginFrame(Color clear) override;
+    void drawSprite(const Sprite& s, Vec2 center, Vec2 size, float rotationDeg, Color tint) override;
+    void drawRect(Vec2 center, Vec2 size, Color c) override;
+    void drawText(const TextDraw& t) override;
+    void endFrame() override;
+    // Writes the last drawn frame as a PNG. On a window this needs keepLastFrame.
+    bool saveScreenshot(const std::string& path) override;
+
+    int width() const { return w_; }
+    int height() const { return h_; }
+    SDL_Renderer* sdl() const { return r_; }
+    bool vsync() const { return vsync_; }
+    bool hasFonts() const { return !fontData_[0].empty(); }
+
+    // Offscreen only: a pixel of the last frame in game pixels (y up).
+    Color pixel(int x, int y) const;
+    // How often a text was laid out and rendered again, and the size of a cached text.
+    std::uint64_t textRenders() const { return textRenders_; }
+    struct TextSize {
+        int w, h;
+    };
+    std::optional<TextSize> textSize(std::uint64_t cacheId) const;
+
+private:
+    SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, int w, int h, const SdlRendererConfig& config);
+
+    struct SpriteTexture {
+        const Sprite* owner = nullptr;
+        SDL_Texture* texture = nullptr;
+    };
+    struct TextEntry {
+        SDL_Texture* texture = nullptr;
+        std::uint32_t version = 0;
+        int px = 0, wrap = 0, w = 0, h = 0;
+        Color rgb;
+        TextAlign align = TextAlign::Center;
+        bool bold = false;
+        bool built = false;
+        std::uint64_t lastUsed = 0;
+    };
+    struct Font {
+        int px;
+        bool bold;
+        TTF_Font* font;
+        std::uint64_t lastUsed;
+    };
+    struct Span {
+        std::size_t begin, end;
+        Color color;
+    };
+    struct Line {
+        std::size_t begin, end;
+        int width;
+    };
+
+    SDL_Texture* spriteTexture(const Sprite& s);
+    SpriteTexture& spriteSlot(std::uint32_t id);
+    void loadFonts(const SdlRendererConfig& config);
+    TTF_Font* font(int px, bool bold);
+    void buildText(TextEntry& e, const TextDraw& t);
+    void parseTags(std::string_view content, Color base);
+    void wrapLines(TTF_Font* f, int wrap);
+    int measure(TTF_Font* f, std::size_t begin, std::size_t end);
+    void evictStaleTexts();
+
+    SDL_Renderer* r_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // offscreen target
+    SDL_Texture* frame_ = nullptr;    // window frame kept for screenshots
+    SDL_Window* window_ = nullptr;
+    Log* log_ = nullptr;
+    int w_, h_;
+    bool vsync_ = false;
+    bool ttf_ = false;
+    bool inFrame_ = false;
+    std::uint64_t frames_ = 0;
+
+    std::vector<SpriteTexture> spriteTextures_;                 // by small id
+    std::unordered_map<std::uint32_t, SpriteTexture> bigIds_;  // any other id
+
+    std::vector<unsigned char> fontData_[2];  // regular, bold; TTF reads them in place
+    std::vector<Font> fonts_;
+    std::unordered_map<std::uint64_t, TextEntry> texts_;
+    std::uint64_t textRenders_ = 0;
+
+    // Layout scratch, reused so a re-render allocates little and a frame nothing.
+    std::string plain_;
+    std::string piece_;
+    std::vector<Span> spans_;
+    std::vector<Color> colorStack_;
+    std::vector<Line> lines_;
+    std::vector<std::uint64_t> stale_;
+};
+
+}  // namespace tv

@@ -1,0 +1,238 @@
+#include "platform/SdlRenderer.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/Log.hpp"
+#include "platform/Sprite.hpp"
+
+namespace {
+
+using tv::Color;
+using tv::SdlRenderer;
+using tv::Vec2;
+
+constexpr Color kRed{255, 0, 0, 255};
+constexpr Color kBlue{0, 0, 255, 255};
+constexpr Color kBlack{0, 0, 0, 255};
+constexpr Color kWhite{255, 255, 255, 255};
+
+bool near(Color a, Color b, int tol = 4) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+std::string str(Color c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+// Red over blue: the top half of the picture is red.
+tv::Sprite redOverBlue() {
+    return tv::Sprite(1, "red-over-blue", 8, 8, 1.0f, [](tv::PixelCanvas& c) {
+        auto& px = c.pixels();
+        for (int i = 0; i < 64; ++i) px[static_cast<std::size_t>(i)] = i < 32 ? 0xFFFF0000u : 0xFF0000FFu;
+    });
+}
+
+std::unique_ptr<SdlRenderer> offscreen(int w = 64, int h = 64, tv::SdlRendererConfig config = {}) {
+    auto r = SdlRenderer::offscreen(w, h, config);
+    EXPECT_NE(r, nullptr);
+    return r;
+}
+
+struct SpriteCase {
+    const char* what;
+    Vec2 size;
+    float rotation;
+    Color tint;
+    Vec2 probeA;
+    Color expectA;
+    Vec2 probeB;
+    Color expectB;
+};
+
+TEST(SdlRenderer, PlacesTurnsMirrorsAndTintsSpritesInGamePixels) {
+    const tv::Sprite sprite = redOverBlue();
+    // Centred at (24, 40) with y up, so it covers x 16..32 and y 32..48 of a 64x64 screen.
+    const Vec2 center{24, 40};
+    const SpriteCase cases[] = {
+        {"upright", {16, 16}, 0, kWhite, {24, 45}, kRed, {24, 35}, kBlue},
+        {"turned a quarter counter-clockwise", {16, 16}, 90, kWhite, {19, 40}, kRed, {29, 40}, kBlue},
+        {"mirrored top to bottom", {16, -16}, 0, kWhite, {24, 45}, kBlue, {24, 35}, kRed},
+        {"tinted green", {16, 16}, 0, {0, 255, 0, 255}, {24, 45}, kBlack, {24, 35}, kBlack},
+        {"half transparent", {16, 16}, 0, {255, 255, 255, 128}, {24, 45}, {128, 0, 0, 255}, {24, 35}, {0, 0, 128, 255}},
+    };
+    auto r = offscreen();
+    for (const SpriteCase& c : cases) {
+        r->beginFrame(kBlack);
+        r->drawSprite(sprite, center, c.size, c.rotation, c.tint);
+        r->endFrame();
+        const Color a = r->pixel(static_cast<int>(c.probeA.x), static_cast<int>(c.probeA.y));
+        const Color b = r->pixel(static_cast<int>(c.probeB.x), static_cast<int>(c.probeB.y));
+        EXPECT_TRUE(near(a, c.expectA)) << c.what << ": " << str(a);
+        EXPECT_TRUE(near(b, c.expectB)) << c.what << ": " << str(b);
+        // Nothing lands where a sprite flipped the wrong way up would be.
+        EXPECT_TRUE(near(r->pixel(24, 24), kBlack)) << c.what;
+    }
+}
+
+TEST(SdlRenderer, RectanglesBlendAndScreenshotsKeepTheTopRowFirst) {
+    auto r = offscreen();
+    r->beginFrame(kBlack);
+    r->drawRect({8, 56}, {16, 16}, kRed);                 // top left
+    r->drawRect({56, 8}, {16, 16}, {255, 255, 255, 128});  // bottom right, half covering
+    r->endFrame();
+    EXPECT_TRUE(near(r->pixel(8, 56), kRed));
+    EXPECT_TRUE(near(r->pixel(56, 8), {128, 128, 128, 255}));
+    EXPECT_TRUE(near(r->pixel(8, 8), kBlack));
+
+    const auto path = std::filesystem::temp_directory_path() / ("tolvane-shot-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(r->saveScreenshot(path.string()));
+    SDL_Surface* png = IMG_Load(path.c_str());
+    std::filesystem::remove(path);
+    ASSERT_NE(png, nullptr) << IMG_GetError();
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(png);
+    ASSERT_NE(argb, nullptr);
+    EXPECT_EQ(argb->w, 64);
+    EXPECT_EQ(argb->h, 64);
+    const auto at = [&](int x, int y) {
+        return static_cast<const std::uint32_t*>(argb->pixels)[y * argb->pitch / 4 + x] & 0xFFFFFFu;
+    };
+    EXPECT_EQ(at(8, 7), 0xFF0000u);  // the red square is in the file's first rows
+    EXPECT_EQ(at(8, 56), 0x000000u);
+    SDL_FreeSurface(argb);
+}
+
+// Text needs the DejaVu fonts; without them the renderer draws none (tested below).
+class SdlRendererText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        r = offscreen(480, 240);
+        if (!r->hasFonts()) GTEST_SKIP() << "no DejaVu font installed";
+    }
+    tv::TextDraw text(std::uint64_t id, std::string_view s, Vec2 box = {}, tv::TextAlign a = tv::TextAlign::Center) {
+        return {id, 1, s, 32, kWhite, {240, 120}, box, a, false};
+    }
+    tv::SdlRenderer::TextSize draw(const tv::TextDraw& t) {
+        r->beginFrame(kBlack);
+        r->drawText(t);
+        r->endFrame();
+        auto size = r->textSize(t.cacheId);
+        EXPECT_TRUE(size.has_value()) << t.content;
+        return size.value_or(tv::SdlRenderer::TextSize{0, 0});
+    }
+    // The lit columns of the last frame.
+    std::pair<int, int> litColumns() {
+        int lo = r->width(), hi = -1;
+        for (int y = 0; y < r->height(); ++y)
+            for (int x = 0; x < r->width(); ++x)
+                if (r->pixel(x, y).r + r->pixel(x, y).g + r->pixel(x, y).b > 200) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+        return {lo, hi};
+    }
+    bool anyPixel(int x0, int x1, bool (*pred)(Color)) {
+        for (int y = 0; y < r->height(); ++y)
+            for (int x = x0; x < x1; ++x)
+                if (pred(r->pixel(x, y))) return true;
+        return false;
+    }
+    std::unique_ptr<SdlRenderer> r;
+};
+
+TEST_F(SdlRendererText, ColourTagsAreHiddenAndColourTheirPart) {
+    const int plain = draw(text(1, "abcd")).w;
+    struct TagCase {
+        const char* content;
+        bool (*tagged)(Color);
+    };
+    const TagCase cases[] = {
+        {"<color=#00FF00>ab</color>cd", [](Color c) { return c.g > 200 && c.r < 60 && c.b < 60; }},
+        {"<color=red>ab</color>cd", [](Color c) { return c.r > 200 && c.g < 60 && c.b < 60; }},
+        {"<color=\"#0000ff\">ab</color>cd", [](Color c) { return c.b > 200 && c.r < 60 && c.g < 60; }},
+        {"<color=YELLOW>ab</color>cd", [](Color c) { return c.r > 200 && c.g > 200 && c.b < 60; }},
+    };
+    std::uint64_t id = 10;
+    for (const TagCase& c : cases) {
+        const auto size = draw(text(++id, c.content));
+        EXPECT_EQ(size.w, plain) << c.content;
+        // The tagged letters come first, in the tag's colour; the rest stays white.
+        EXPECT_TRUE(anyPixel(0, 240, c.tagged)) << c.content;
+        EXPECT_FALSE(anyPixel(240, 480, c.tagged)) << c.content;
+        EXPECT_TRUE(anyPixel(240, 480, [](Color p) { return p.r > 200 && p.g > 200 && p.b > 200; })) << c.content;
+    }
+    // Anything else in angle brackets is text.
+    EXPECT_GT(draw(text(99, "ab<b>cd")).w, plain);
+}
+
+TEST_F(SdlRendererText, WrapsToTheBoxAndAlignsInIt) {
+    const char* words = "one two three four five six seven";
+    const int oneLine = draw(text(1, words)).h;
+    struct AlignCase {
+        tv::TextAlign align;
+        int edge;  // the outermost lit column on the aligned side
+        bool left;
+    };
+    // The box is 200 wide around x = 240: 140..340.
+    const AlignCase cases[] = {{tv::TextAlign::Left, 140, true}, {tv::TextAlign::Right, 340, false}};
+    std::uint64_t id = 2;
+    for (const AlignCase& c : cases) {
+        const auto size = draw(text(++id, words, {200, 200}, c.align));
+        EXPECT_GE(size.h, 2 * oneLine) << "wrapped onto lines";
+        EXPECT_LE(size.w, 200);
+        const auto [lo, hi] = litColumns();
+        if (c.left)
+            EXPECT_NEAR(lo, c.edge, 4);
+        else
+            EXPECT_NEAR(hi, c.edge, 4);
+    }
+    const auto centred = draw(text(9, words, {200, 200}, tv::TextAlign::Center));
+    const auto [lo, hi] = litColumns();
+    EXPECT_NEAR((lo + hi) / 2, 240, 4);
+    EXPECT_LE(centred.w, 200);
+}
+
+TEST_F(SdlRendererText, RendersAgainOnlyWhenTheTextOrItsLayoutChanges) {
+    tv::TextDraw t = text(5, "Score 10");
+    for (int i = 0; i < 3; ++i) draw(t);
+    EXPECT_EQ(r->textRenders(), 1u);
+    ++t.version;
+    draw(t);
+    draw(t);
+    EXPECT_EQ(r->textRenders(), 2u);
+    t.fontSize = 40;  // a scaled text: same version, bigger glyphs
+    const auto bigger = draw(t);
+    EXPECT_EQ(r->textRenders(), 3u);
+    t.fontSize = 32;
+    EXPECT_GT(bigger.h, draw(t).h);
+}
+
+TEST(SdlRenderer, WithoutAFontSaysWhatToInstallOnceAndDrawsNoText) {
+    tv::Log log;
+    log.setEcho(false);
+    tv::SdlRendererConfig config;
+    config.fonts = {"/nonexistent/NoSuchFont.ttf"};
+    config.log = &log;
+    auto r = offscreen(64, 64, config);
+    EXPECT_FALSE(r->hasFonts());
+    for (int i = 0; i < 3; ++i) {
+        r->beginFrame(kBlack);
+        r->drawText({1, 1, "hello", 20, kWhite, {32, 32}, {}, tv::TextAlign::Center, false});
+        r->endFrame();
+    }
+    EXPECT_TRUE(near(r->pixel(32, 32), kBlack));
+    ASSERT_EQ(log.recent().size(), 1u);
+    const std::string& line = log.recent().front();
+    EXPECT_NE(line.find("/nonexistent/NoSuchFont.ttf"), std::string::npos) << line;
+    EXPECT_NE(line.find("fonts-dejavu-core"), std::string::npos) << line;
+    EXPECT_NE(line.find("TOLVANE_FONT"), std::string::npos) << line;
+}
+
+}  // namespace
