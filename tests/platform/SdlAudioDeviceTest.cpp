@@ -1,0 +1,51 @@
+#include "platform/SdlAudioDevice.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include "platform/AudioClip.hpp"
+#include "platform/Log.hpp"
+
+namespace {
+
+TEST(SdlAudioDevice, AStaleVoiceNeverTouchesTheSoundNowOnItsChannel) {
+    tv::Log log;
+    log.setEcho(false);
+    auto device = tv::SdlAudioDevice::open(&log);
+    if (!device) GTEST_SKIP() << "no audio device";
+    // SDL_mixer marks a channel paused with the time of the pause, so a pause in the
+    // very first millisecond would not take.
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
+    tv::AudioClip clip{"hum", 22050, std::vector<std::int16_t>(22050 * 5, 0)};
+
+    const int first = device->start(clip, false, 1.0f);
+    ASSERT_GE(device->channelOf(first), 0);
+    device->stop(first);
+    EXPECT_LT(device->channelOf(first), 0);
+
+    // The next sound gets the freed channel; calls with the old voice must miss it.
+    const int second = device->start(clip, true, 1.0f);
+    const int channel = device->channelOf(second);
+    ASSERT_GE(channel, 0);
+    EXPECT_NE(second, first);
+    device->setPaused(first, true);
+    device->setGain(first, 0.0f);
+    device->stop(first);
+    EXPECT_EQ(device->channelOf(second), channel);
+    EXPECT_FALSE(Mix_Paused(channel));
+    EXPECT_EQ(Mix_Volume(channel, -1), MIX_MAX_VOLUME);
+
+    device->setPaused(second, true);
+    EXPECT_TRUE(Mix_Paused(channel));
+    device->setPaused(second, false);
+    device->setGain(second, 0.5f);
+    EXPECT_FALSE(Mix_Paused(channel));
+    EXPECT_EQ(Mix_Volume(channel, -1), MIX_MAX_VOLUME / 2);
+
+    // A clip at another rate still plays.
+    tv::AudioClip slow{"slow", 11025, std::vector<std::int16_t>(11025, 0)};
+    EXPECT_GE(device->channelOf(device->start(slow, false, 1.0f)), 0);
+}
+
+}  // namespace
