@@ -1,0 +1,28 @@
+#include "HeadlessBackend.hpp"
+
+#include <cstdio>
+
+#include "Log.hpp"
+#include "SdlRenderer.hpp"
+
+namespace tv {
+
+HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight, bool draw, Log* log) {
+    if (!draw) return;
+    SdlRendererConfig rc;
+    rc.log = log;
+    std::string error;
+    renderer_ = SdlRenderer::offscreen(screenWidth, screenHeight, rc, &error);
+    if (!renderer_) {
+        if (log)
+            log->error(error);
+        else
+            std::fprintf(stderr, "tolvane: error: %s\n", error.c_str());
+    }
+}
+
+HeadlessBackend::~HeadlessBackend() = default;
+
+Renderer* HeadlessBackend::renderer() { return renderer_.get(); }
+
+}  // namespace tv

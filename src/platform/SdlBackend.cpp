@@ -1,0 +1,155 @@
+#include "SdlBackend.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "Input.hpp"
+#include "SdlAudioDevice.hpp"
+#include "SdlRenderer.hpp"
+
+namespace tv {
+
+std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, std::string* error) {
+    // The mouse is finger 0 and touches are fingers 1+; SDL must not copy one into the
+    // other or every tap would count twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<SdlBackend> b(new SdlBackend(config));
+    b->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  config.windowWidth, config.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!b->window_) {
+        if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SdlRendererConfig rc;
+    rc.log = config.log;
+    rc.keepLastFrame = config.keepLastFrame;
+    b->renderer_ = SdlRenderer::forWindow(b->window_, config.screenWidth, config.screenHeight, rc, error);
+    if (!b->renderer_) return nullptr;
+    if (config.sound) b->audio_ = SdlAudioDevice::open(config.log);
+    b->lastCounter_ = SDL_GetPerformanceCounter();
+    return b;
+}
+
+SdlBackend::SdlBackend(const SdlBackendConfig& config) : config_(config) {}
+
+SdlBackend::~SdlBackend() {
+    audio_.reset();
+    renderer_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+Renderer* SdlBackend::renderer() { return renderer_.get(); }
+AudioDevice* SdlBackend::audio() { return audio_.get(); }
+
+bool SdlBackend::takeFocusLost() {
+    const bool was = focusLost_;
+    focusLost_ = false;
+    return was;
+}
+
+int SdlBackend::fingerSlot(std::int64_t sdlFinger, bool create) {
+    for (int i = 0; i < kFingers; ++i)
+        if (fingerUsed_[i] && fingers_[i] == sdlFinger) return i;
+    if (!create) return -1;
+    for (int i = 0; i < kFingers; ++i)
+        if (!fingerUsed_[i]) {
+            fingerUsed_[i] = true;
+            fingers_[i] = sdlFinger;
+            return i;
+        }
+    return -1;
+}
+
+bool SdlBackend::poll(Input& input) {
+    const std::uint64_t freq = SDL_GetPerformanceFrequency();
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    if (!renderer_ || !renderer_->vsync()) {
+        // Without vsync nothing paces the loop; hold it near 60 frames a second
+        // instead of spinning a core.
+        const double target = 1.0 / 60.0;
+        const double spent = static_cast<double>(now - lastCounter_) / static_cast<double>(freq);
+        if (spent < target) {
+            SDL_Delay(static_cast<Uint32>((target - spent) * 1000.0));
+            now = SDL_GetPerformanceCounter();
+        }
+    }
+    frameSeconds_ = static_cast<double>(now - lastCounter_) / static_cast<double>(freq);
+    lastCounter_ = now;
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e, input);
+    return !quit_;
+}
+
+void SdlBackend::handle(const SDL_Event& e, Input& input) {
+    const float w = static_cast<float>(config_.screenWidth);
+    const float h = static_cast<float>(config_.screenHeight);
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) input.pressBack();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                focusLost_ = true;
+                // A finger held while the window went away never comes up.
+                if (mouseDown_ || std::find(std::begin(fingerUsed_), std::end(fingerUsed_), true) != std::end(fingerUsed_))
+                    input.cancelAll();
+                mouseDown_ = false;
+                std::fill(std::begin(fingerUsed_), std::end(fingerUsed_), false);
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            focusLost_ = true;
+            break;
+        // With a logical size set, SDL has already mapped mouse coordinates to game
+        // pixels (top-left origin).
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
+            mouseDown_ = true;
+            input.fingerDown(0, {static_cast<float>(e.button.x), h - static_cast<float>(e.button.y)});
+            break;
+        case SDL_MOUSEMOTION:
+            if (!mouseDown_ || e.motion.which == SDL_TOUCH_MOUSEID) break;
+            input.fingerMove(0, {static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT || !mouseDown_ || e.button.which == SDL_TOUCH_MOUSEID) break;
+            mouseDown_ = false;
+            input.fingerUp(0, {static_cast<float>(e.button.x), h - static_cast<float>(e.button.y)});
+            break;
+        // Finger coordinates arrive normalised to the letterboxed screen (SDL's renderer
+        // maps them through its viewport), so they scale straight to game pixels.
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const int slot = fingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+            if (slot < 0) break;
+            const Vec2 p{e.tfinger.x * w, h - e.tfinger.y * h};
+            if (e.type == SDL_FINGERDOWN) {
+                input.fingerDown(slot + 1, p);
+            } else if (e.type == SDL_FINGERMOTION) {
+                input.fingerMove(slot + 1, p);
+            } else {
+                input.fingerUp(slot + 1, p);
+                fingerUsed_[slot] = false;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace tv

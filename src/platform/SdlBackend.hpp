@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Backend.hpp"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace tv {
+
+class Log;
+class SdlAudioDevice;
+class SdlRenderer;
+
+struct SdlBackendConfig {
+    int screenWidth = 1080;  // the game's pixels
+    int screenHeight = 1920;
+    int windowWidth = 540;  // the window's, at start; the player may resize it
+    int windowHeight = 960;
+    std::string title = "Tolvane";
+    bool keepLastFrame = false;  // for a screenshot at the end
+    bool sound = true;
+    Log* log = nullptr;
+};
+
+// The desktop: a resizable portrait window, the mouse as finger 0, touch screens'
+// fingers as 1 and up, Escape as the phone's back key.
+class SdlBackend final : public Backend {
+public:
+    // Null, with the reason in error, when there is no window to be had.
+    static std::unique_ptr<SdlBackend> create(const SdlBackendConfig& config, std::string* error = nullptr);
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    bool poll(Input& input) override;
+    double frameSeconds() override { return frameSeconds_; }
+    Renderer* renderer() override;
+    AudioDevice* audio() override;
+    bool takeFocusLost() override;
+
+    SDL_Window* window() const { return window_; }
+    SdlRenderer* sdlRenderer() const { return renderer_.get(); }
+
+    // One event as poll() would see it (tests feed events through here).
+    void handle(const SDL_Event& e, Input& input);
+
+private:
+    explicit SdlBackend(const SdlBackendConfig& config);
+    int fingerSlot(std::int64_t sdlFinger, bool create);
+
+    SdlBackendConfig config_;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<SdlAudioDevice> audio_;
+    std::uint64_t lastCounter_ = 0;
+    double frameSeconds_ = 1.0 / 60.0;
+    bool quit_ = false;
+    bool focusLost_ = false;
+    bool mouseDown_ = false;
+    // Touch-screen fingers by SDL id; a slot's index + 1 is the engine's finger id.
+    static constexpr int kFingers = 10;
+    std::int64_t fingers_[kFingers] = {};
+    bool fingerUsed_[kFingers] = {};
+};
+
+}  // namespace tv

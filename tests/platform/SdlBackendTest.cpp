@@ -1,0 +1,150 @@
+#include "platform/SdlBackend.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/Input.hpp"
+#include "platform/SdlRenderer.hpp"
+
+namespace {
+
+using tv::TouchPhase;
+
+// A 1080x1920 game in a window twice as wide as the game's shape: letterboxed into
+// the middle half, at half size.
+class SdlBackendInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tv::SdlBackendConfig c;
+        c.windowWidth = 1080;
+        c.windowHeight = 960;
+        c.sound = false;
+        std::string error;
+        backend = tv::SdlBackend::create(c, &error);
+        if (!backend) GTEST_SKIP() << error;
+        windowId = SDL_GetWindowID(backend->window());
+        backend->poll(input);  // drain the window's own start-up events
+        input.beginFrame();
+    }
+    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    SDL_Event mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = windowId;
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.windowID = windowId;
+            e.button.button = button;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        return e;
+    }
+    SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.windowID = windowId;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    }
+    void frame() {
+        ASSERT_TRUE(backend->poll(input));
+        input.beginFrame();
+    }
+    const tv::Touch* touch(int id) {
+        for (const tv::Touch& t : input.touches())
+            if (t.fingerId == id) return &t;
+        return nullptr;
+    }
+    std::unique_ptr<tv::SdlBackend> backend;
+    tv::Input input;
+    Uint32 windowId = 0;
+};
+
+TEST_F(SdlBackendInput, LeftMouseButtonIsFingerZeroInGamePixels) {
+    // Window (540, 240) is the middle of the game's top half: the screen starts at
+    // window x 270 and is drawn at half size.
+    push(mouse(SDL_MOUSEBUTTONDOWN, 540, 240));
+    push(mouse(SDL_MOUSEBUTTONDOWN, 600, 300, SDL_BUTTON_RIGHT));
+    frame();
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.getTouch(0).fingerId, 0);
+    EXPECT_EQ(input.getTouch(0).phase, TouchPhase::Began);
+    EXPECT_NEAR(input.getTouch(0).position.x, 540, 2);
+    EXPECT_NEAR(input.getTouch(0).position.y, 1920 - 480, 2);
+
+    push(mouse(SDL_MOUSEMOTION, 405, 240));
+    frame();
+    ASSERT_NE(touch(0), nullptr);
+    EXPECT_EQ(touch(0)->phase, TouchPhase::Moved);
+    EXPECT_NEAR(touch(0)->position.x, 270, 2);
+
+    push(mouse(SDL_MOUSEBUTTONUP, 405, 240));
+    push(mouse(SDL_MOUSEMOTION, 500, 500));  // no button held: not a finger
+    frame();
+    ASSERT_NE(touch(0), nullptr);
+    EXPECT_EQ(touch(0)->phase, TouchPhase::Ended);
+    frame();
+    EXPECT_EQ(input.touchCount(), 0);
+}
+
+TEST_F(SdlBackendInput, TouchFingersAreOneAndUpThroughTheLetterbox) {
+    // Normalised to the window; the game occupies x 0.25..0.75 of it.
+    push(finger(SDL_FINGERDOWN, 777, 0.375f, 0.25f));
+    push(finger(SDL_FINGERDOWN, 42, 0.5f, 0.5f));
+    frame();
+    ASSERT_EQ(input.touchCount(), 2);
+    ASSERT_NE(touch(1), nullptr);
+    ASSERT_NE(touch(2), nullptr);
+    EXPECT_NEAR(touch(1)->position.x, 270, 2);
+    EXPECT_NEAR(touch(1)->position.y, 1920 - 480, 2);
+    EXPECT_NEAR(touch(2)->position.x, 540, 2);
+    EXPECT_NEAR(touch(2)->position.y, 960, 2);
+
+    push(finger(SDL_FINGERUP, 777, 0.375f, 0.25f));
+    frame();
+    frame();
+    // The freed id goes to the next finger down.
+    push(finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f));
+    frame();
+    ASSERT_NE(touch(1), nullptr);
+    EXPECT_EQ(touch(1)->phase, TouchPhase::Began);
+}
+
+TEST_F(SdlBackendInput, BackKeyFocusLossAndQuit) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = windowId;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    push(key);
+    frame();
+    EXPECT_TRUE(input.backPressed());
+    frame();
+    EXPECT_FALSE(input.backPressed());
+
+    push(mouse(SDL_MOUSEBUTTONDOWN, 540, 240));
+    frame();
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.windowID = windowId;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    push(focus);
+    frame();
+    EXPECT_TRUE(backend->takeFocusLost());
+    EXPECT_FALSE(backend->takeFocusLost());
+    ASSERT_NE(touch(0), nullptr);
+    EXPECT_EQ(touch(0)->phase, TouchPhase::Canceled);  // the held button never comes up
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    EXPECT_FALSE(backend->poll(input));
+}
+
+}  // namespace
