@@ -1,0 +1,105 @@
+#include "play/ScoreModeFixture.hpp"
+
+namespace {
+
+using namespace tolvane;
+
+struct PauseRun : ScoreModeRun {
+    tv::Image& darkener() { return *h.get<tv::Image>("darkener"); }
+    const tv::Sprite* pauseSprite() { return h.get<tv::Image>("pauseButton")->sprite; }
+    bool answersShown() { return h.engine.world().find("yesButton") && h.engine.world().find("noButton"); }
+};
+
+TEST_F(PauseRun, PauseDarkensInTenFramesAndResumesOnTheTenthFadeFrame) {
+    playing();
+    pause->Pause();
+    EXPECT_EQ(h.engine.timeScale(), 0.0f);
+    EXPECT_TRUE(h.engine.audio().paused());
+    EXPECT_EQ(pauseSprite(), pause->cont);
+    h.frames(9);
+    EXPECT_EQ(darkener().color.a, 90);
+    h.frames(5);
+    EXPECT_EQ(darkener().color.a, 100);
+    EXPECT_FLOAT_EQ(h.find("homeButton")->position().x, h.find("pauseButton")->position().x);
+
+    const tv::Vec3 hoopAt = hoopObj().position();
+    pause->Pause();
+    EXPECT_EQ(pauseSprite(), pause->pa);
+    h.frames(9);
+    EXPECT_EQ(h.engine.timeScale(), 0.0f) << "frozen while the darkener fades";
+    EXPECT_EQ(hoopObj().position(), hoopAt);
+    h.frames(1);
+    EXPECT_EQ(h.engine.timeScale(), 1.0f);
+    EXPECT_FALSE(h.engine.audio().paused());
+    EXPECT_LT(h.find("homeButton")->position().x, 0.0f) << "slid back out of sight";
+}
+
+TEST_F(PauseRun, QuestionFadesIn51FramesBlocksThePauseButtonAndFadesOutOnNo) {
+    playing();
+    pause->Pause();
+    pause->Home();
+    tv::Text& q = *h.get<tv::Text>("question");
+    EXPECT_EQ(q.text(), PauseGame::kQuitQuestion);
+    EXPECT_EQ(h.get<tv::Text>("question2")->text(), PauseGame::kQuitQuestion);
+    h.frames(50);
+    EXPECT_EQ(q.color().a, 250);
+    EXPECT_FALSE(answersShown());
+    h.frames(1);
+    EXPECT_EQ(q.color().a, 255);
+    EXPECT_FALSE(answersShown()) << "buttons come on the frame after";
+    h.frames(1);
+    EXPECT_TRUE(answersShown());
+
+    pause->Pause();
+    EXPECT_EQ(h.engine.timeScale(), 0.0f) << "ignored while the question shows";
+    EXPECT_EQ(pauseSprite(), pause->cont);
+
+    pause->No();
+    EXPECT_FALSE(answersShown());
+    h.frames(51);
+    EXPECT_EQ(q.color().a, 0);
+    h.frames(1);
+    pause->Pause();
+    EXPECT_EQ(pauseSprite(), pause->pa) << "the pause button works again";
+}
+
+TEST_F(PauseRun, YesQuitsToTheMenuOrRestartsTheRun) {
+    for (bool quit : {true, false}) {
+        playing(true);
+        pause->Pause();
+        quit ? pause->Home() : pause->Refresh();
+        h.frames(52);
+        ASSERT_TRUE(answersShown());
+        h.click("yesButton");
+        EXPECT_EQ(h.engine.timeScale(), 1.0f);
+        EXPECT_FALSE(h.engine.audio().paused());
+        if (quit) {
+            EXPECT_EQ(h.scene(), scenes::MainMenu);
+            EXPECT_FALSE(h.engine.world().find(names::MusicManager));
+        } else {
+            EXPECT_EQ(h.scene(), scenes::ScoreMode);
+            EXPECT_EQ(h.engine.store().getInt(keys::CameFromTuto, -1), 0);
+            std::vector<tv::ObjectRef> music;
+            h.frames(1);
+            h.engine.world().findAllWithTag(tags::MusicPlayer, music);
+            EXPECT_EQ(music.size(), 1u) << "one music player survives a restart";
+        }
+    }
+}
+
+TEST_F(PauseRun, LosingFocusPausesOnceAndStaysPaused) {
+    playing();
+    h.engine.reportFocusLost();
+    h.frames(1);
+    EXPECT_EQ(h.engine.timeScale(), 0.0f);
+    EXPECT_EQ(pauseSprite(), pause->cont);
+    h.engine.reportFocusLost();
+    h.frames(30);
+    EXPECT_EQ(h.engine.timeScale(), 0.0f) << "a second loss does not resume";
+    EXPECT_EQ(pauseSprite(), pause->cont);
+    pause->Pause();
+    h.frames(10);
+    EXPECT_EQ(h.engine.timeScale(), 1.0f);
+}
+
+}  // namespace
