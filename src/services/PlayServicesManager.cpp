@@ -6,12 +6,17 @@
 #include "platform/Engine.hpp"
 #include "services/CloudSaveRecord.hpp"
 #include "services/GPGSIds.hpp"
+#include "play/ColorCollapse.hpp"
+#include "platform/Text.hpp"
+#include "screens/StartGame.hpp"
+#include "tutorial/HoopMTutorial.hpp"
 
 namespace tolvane {
 
 using Client = tv::GameServicesClient;
 
 tv::Ref<PlayServicesManager> PlayServicesManager::Instance;
+PlayServicesManager* PlayServicesManager::live_ = nullptr;
 
 namespace {
 
@@ -78,11 +83,19 @@ auto PlayServicesManager::guarded(F f) {
     };
 }
 
+PlayServicesManager::~PlayServicesManager() {
+    if (live_ != this) return;
+    live_ = nullptr;
+    Instance = {};
+}
+
 void PlayServicesManager::start() {
     // Each visit to the menu brings a new manager; the one kept alive from the last
     // visit would otherwise go on running its rules and reading the save beside it.
-    if (Instance && Instance.get() != this) engine().world().destroy(Instance->object().ref());
+    if (live_ && live_ != this && &live_->engine() == &engine()) engine().world().destroy(live_->object().ref());
+    live_ = this;
     Instance = object().getRef<PlayServicesManager>();
+    st = tv::findPartner<StartGame>(engine(), names::StartManager);
     Client* c = client();
     if (!c) return;
     Client::Configuration config;
@@ -217,8 +230,29 @@ void PlayServicesManager::SavedRead(Client::Status status, const std::vector<std
     store.setString(keys::Username, c ? c->displayName() : std::string());
 }
 
-void PlayServicesManager::signInGate() {}
-void PlayServicesManager::scoreRules() {}
-void PlayServicesManager::tutorialRule() {}
+void PlayServicesManager::signInGate() {
+    // Once per launch (the intro raises the flag), when the menu stands still.
+    if (!st || st->entrance) return;
+    tv::Store& store = engine().store();
+    if (store.getInt(keys::ForLogIn, 0) != 1) return;
+    store.setInt(keys::ForLogIn, 0);
+    SignIn();
+}
+void PlayServicesManager::scoreRules() {
+    cL = tv::findPartner<ColorCollapse>(engine(), names::Player);
+    if (!cL) return;
+    // The rules remember nothing: every frame in which one holds asks again.
+    if (cL->scoreText) {
+        if (const std::optional<int> shown = CloudSaveRecord::parseScore(cL->scoreText->text()))
+            if (const char* id = scoreAchievement(*shown)) UnlockAchivement(id);
+    }
+    if (const char* id = perfectAchievement(cL->perfectCount)) UnlockAchivement(id);
+}
+
+void PlayServicesManager::tutorialRule() {
+    const tv::Ref<HoopMTutorial> hoop = tv::findPartner<HoopMTutorial>(engine(), names::Hoop);
+    if (hoop && hoop->guidingTxt && hoop->guidingTxt->text() == kTutorialDone)
+        UnlockAchivement(GPGSIds::achievement_ready_to_start);
+}
 
 }  // namespace tolvane

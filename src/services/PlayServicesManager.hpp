@@ -25,6 +25,7 @@ public:
     // The manager that started last; empty once its object is gone.
     static tv::Ref<PlayServicesManager> Instance;
 
+    ~PlayServicesManager() override;
     void start() override;
     void update() override;
 
@@ -64,6 +65,10 @@ private:
     void signInGate();
     void scoreRules();
     void tutorialRule();
+
+    // The manager behind Instance, known without going through its world, which may
+    // be gone already when a manager of another engine starts (tests run several).
+    static PlayServicesManager* live_;
 
     tv::Ref<StartGame> st;
     tv::Ref<ColorCollapse> cL;
