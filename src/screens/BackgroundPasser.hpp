@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+#include "platform/Image.hpp"
+
+namespace tv {
+class Sprite;
+}
+
+namespace tolvane {
+
+// Shows the chosen backdrop on the image of "MiniBackG", in whichever scene it runs.
+class BackgroundPasser : public tv::Behaviour {
+public:
+    void update() override;
+
+    const tv::Sprite* gray = nullptr;
+    const tv::Sprite* darkGray = nullptr;
+
+private:
+    tv::Ref<tv::Image> backGround;
+};
+
+}  // namespace tolvane

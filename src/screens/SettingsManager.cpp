@@ -1,0 +1,79 @@
+#include "screens/SettingsManager.hpp"
+
+#include "core/ButtonSound.hpp"
+#include "core/Catalog.hpp"
+#include "platform/AudioMixer.hpp"
+#include "platform/Engine.hpp"
+#include "platform/GameServicesClient.hpp"
+#include "services/PlayServicesManager.hpp"
+
+namespace tolvane {
+
+namespace {
+
+constexpr float kDefaultVolume = 0.75f;  // this screen's reading of an unset volume
+
+}  // namespace
+
+void SettingsManager::start() {
+    addClickSound(engine(), {homeBtn.get()});
+    if (player) {
+        tv::Vec3 p = player->position();
+        p.x = static_cast<float>(engine().screenWidth()) / 2.0f;
+        player->setPosition(p);
+    }
+    const tv::Store& store = engine().store();
+    if (soundEffects) soundEffects->setValue(store.getFloat(keys::EffectVolume, kDefaultVolume));
+    if (buttonMusic) buttonMusic->setValue(store.getFloat(keys::ButtonMusic, kDefaultVolume));
+    const int music = store.getInt(keys::BackGMusic, 1);
+    if (backG && (music == 0 || music == 1)) backG->setIsOn(music == 1);
+}
+
+const tv::Sprite* SettingsManager::levelIcon(float v) const {
+    if (v > 0.6f) return strong;
+    if (v > 0.001f) return medium;
+    return zero;
+}
+
+void SettingsManager::update() {
+    if (s1 && soundEffects) s1->sprite = levelIcon(soundEffects->value());
+    if (s2 && buttonMusic) s2->sprite = levelIcon(buttonMusic->value());
+    plM = engine().world().findComponent<PlayServicesManager>(names::PlayServicesManager);
+    const bool online = plM && plM->IsAuthenticated();
+    if (googleBtn)
+        if (auto* picture = googleBtn->object().get<tv::Image>()) picture->sprite = online ? logIn : logOut;
+    if (!userNameNStatus) return;
+    if (online) {
+        const tv::GameServicesClient* c = engine().services();
+        userNameNStatus->setText((c ? c->displayName() : std::string()) + ", <color=green>Online</color>");
+    } else {
+        userNameNStatus->setText(engine().store().getString(keys::Username, "Guest") + ", <color=red>Offline</color>");
+    }
+}
+
+void SettingsManager::UpdateVolume() {
+    if (audMix && buttonMusic) audMix->setFloat(mixer::BtnSound, tv::volumeToDecibels(buttonMusic->value()));
+}
+
+void SettingsManager::ReturnHome() {
+    tv::Store& store = engine().store();
+    if (soundEffects) store.setFloat(keys::EffectVolume, soundEffects->value());
+    if (buttonMusic) store.setFloat(keys::ButtonMusic, buttonMusic->value());
+    if (backG) store.setInt(keys::BackGMusic, backG->isOn() ? 1 : 0);
+    store.save();
+    if (tv::ObjectRef scaler = engine().world().find(names::Scaler)) engine().world().destroy(scaler);
+    engine().loadScene(scenes::MainMenu);
+}
+
+void SettingsManager::LogToGoogleBtn() {
+    if (plM) plM->LogToGoogle();
+}
+
+void SettingsManager::Gray() {
+    engine().log().debug("Clicked");
+    engine().store().setString(keys::Background, "Gray");
+}
+
+void SettingsManager::DarkGray() { engine().store().setString(keys::Background, "DarkGray"); }
+
+}  // namespace tolvane

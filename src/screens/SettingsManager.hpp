@@ -1,0 +1,57 @@
+#pragma once
+#include "platform/Button.hpp"
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+#include "platform/Image.hpp"
+#include "platform/Slider.hpp"
+#include "platform/Text.hpp"
+#include "platform/Toggle.hpp"
+
+namespace tv {
+class AudioMixer;
+class Sprite;
+}  // namespace tv
+
+namespace tolvane {
+
+class PlayServicesManager;
+
+// The settings screen: loads the controls from the stored settings, keeps the level
+// icons and the sign-in button current, and stores everything on the way home.
+class SettingsManager : public tv::Behaviour {
+public:
+    void start() override;
+    void update() override;
+
+    void UpdateVolume();
+    void ReturnHome();
+    void LogToGoogleBtn();
+    void Gray();
+    void DarkGray();
+
+    // The level icon a slider value shows.
+    const tv::Sprite* levelIcon(float v) const;
+
+    tv::Ref<tv::Button> homeBtn;
+    tv::AudioMixer* audMix = nullptr;
+    tv::ObjectRef player;
+    tv::Ref<tv::Slider> soundEffects;
+    tv::Ref<tv::Slider> buttonMusic;
+    tv::Ref<tv::Toggle> backG;
+    const tv::Sprite* logIn = nullptr;
+    const tv::Sprite* logOut = nullptr;
+    tv::Ref<tv::Button> googleBtn;
+    tv::Ref<tv::Text> userNameNStatus;
+
+private:
+    tv::Ref<PlayServicesManager> plM;
+
+public:
+    tv::Ref<tv::Image> s1;
+    tv::Ref<tv::Image> s2;
+    const tv::Sprite* zero = nullptr;
+    const tv::Sprite* medium = nullptr;
+    const tv::Sprite* strong = nullptr;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,16 @@
+#include "screens/settingsBackG.hpp"
+
+#include "core/Catalog.hpp"
+#include "platform/Engine.hpp"
+
+namespace tolvane {
+
+void settingsBackG::update() {
+    const bool onGray = engine().store().getStringView(keys::Background, "DarkGray") == "Gray";
+    const tv::Color ink = onGray ? tv::Color{46, 40, 40, 255} : tv::Color{255, 255, 255, 255};
+    for (const tv::Ref<tv::Text>* t : {&t1, &t2, &t3, &t4, &t5, &t6, &t7, &t8, &t9})
+        if (*t) (*t)->setColor(ink);
+    if (cloudLogo) cloudLogo->sprite = onGray ? gray : white;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+#include "platform/Image.hpp"
+#include "platform/Text.hpp"
+
+namespace tv {
+class Sprite;
+}
+
+namespace tolvane {
+
+// Recolours the settings screen's texts and cloud logo to suit the chosen backdrop.
+class settingsBackG : public tv::Behaviour {
+public:
+    void update() override;
+
+    tv::Ref<tv::Text> t1, t2, t3, t4, t5, t6, t7, t8, t9;
+    tv::Ref<tv::Image> cloudLogo;
+    const tv::Sprite* white = nullptr;
+    const tv::Sprite* gray = nullptr;
+};
+
+}  // namespace tolvane
