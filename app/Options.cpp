@@ -47,6 +47,10 @@ std::string usage() {
            "  --record FILE     record the touches of a game to FILE\n"
            "  --replay FILE     play back touches recorded with --record\n"
            "  --autoplay N      let the computer play N games\n"
+           "  --cloud FILE      the game services' cloud database (default: tolvane-cloud.db beside the data\n"
+           "                    folder, so data folders side by side share one cloud, like two phones)\n"
+           "  --player ID       who signs in to the game services (default: the system user)\n"
+           "  --player-name N   the name shown for that player (default: the player id)\n"
            "  --verbose         debug lines on the terminal too\n"
            "  --help            this text\n";
 }
@@ -108,6 +112,15 @@ bool parseOptions(int argc, const char* const argv[], Options& out, std::string&
         } else if (name == "--data-dir") {
             if (!takeValue("a folder")) return false;
             out.dataDir = value;
+        } else if (name == "--cloud") {
+            if (!takeValue("a file name")) return false;
+            out.cloud = value;
+        } else if (name == "--player") {
+            if (!takeValue("a player id")) return false;
+            out.player = value;
+        } else if (name == "--player-name") {
+            if (!takeValue("a name")) return false;
+            out.playerName = value;
         } else if (name == "--seed") {
             if (!takeValue("a number")) return false;
             std::uint64_t s = 0;

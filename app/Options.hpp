@@ -19,6 +19,10 @@ struct Options {
     int fps = 60;               // headless frame rate
     std::string screenshot;
     bool verbose = false;
+    // Game services: the shared "cloud" file and who signs in (default: the system user).
+    std::string cloud;  // empty: tolvane-cloud.db beside the data folder
+    std::string player;
+    std::string playerName;  // empty: the player id
     bool help = false;
     // Parsed now, used once recording and the autoplayer exist.
     std::string record;

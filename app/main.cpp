@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +13,8 @@
 #include "platform/Renderer.hpp"
 #include "platform/SdlBackend.hpp"
 #include "scenes/Game.hpp"
+#include "services/GPGSIds.hpp"
+#include "services/LocalGameServices.hpp"
 
 namespace {
 
@@ -65,7 +68,19 @@ int run(const tolvane::app::Options& opt) {
     engine.store().open(dataDir + "/settings.db");
 
     tolvane::installGame(engine);
-    // Game services: engine.setServices(...) goes here once the client exists.
+    {
+        // The cloud sits beside the data folder, not in it: data folders side by side
+        // are two devices of one player.
+        tolvane::LocalGameServices::Options services;
+        std::filesystem::path data = std::filesystem::absolute(dataDir);
+        if (!data.has_filename()) data = data.parent_path();  // "dir/"
+        services.cloudPath = opt.cloud.empty() ? (data.parent_path() / "tolvane-cloud.db").string() : opt.cloud;
+        services.playerId = opt.player.empty() ? tolvane::LocalGameServices::systemUserName() : opt.player;
+        services.playerName = opt.playerName.empty() ? services.playerId : opt.playerName;
+        for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
+        services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
+        engine.setServices(std::make_unique<tolvane::LocalGameServices>(std::move(services)));
+    }
     const std::string scene = opt.scene.empty() ? "Intro" : opt.scene;
     if (!engine.scenes().find(scene))
         return usageError("there is no scene named \"" + scene + "\"; the scenes are " + sceneNames(engine));

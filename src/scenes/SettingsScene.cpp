@@ -53,7 +53,7 @@ void buildSettings(tv::Engine& engine) {
     tv::Text& t5 = label("BackdropText", "Backdrop", cx, 1080, kLabelFont, 900);
     tv::Text& t6 = label("GrayText", "Gray", kit.px(340), 1400, kSmallFont, 360);
     tv::Text& t7 = label("DarkGrayText", "Dark gray", kit.W - kit.px(340), 1400, kSmallFont, 360);
-    tv::Text& t8 = label("CloudText", "Cloud save", kit.px(400), 1560, kSmallFont, 420, tv::TextAlign::Left);
+    tv::Text& t8 = label("CloudText", "Cloud save", kit.px(480), 1560, kSmallFont, 420, tv::TextAlign::Left);
 
     auto slider = [&](const char* name, float yDown, const char* iconName) {
         tv::GameObject& o = kit.ui(name, at(cx + kit.px(60), yDown), {kit.px(kTrackW), kit.px(kHandle)}, &scaler);
@@ -99,7 +99,7 @@ void buildSettings(tv::Engine& engine) {
     choice("GrayChoice", "bg.gray", kit.px(340), action(&SettingsManager::Gray));
     choice("DarkGrayChoice", "bg.darkgray", kit.W - kit.px(340), action(&SettingsManager::DarkGray));
 
-    tv::GameObject& cloud = kit.ui("CloudLogo", at(kit.px(300), 1560), {kit.px(140), kit.px(100)}, &scaler);
+    tv::GameObject& cloud = kit.ui("CloudLogo", at(kit.px(170), 1560), {kit.px(140), kit.px(100)}, &scaler);
     kit.image(cloud, Art::get(engine, "ui.cloud.white"));
     tv::GameObject& google = kit.ui("SignInButton", at(kit.W - kit.px(240), 1560), {kit.px(150), kit.px(150)}, &scaler);
     kit.image(google, Art::get(engine, "ui.signin"));
