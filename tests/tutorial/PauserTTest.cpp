@@ -58,8 +58,10 @@ TEST_F(PauserTTest, PauseFreezesPlayButNotTheEntrance) {
     finishEntrance();
     EXPECT_EQ(arrow().position(), launcher().startLocation);
     const tv::Vec3 hoopAt = hoopObject().position();
+    h.engine.log().clearRecent();
     h.frames(20);
     EXPECT_EQ(hoopObject().position(), hoopAt);
+    EXPECT_EQ(h.engine.log().count("0"), 20u);  // the launcher logs the time scale every frame
     tapField();
     EXPECT_FALSE(launcher().isShot);
 }

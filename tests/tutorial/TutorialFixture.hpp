@@ -13,10 +13,12 @@
 #include "tutorial/PauserT.hpp"
 #include "tutorial/ThrowAT.hpp"
 
-// The tutorial scene loaded on a 1080 x 1920 screen, run at 50 frames a second so
+// The tutorial scene loaded on a 1080 x 1920 screen (or another size), run at 50 frames a second so
 // that every frame holds exactly one fixed step.
 class TutorialFixture : public ::testing::Test {
 protected:
+    explicit TutorialFixture(int width = 1080, int height = 1920) : h(width, height) {}
+
     testing_support::Harness h;
 
     void SetUp() override { h.load(tolvane::scenes::Tutorial); }
@@ -36,7 +38,7 @@ protected:
     const tv::Sprite* hoopSprite() { return hoopObject().get<tv::SpriteRenderer>()->sprite; }
 
     // A tap in the middle of the play field.
-    void tapField() { h.tap(540.0f, 960.0f); }
+    void tapField() { h.tap(0.5f * static_cast<float>(h.engine.screenWidth()), 0.5f * static_cast<float>(h.engine.screenHeight())); }
     void clickColour(int colour) {
         h.click(std::string(tolvane::Art::kColourNames[static_cast<std::size_t>(colour)]) + "Button");
     }

@@ -8,7 +8,18 @@ namespace {
 
 using namespace tolvane;
 
-TEST_F(TutorialFixture, PlayerWalksThroughToAScoredRun) {
+struct Screen {
+    int width, height;
+};
+
+// Known and unknown screen shapes: the fitting places the walls, hoop and arrow
+// differently on each, and the walk must hold on all of them.
+class WalkTest : public TutorialFixture, public ::testing::WithParamInterface<Screen> {
+protected:
+    WalkTest() : TutorialFixture(GetParam().width, GetParam().height) {}
+};
+
+TEST_P(WalkTest, PlayerWalksThroughToAScoredRun) {
     const tv::Vec3 start = h.get<Adjust>(names::ScreenScaller)->playerTransform;
     EXPECT_FLOAT_EQ(arrow().position().y, start.y - 5.0f);  // half of a 10-unit-tall view
     tapField();  // still rising: refused
@@ -55,6 +66,8 @@ TEST_F(TutorialFixture, PlayerWalksThroughToAScoredRun) {
     ASSERT_TRUE(h.until([&] { return h.scene() == scenes::ScoreMode; }, 100));
     EXPECT_EQ(h.engine.store().getInt(keys::CameFromTuto, 0), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, WalkTest, ::testing::Values(Screen{1080, 1920}, Screen{1080, 2220}, Screen{1200, 2000}, Screen{1536, 2048}));
 
 // Every content but the two shooting texts refuses a tap, even with the hoop in place;
 // the start text starts the hand-over instead and never arms the launcher.
