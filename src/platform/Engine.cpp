@@ -68,6 +68,10 @@ void Engine::buildScene(const std::string& name) {
 }
 
 void Engine::runStarts() {
+    // Nothing became active or was added since the last pass: no start is due. A start
+    // that changes the world moves the epoch on, so the next frame looks again.
+    const std::uint64_t epoch = world_.hierarchyEpochValue();
+    if (epoch == startsEpoch_) return;
     const auto& objs = world_.ordered();
     for (std::size_t i = 0; i < objs.size(); ++i) {
         GameObject* o = objs[i];
@@ -84,6 +88,7 @@ void Engine::runStarts() {
             b->start();
         }
     }
+    startsEpoch_ = epoch;
 }
 
 bool Engine::runBackendFrame() {

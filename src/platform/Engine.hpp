@@ -127,6 +127,7 @@ private:
     float deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
     double accumulator_ = 0;
     std::uint64_t frames_ = 0, fixedSteps_ = 0;
+    std::uint64_t startsEpoch_ = 0;  // the world's epoch when no start was left due
     std::string activeScene_, pendingScene_;
     bool focusLost_ = false, focusLostNext_ = false;
 

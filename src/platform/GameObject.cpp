@@ -25,7 +25,7 @@ GameObject* ObjectRef::get() const { return world_ ? world_->resolve(index_, gen
 Engine& Component::engine() const { return object_->engine(); }
 
 GameObject::GameObject(World& world, std::string name, std::string tag, Space space)
-    : world_(world), name_(std::move(name)), tag_(std::move(tag)), space_(space) {}
+    : world_(world), hierarchyEpoch_(world.hierarchyEpoch()), name_(std::move(name)), tag_(std::move(tag)), space_(space) {}
 
 GameObject::~GameObject() {
     // Components may reach the engine through their object while they go.
@@ -34,13 +34,17 @@ GameObject::~GameObject() {
 
 Engine& GameObject::engine() const { return world_.engine(); }
 
-bool GameObject::activeInHierarchy() const {
+bool GameObject::refreshActive() const {
+    bool active = true;
     for (const GameObject* o = this; o; o = o->parent())
-        if (!o->active_) return false;
-    return true;
+        if (!o->active_) {
+            active = false;
+            break;
+        }
+    activeCached_ = active;
+    activeEpoch_ = *hierarchyEpoch_;
+    return active;
 }
-
-GameObject* GameObject::parent() const { return parent_.get(); }
 
 Vec3 GameObject::lossyScale() const {
     Vec3 s = localScale_;
@@ -129,7 +133,9 @@ void GameObject::setParent(GameObject* newParent) {
             }
     }
     parent_ = newParent ? newParent->ref() : ObjectRef();
+    parentPtr_ = newParent;
     if (newParent) newParent->children_.push_back(self_);
+    ++*hierarchyEpoch_;
 }
 
 void GameObject::attach(std::unique_ptr<Component> c) {
@@ -139,6 +145,8 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     if (auto* body = dynamic_cast<Rigidbody*>(c.get())) engine().physics().add(body);
     if (auto* source = dynamic_cast<AudioSource*>(c.get())) engine().audio().add(source);
     components_.push_back(std::move(c));
+    // A new behaviour may need its start.
+    ++*hierarchyEpoch_;
 }
 
 }  // namespace tv

@@ -30,8 +30,14 @@ public:
     Space space() const { return space_; }
 
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
-    void setActive(bool active) { active_ = active; }
+    // Asked by every step of every frame, so the answer is kept until any object's
+    // active flag or parent changes.
+    bool activeInHierarchy() const { return activeEpoch_ == *hierarchyEpoch_ ? activeCached_ : refreshActive(); }
+    void setActive(bool active) {
+        if (active_ == active) return;
+        active_ = active;
+        ++*hierarchyEpoch_;
+    }
     bool persistent() const { return persistent_; }
     bool destroyed() const { return destroyPending_; }
 
@@ -57,7 +63,8 @@ public:
     Vec2 rectSize() const { return rectSize_; }
     void setRectSize(Vec2 s) { rectSize_ = s; }
 
-    GameObject* parent() const;
+    // Children go with their parent, so a parent always outlives its children's pointer.
+    GameObject* parent() const { return parentPtr_; }
     void setParent(GameObject* parent);  // keeps the local position
     const std::vector<ObjectRef>& children() const { return children_; }
 
@@ -91,8 +98,13 @@ private:
     friend class World;
     void attach(std::unique_ptr<Component> c);
     void markTeleported();
+    bool refreshActive() const;
 
     World& world_;
+    std::uint64_t* hierarchyEpoch_;
+    mutable std::uint64_t activeEpoch_ = 0;
+    mutable bool activeCached_ = false;
+    GameObject* parentPtr_ = nullptr;
     std::string name_;
     std::string tag_;
     Space space_;

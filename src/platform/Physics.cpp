@@ -74,18 +74,19 @@ const void* rootOf(const GameObject& o) {
 
 }  // namespace
 
-float Physics::sweep(const Collider& a, Vec2 a0, Vec2 a1, const Collider& b, Vec2 b0, Vec2 b1) {
+float Physics::sweepShapes(bool aBox, Vec2 ha, Vec2 a0, Vec2 a1, bool bBox, Vec2 hb, Vec2 b0, Vec2 b1) {
     // b stands still; a moves by the relative motion.
     const Vec2 p0 = a0 - b0;
     const Vec2 d = (a1 - b1) - p0;
-    const bool aBox = a.shape() == Collider::Shape::Box, bBox = b.shape() == Collider::Shape::Box;
-    if (aBox && bBox) {
-        const Vec2 ha = a.halfExtents(), hb = b.halfExtents();
-        return rayBox(p0, d, {ha.x + hb.x, ha.y + hb.y});
-    }
-    if (!aBox && !bBox) return rayCircle(p0, d, {0, 0}, a.radius() + b.radius());
-    if (aBox) return rayRoundedBox(Vec2{0, 0} - p0, Vec2{0, 0} - d, a.halfExtents(), b.radius());
-    return rayRoundedBox(p0, d, b.halfExtents(), a.radius());
+    if (aBox && bBox) return rayBox(p0, d, {ha.x + hb.x, ha.y + hb.y});
+    if (!aBox && !bBox) return rayCircle(p0, d, {0, 0}, ha.x + hb.x);
+    if (aBox) return rayRoundedBox(Vec2{0, 0} - p0, Vec2{0, 0} - d, ha, hb.x);
+    return rayRoundedBox(p0, d, hb, ha.x);
+}
+
+float Physics::sweep(const Collider& a, Vec2 a0, Vec2 a1, const Collider& b, Vec2 b0, Vec2 b1) {
+    return sweepShapes(a.shape() == Collider::Shape::Box, a.halfExtents(), a0, a1, b.shape() == Collider::Shape::Box,
+                       b.halfExtents(), b0, b1);
 }
 
 bool Physics::overlapping(const Collider& a, Vec2 ac, const Collider& b, Vec2 bc) {
@@ -132,6 +133,8 @@ void Physics::gather() {
         c.sweepFrom = e.to;
         c.sweepValid = true;
         const Vec2 h = c.halfExtents();
+        e.half = h;
+        e.box = c.shape() == Collider::Shape::Box;
         e.minX = std::min(e.from.x, e.to.x) - h.x;
         e.maxX = std::max(e.from.x, e.to.x) + h.x;
         e.minY = std::min(e.from.y, e.to.y) - h.y;
@@ -166,13 +169,19 @@ void Physics::broadAndNarrow() {
             ++pairTests_;
             const std::uint64_t key = pairKey(a.id, b.id);
             const bool was = std::binary_search(current_.begin(), current_.end(), Pair{key, nullptr, nullptr});
-            const bool now = overlapping(*a.collider, a.to, *b.collider, b.to);
+            // Two boxes (nearly every pair) overlap by their extents; the sweep
+            // answers for circles.
+            const bool now = a.box && b.box ? std::fabs(a.to.x - b.to.x) < a.half.x + b.half.x &&
+                                                  std::fabs(a.to.y - b.to.y) < a.half.y + b.half.y
+                                            : sweepShapes(a.box, a.half, a.to, a.to, b.box, b.half, b.to, b.to) == 0.0f;
             // Keep the lower id first so both sides always see the same order.
             Collider* ca = a.id < b.id ? a.collider : b.collider;
             Collider* cb = a.id < b.id ? b.collider : a.collider;
             if (now) next_.push_back({key, ca, cb});
             if (was) continue;
-            const float t = sweep(*a.collider, a.from, a.to, *b.collider, b.from, b.to);
+            // Neither moved and they do not touch: nothing began.
+            if (!now && a.from == a.to && b.from == b.to) continue;
+            const float t = sweepShapes(a.box, a.half, a.from, a.to, b.box, b.half, b.from, b.to);
             if (t < 0.0f && !now) continue;
             events_.push_back({ca, cb, ca->object().ref(), cb->object().ref(), t < 0.0f ? 0.0f : t, true, key});
             // Passed right through within the step: the contact began and ended.

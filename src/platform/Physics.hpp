@@ -46,6 +46,8 @@ private:
         bool live;  // active this step
         float minX, maxX, minY, maxY;
         Vec2 from, to;
+        Vec2 half;  // half extents (a circle's radius in both), worked out once a step
+        bool box;
         const void* root;
     };
     struct Pair {
@@ -62,6 +64,8 @@ private:
         bool begin;
         std::uint64_t key;
     };
+    // sweep() on shapes already measured: a box by its half extents, a circle by its radius.
+    static float sweepShapes(bool aBox, Vec2 ha, Vec2 a0, Vec2 a1, bool bBox, Vec2 hb, Vec2 b0, Vec2 b1);
     void gather();
     void broadAndNarrow();
     void deliver();

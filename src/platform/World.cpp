@@ -29,6 +29,7 @@ GameObject& World::create(std::string name, std::string tag, Space space, GameOb
     if (parent) o.setParent(parent);
     sceneOrder_.push_back(&o);
     ordered_.push_back(&o);
+    ++hierarchyEpoch_;
     return o;
 }
 
@@ -109,6 +110,7 @@ void World::destroyNow(GameObject* o) {
         o->children_.pop_back();
         if (c) {
             c->parent_ = ObjectRef();
+            c->parentPtr_ = nullptr;
             destroyNow(c);
         }
     }
@@ -124,6 +126,7 @@ void World::destroyNow(GameObject* o) {
     const std::uint32_t i = o->self_.index();
     assert(slots_[i].object.get() == o && "destroying an object the world does not own");
     slots_[i].generation++;
+    ++hierarchyEpoch_;
     auto doomed = std::move(slots_[i].object);
     freeSlots_.push_back(i);
     doomed.reset();

@@ -45,6 +45,11 @@ public:
 
     GameObject* resolve(std::uint32_t index, std::uint32_t generation) const;
 
+    // Changes whenever an object is created or destroyed, shown or hidden, re-parented
+    // or given a component: what is active and what may need a start is known until then.
+    std::uint64_t* hierarchyEpoch() { return &hierarchyEpoch_; }
+    std::uint64_t hierarchyEpochValue() const { return hierarchyEpoch_; }
+
     // Engine side: carry out the deferred destroys; destroy all but persistent ones.
     void flushDestroys();
     void destroyScene();
@@ -66,6 +71,7 @@ private:
     std::vector<GameObject*> sceneOrder_;
     std::vector<ObjectRef> pendingDestroy_;
     std::uint64_t nextSerial_ = 1;
+    std::uint64_t hierarchyEpoch_ = 1;
 };
 
 }  // namespace tv

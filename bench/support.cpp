@@ -1,0 +1,182 @@
+#include "support.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "core/Catalog.hpp"
+#include "platform/Text.hpp"
+#include "play/ChangeColor.hpp"
+#include "play/ColorCollapse.hpp"
+#include "play/HoopMovement.hpp"
+#include "play/ThrowArrow.hpp"
+#include "scenes/Art.hpp"
+#include "scenes/Game.hpp"
+#include "tutorial/GuideTexts.hpp"
+#include "tutorial/HoopMTutorial.hpp"
+#include "tutorial/ThrowAT.hpp"
+
+// Counting allocator: every allocation of the program goes through here.
+namespace {
+std::atomic<std::uint64_t> gAllocations{0};
+
+void* allocate(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* allocateAligned(std::size_t n, std::align_val_t a) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t al = static_cast<std::size_t>(a);
+    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void* operator new(std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace bench {
+
+using namespace tolvane;
+
+std::uint64_t allocationCount() { return gAllocations.load(std::memory_order_relaxed); }
+
+Game::Game(std::uint64_t seed) : engine(tv::EngineConfig{1080, 1920, 0.02, 1.0 / 3.0, seed}) {
+    engine.log().setEcho(false);
+    engine.store().openInMemory();
+    installGame(engine);
+}
+
+void Game::frames(int n) {
+    for (int i = 0; i < n; ++i) engine.runFrame(kFrame);
+}
+
+namespace {
+
+template <class T>
+T& need(Game& g, const char* name) {
+    tv::GameObject* o = g.engine.world().find(name).get();
+    T* c = o ? o->get<T>() : nullptr;
+    if (!c) throw std::runtime_error(std::string("no ") + name + " in " + g.engine.activeScene());
+    return *c;
+}
+
+template <class Pred>
+void runUntil(Game& g, Pred pred, const char* what) {
+    for (int i = 0; i < 20000; ++i) {
+        if (pred()) return;
+        g.frames(1);
+    }
+    throw std::runtime_error(std::string("never reached: ") + what);
+}
+
+// Frames of flight before the arrow is put back: 12 x 25/60 = 5 units, so it stops
+// short of the hoops (their lowest colliders are 0.2 under their centres at y 3).
+constexpr std::uint64_t kFlightFrames = 12;
+constexpr float kHoopY = 3.0f;
+
+void setUpScoreMode(Game& g) {
+    tv::Engine& e = g.engine;
+    auto& hoop = need<HoopMovement>(g, names::Hoop);
+    runUntil(g, [&] { return !hoop.entrance; }, "the end of the entrance");
+    auto& judge = need<ColorCollapse>(g, names::Player);
+    // Second hoop in play: the score shows 10, the other hoop drifts the other way.
+    if (judge.scoreText) judge.scoreText->setText("10");
+    hoop.secondHoopEnter = true;
+    hoop.jmpF2 = hoop.JumpForce;
+    if (hoop.hoop2) hoop.hoop2->setPosition({-2.0f, kHoopY, 0});
+    // The gain text rises for its whole course, again and again.
+    if (judge.plusTxt) judge.plusTxt->setText("+2");
+    judge.plus = true;
+    g.busy = {};
+    g.busy.arrow = e.world().find(names::Player).get();
+    g.busy.hoops[0] = e.world().find(names::Hoop).get();
+    g.busy.hoops[1] = e.world().find("Hoop2").get();
+    g.busy.launcher = &need<ThrowArrow>(g, names::Player);
+    g.busy.judge = &judge;
+}
+
+void keepScoreMode(Game& g, std::uint64_t frame) {
+    if (frame % kFlightFrames != 0) return;
+    g.busy.arrow->setPosition(g.busy.launcher->startLocation);
+    g.busy.launcher->isShot = true;
+    for (tv::GameObject* h : g.busy.hoops)
+        if (h) {
+            const tv::Vec3 p = h->position();
+            h->setPosition({p.x, kHoopY, p.z});
+        }
+    g.busy.judge->plus = true;
+}
+
+void setUpTutorial(Game& g) {
+    auto& hoop = need<HoopMTutorial>(g, names::Hoop);
+    auto& launcher = need<ThrowAT>(g, names::Player);
+    auto shown = [&] { return hoop.guidingTxt && hoop.guidingTxt->object().activeSelf(); };
+    runUntil(g, [&] { return !hoop.entrance && shown(); }, "the first guide");
+    g.engine.input().fingerDown(0, {540, 960});
+    g.frames(1);
+    g.engine.input().fingerUp(0, {540, 960});
+    g.frames(1);
+    if (!launcher.isShot) throw std::runtime_error("the tutorial's first shot was refused");
+    runUntil(g, [&] { return hoop.guide() == guide::MatchColours && shown(); }, "the colour lesson");
+}
+
+void idle(Game& g) { g.frames(600); }
+
+const BusyScene kScenes[] = {
+    {"ScoreMode", scenes::ScoreMode, setUpScoreMode, keepScoreMode},
+    {"Tutorial", scenes::Tutorial, setUpTutorial, nullptr},
+    {"MainMenu", scenes::MainMenu, idle, nullptr},
+    {"Settings", scenes::Settings, idle, nullptr},
+    {"Credits", scenes::Credits, idle, nullptr},
+    {"LoseScreen", scenes::LoseScreen, idle, nullptr},
+};
+
+}  // namespace
+
+const BusyScene* busyScenes(std::size_t& count) {
+    count = std::size(kScenes);
+    return kScenes;
+}
+
+const BusyScene& busyScene(std::string_view label) {
+    for (const BusyScene& s : kScenes)
+        if (label == s.label) return s;
+    throw std::runtime_error("no busy scene " + std::string(label));
+}
+
+void enter(Game& g, const BusyScene& s) {
+    g.engine.loadSceneNow(s.scene);
+    s.setUp(g);
+    for (std::uint64_t i = 0; i < 240; ++i) step(g, s, i);
+    if (g.engine.activeScene() != s.scene)
+        throw std::runtime_error(std::string(s.label) + " left for " + g.engine.activeScene());
+}
+
+void step(Game& g, const BusyScene& s, std::uint64_t frame) {
+    g.engine.runFrame(Game::kFrame);
+    if (s.keep) s.keep(g, frame);
+}
+
+}  // namespace bench
