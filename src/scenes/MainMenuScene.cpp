@@ -7,6 +7,7 @@
 #include "scenes/SceneKit.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/Sounds.hpp"
+#include "screens/BackgroundPasser.hpp"
 #include "screens/StartGame.hpp"
 #include "services/PlayServicesManager.hpp"
 
@@ -42,6 +43,10 @@ void buildMainMenu(tv::Engine& engine) {
 
     tv::GameObject& mini = kit.ui(names::MiniBackG, kit.fromTop(kit.W * 0.5f, kit.px(1040)), {kit.px(1000), kit.px(760)});
     kit.image(mini, Art::get(engine, "bg.darkgray"));
+    // The small backdrop shows the one chosen in the settings.
+    auto& passer = w.create("BackgroundPasser").add<BackgroundPasser>();
+    passer.gray = Art::get(engine, "bg.gray");
+    passer.darkGray = Art::get(engine, "bg.darkgray");
 
     tv::GameObject& logo = kit.ui("Logo", kit.fromTop(kit.W * 0.5f, kit.px(300)), {kit.px(380), kit.px(380)});
     kit.image(logo, Art::get(engine, "ui.logo"));

@@ -1,0 +1,168 @@
+#include "services/PlayServicesManager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/Catalog.hpp"
+#include "play/ColorCollapse.hpp"
+#include "platform/Text.hpp"
+#include "screens/StartGame.hpp"
+#include "services/CloudFile.hpp"
+#include "services/GPGSIds.hpp"
+#include "support/Harness.hpp"
+#include "tutorial/HoopMTutorial.hpp"
+
+namespace tolvane {
+namespace {
+
+using testing_support::CloudFile;
+using testing_support::Harness;
+
+// Counts the unlock requests of each frame; everything else is refused.
+class CountingClient : public tv::GameServicesClient {
+public:
+    std::map<std::string, int> unlocks;
+    void configure(const Configuration&) override {}
+    void setDebugLogging(bool) override {}
+    void initialize() override {}
+    void activate() override {}
+    void signIn(SignInReply) override {}
+    bool isSignedIn() const override { return false; }
+    std::string playerId() const override { return {}; }
+    std::string displayName() const override { return {}; }
+    void signOut() override {}
+    void reportScore(std::int64_t, std::string_view, StatusReply) override {}
+    void unlockAchievement(std::string_view id, StatusReply) override { ++unlocks[std::string(id)]; }
+    void showLeaderboards() override {}
+    void showAchievements() override {}
+    void openSave(std::string_view, DataSource, ConflictPolicy, OpenReply) override {}
+    void readSave(const SaveHandle&, ReadReply) override {}
+    void commitSave(const SaveHandle&, std::string_view, std::vector<std::uint8_t>, CommitReply) override {}
+    void pump() override {}
+};
+
+struct RuleCase {
+    const char* score;
+    float perfect;
+    std::map<std::string, int> expected;  // over 3 frames
+};
+
+class Rules : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(Rules, ScoreBandsAndExactPerfectCounts) {
+    const RuleCase& c = GetParam();
+    Harness h;
+    auto counting = std::make_unique<CountingClient>();
+    CountingClient& client = *counting;
+    h.engine.setServices(std::move(counting));
+    h.load(scenes::ScoreMode);
+    h.engine.world().create(names::PlayServicesManager).add<PlayServicesManager>();
+    h.frames(1);
+    auto* judge = h.get<ColorCollapse>(names::Player);
+    ASSERT_TRUE(judge && judge->scoreText);
+    h.engine.setTimeScale(0);  // keep the run from moving on
+    judge->scoreText->setText(c.score);
+    judge->perfectCount = c.perfect;
+    client.unlocks.clear();
+    h.frames(3);
+    EXPECT_EQ(client.unlocks, c.expected) << "score " << c.score << ", perfect " << c.perfect;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Rules,
+    testing::Values(RuleCase{"9", 4.5f, {}}, RuleCase{"10", 0, {{GPGSIds::achievement_tolvane_beginner, 3}}},
+                    RuleCase{"49", 5.5f, {{GPGSIds::achievement_tolvane_beginner, 3}}},
+                    RuleCase{"50", 5, {{GPGSIds::achievement_tolvane_pro, 3}, {GPGSIds::achievement_nice_shooter, 3}}},
+                    RuleCase{"60", 10, {{GPGSIds::achievement_tolvane_pro, 3}, {GPGSIds::achievement_skilled_shooter, 3}}},
+                    RuleCase{"120", 20, {{GPGSIds::achievement_tolvane_master, 3}, {GPGSIds::achievement_shooting_master, 3}}},
+                    RuleCase{"200", 50,
+                             {{GPGSIds::achievement_the_perfect_tolvaner, 3}, {GPGSIds::achievement_the_perfect_shooter, 3}}},
+                    RuleCase{"", 0, {}}));
+
+TEST(TutorialRule, AsksEveryFrameTheExactSentenceShows) {
+    Harness h;
+    auto counting = std::make_unique<CountingClient>();
+    CountingClient& client = *counting;
+    h.engine.setServices(std::move(counting));
+    h.load(scenes::Tutorial);
+    h.engine.world().create(names::PlayServicesManager).add<PlayServicesManager>();
+    h.frames(1);
+    auto* hoop = h.get<HoopMTutorial>(names::Hoop);
+    ASSERT_TRUE(hoop && hoop->guidingTxt);
+    h.engine.setTimeScale(0);
+    for (const char* near : {"you have completed the tutorial, think you are ready?",
+                             "You Have Completed The Tutorial,  Think You Are Ready?"}) {
+        hoop->guidingTxt->setText(near);
+        h.frames(1);
+    }
+    EXPECT_EQ(client.unlocks[GPGSIds::achievement_ready_to_start], 0);
+    hoop->guidingTxt->setText(PlayServicesManager::kTutorialDone);
+    h.frames(4);
+    EXPECT_EQ(client.unlocks[GPGSIds::achievement_ready_to_start], 4);
+}
+
+class Manager : public testing::Test {
+protected:
+    Manager() : client(cloud.attach(h.engine)) {}
+    CloudFile cloud;
+    Harness h;
+    LocalGameServices& client;
+};
+
+// The automatic sign-in waits for the menu to stand still, and happens once.
+TEST_F(Manager, SignsInOnceAfterTheMenuEntrance) {
+    h.engine.store().setInt(keys::ForLogIn, 1);
+    h.load(scenes::MainMenu);
+    auto* menu = h.get<StartGame>(names::StartManager);
+    ASSERT_TRUE(menu);
+    int frames = 0;
+    while (menu->entrance && frames < 2000) {
+        EXPECT_EQ(h.engine.store().getInt(keys::ForLogIn), 1) << "frame " << frames;
+        h.frames(1);
+        ++frames;
+    }
+    ASSERT_FALSE(menu->entrance);
+    h.frames(3);
+    EXPECT_EQ(h.engine.store().getInt(keys::ForLogIn), 0);
+    EXPECT_TRUE(client.isSignedIn());
+    EXPECT_EQ(h.engine.log().count("Logged in succesflly"), 1u);
+
+    // Back to the menu: the new manager replaces the old one and signs in no more.
+    PlayServicesManager* first = PlayServicesManager::Instance.get();
+    h.engine.world().markPersistent(h.find(names::PlayServicesManager)->ref());
+    h.engine.loadScene(scenes::MainMenu);
+    h.frames(200);
+    EXPECT_NE(PlayServicesManager::Instance.get(), first);
+    int managers = 0;
+    for (tv::GameObject* o : h.engine.world().ordered()) managers += o->name() == names::PlayServicesManager;
+    EXPECT_EQ(managers, 1);
+    EXPECT_EQ(h.engine.log().count("Logged in succesflly"), 1u);
+}
+
+TEST_F(Manager, ScreensOnlyForASignedInPlayer) {
+    auto& m = h.engine.world().create(names::PlayServicesManager).add<PlayServicesManager>();
+    h.frames(1);
+    m.ShowLeaderBoard();  // signed out: asks to sign in, opens nothing
+    h.frames(3);
+    EXPECT_TRUE(m.IsAuthenticated());
+    EXPECT_FALSE(client.overlayOpen());
+
+    m.UpdateLeaderBoard(42);
+    h.frames(2);
+    m.ShowLeaderBoard();
+    EXPECT_TRUE(client.overlayOpen());
+    h.tap(10, 10);
+    EXPECT_FALSE(client.overlayOpen());
+    ASSERT_EQ(client.leaderboard(GPGSIds::leaderboard_best_score, 10).size(), 1u);
+    EXPECT_EQ(client.leaderboard(GPGSIds::leaderboard_best_score, 10)[0].score, 42);
+
+    m.LogToGoogle();
+    EXPECT_FALSE(m.IsAuthenticated());
+    m.LogToGoogle();
+    h.frames(2);
+    EXPECT_TRUE(m.IsAuthenticated());
+}
+
+}  // namespace
+}  // namespace tolvane
