@@ -206,4 +206,36 @@ TEST_F(TutorialFixture, MatchingHitStopsHoopAndIgnoresOtherTagsAndRestingArrow) 
     EXPECT_FALSE(j.wrongColor);
 }
 
+// The guide fades in steps of 15 over 17 fixed steps; the scored run loads on the
+// first step on which the fade is done and the pause button is past "Left", so a
+// marker far to the left makes the fade wait for the button.
+TEST_F(TutorialFixture, HandOverWaitsForFadeAndMarker) {
+    struct Case {
+        int stepsToMarker;  // the pause button is past "Left" after this many steps
+        int loadsOnStep;
+    };
+    for (const Case c : {Case{5, 17}, Case{25, 25}}) {
+        SCOPED_TRACE(c.stepsToMarker);
+        h.load(scenes::Tutorial);
+        finishEntrance();
+        const float pauseX = h.find("PauseButton")->position().x, step = hoop().speed;
+        tv::GameObject& left = *h.find(names::Left);
+        left.setPosition({pauseX - (static_cast<float>(c.stepsToMarker) - 0.5f) * step, left.position().y, 0});
+        hoop().setGuide(guide::TouchToStart);
+        hoop().startAGame = true;
+        int loadedOn = 0;
+        for (int n = 1; n <= 40 && loadedOn == 0; ++n) {
+            h.frames(1);
+            if (h.engine.activeScene() == scenes::ScoreMode) {
+                loadedOn = n;
+            } else {
+                ASSERT_EQ(hoop().fadeLevel(), std::max(0, 255 - 15 * n)) << "step " << n;
+            }
+        }
+        EXPECT_EQ(loadedOn, c.loadsOnStep);
+        EXPECT_EQ(h.engine.store().getInt(keys::CameFromTuto, 0), 1);
+        h.engine.store().setInt(keys::CameFromTuto, 0);
+    }
+}
+
 }  // namespace
