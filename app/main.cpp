@@ -2,14 +2,18 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "app/Options.hpp"
+#include "app/Session.hpp"
+#include "autoplay/Autoplayer.hpp"
 #include "platform/Engine.hpp"
 #include "platform/HeadlessBackend.hpp"
+#include "platform/Recorder.hpp"
 #include "platform/Renderer.hpp"
 #include "platform/SdlBackend.hpp"
 #include "scenes/Game.hpp"
@@ -43,14 +47,39 @@ std::string sceneNames(tv::Engine& engine) {
     return names;
 }
 
-int run(const tolvane::app::Options& opt) {
+// A replay starts where its recording did and keeps nothing: its data folder is a
+// fresh one of its own, its settings are those recorded.
+std::string replayDataDir() {
+    std::string dir = (std::filesystem::temp_directory_path() / "tolvane-replay-XXXXXX").string();
+    return ::mkdtemp(dir.data()) ? dir : std::string();
+}
+
+int run(tolvane::app::Options opt) {
+    tv::Replay replay;
+    std::string error;
+    if (!opt.replay.empty()) {
+        if (!tv::Replay::load(opt.replay, replay, error)) return usageError("cannot replay " + error);
+        opt.seed = replay.seed;
+        opt.screenWidth = replay.screenWidth;
+        opt.screenHeight = replay.screenHeight;
+        opt.scene = replay.scene;
+        opt.dataDir = replayDataDir();
+        opt.cloud = opt.dataDir + "/cloud.db";
+    }
+    // Declared before the engine, so it goes after the engine has closed its files.
+    struct RemoveAtEnd {
+        std::string dir;
+        ~RemoveAtEnd() {
+            std::error_code ec;
+            if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        }
+    } replayFolder{opt.replay.empty() ? std::string() : opt.dataDir};
     std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
     if (dataDir.empty()) {
         std::fprintf(stderr, "tolvane: there is no folder for the game's settings (%s); give one with --data-dir\n",
                      SDL_GetError());
         return kUsageError;
     }
-    std::string error;
     if (!tolvane::app::prepareDataDir(dataDir, error)) {
         std::fprintf(stderr, "tolvane: %s; give another with --data-dir\n", error.c_str());
         return kUsageError;
@@ -65,9 +94,13 @@ int run(const tolvane::app::Options& opt) {
     engine.log().openFile(dataDir + "/tolvane.log");
     engine.log().debug("seed " + std::to_string(config.seed) + ", screen " + std::to_string(opt.screenWidth) + "x" +
                        std::to_string(opt.screenHeight) + ", data in " + dataDir);
-    engine.store().open(dataDir + "/settings.db");
+    if (opt.replay.empty())
+        engine.store().open(dataDir + "/settings.db");
+    else
+        engine.store().openInMemory();
 
     tolvane::installGame(engine);
+    tolvane::LocalGameServices* cloud = nullptr;
     {
         // The cloud sits beside the data folder, not in it: data folders side by side
         // are two devices of one player.
@@ -79,7 +112,9 @@ int run(const tolvane::app::Options& opt) {
         services.playerName = opt.playerName.empty() ? services.playerId : opt.playerName;
         for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
         services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
-        engine.setServices(std::make_unique<tolvane::LocalGameServices>(std::move(services)));
+        auto client = std::make_unique<tolvane::LocalGameServices>(std::move(services));
+        cloud = client.get();
+        engine.setServices(std::move(client));
     }
     const std::string scene = opt.scene.empty() ? "Intro" : opt.scene;
     if (!engine.scenes().find(scene))
@@ -106,17 +141,42 @@ int run(const tolvane::app::Options& opt) {
         }
     }
     engine.setBackend(backend.get());
+
+    const std::string fingerprint = tolvane::app::contentFingerprint(engine);
+    tv::Recorder recorder;
+    if (!opt.replay.empty()) {
+        if (replay.fingerprint != fingerprint) {
+            std::fprintf(stderr,
+                         "tolvane: %s was recorded by a build whose scenes or rules differ from this one "
+                         "(content %s, this build %s); it cannot be replayed here\n",
+                         opt.replay.c_str(), replay.fingerprint.c_str(), fingerprint.c_str());
+            return tolvane::app::kReplayMismatch;
+        }
+        tolvane::app::applyStart(engine, cloud, replay);
+    } else if (!opt.record.empty()) {
+        tv::Replay header;
+        header.fingerprint = fingerprint;
+        header.seed = config.seed;
+        header.screenWidth = opt.screenWidth;
+        header.screenHeight = opt.screenHeight;
+        header.scene = scene;
+        tolvane::app::captureStart(engine, cloud, header);
+        if (!recorder.open(opt.record, header, error)) return usageError(error);
+        recorder.attach(engine);
+    }
+    std::unique_ptr<tolvane::Autoplayer> bot;
+    if (opt.autoplay > 0) {
+        tolvane::Autoplayer::Config bc;
+        bc.seed = config.seed;
+        bc.runs = opt.autoplay;
+        bc.report = stdout;
+        bot = std::make_unique<tolvane::Autoplayer>(engine, bc);
+    }
     engine.loadSceneNow(scene);
 
-    if (opt.headless) {
-        const int frames = opt.frames.value_or(tolvane::app::kDefaultHeadlessFrames);
-        for (int i = 0; i < frames; ++i) engine.runFrame(backend->frameSeconds());
-    } else {
-        for (int i = 0; !opt.frames || i < *opt.frames; ++i)
-            if (!engine.runBackendFrame()) break;
-    }
+    int status = tolvane::app::runFrames(engine, *backend, opt, recorder.isOpen() ? &recorder : nullptr,
+                                         opt.replay.empty() ? nullptr : &replay, bot.get());
 
-    int status = 0;
     if (!opt.screenshot.empty()) {
         tv::Renderer* r = backend->renderer();
         if (!r || !r->saveScreenshot(opt.screenshot))
@@ -142,9 +202,6 @@ int main(int argc, char** argv) {
         std::fputs(tolvane::app::usage().c_str(), stdout);
         return 0;
     }
-    if (!opt.record.empty()) return usageError("--record is not available yet");
-    if (!opt.replay.empty()) return usageError("--replay is not available yet");
-    if (opt.autoplay > 0) return usageError("--autoplay is not available yet");
     const int status = run(opt);
     SDL_Quit();
     return status;

@@ -4,10 +4,22 @@
 
 namespace tv {
 
-void Input::fingerDown(int id, Vec2 pos) { queue_.push_back({Kind::Down, id, pos}); }
-void Input::fingerMove(int id, Vec2 pos) { queue_.push_back({Kind::Move, id, pos}); }
-void Input::fingerUp(int id, Vec2 pos) { queue_.push_back({Kind::Up, id, pos}); }
-void Input::cancelAll() { queue_.push_back({Kind::Cancel, 0, {}}); }
+void Input::fingerDown(int id, Vec2 pos) {
+    queue_.push_back({Kind::Down, id, pos});
+    if (observer_) observer_({RawEvent::Kind::Down, id, pos});
+}
+void Input::fingerMove(int id, Vec2 pos) {
+    queue_.push_back({Kind::Move, id, pos});
+    if (observer_) observer_({RawEvent::Kind::Move, id, pos});
+}
+void Input::fingerUp(int id, Vec2 pos) {
+    queue_.push_back({Kind::Up, id, pos});
+    if (observer_) observer_({RawEvent::Kind::Up, id, pos});
+}
+void Input::cancelAll() {
+    queue_.push_back({Kind::Cancel, 0, {}});
+    if (observer_) observer_({RawEvent::Kind::Cancel, 0, {}});
+}
 
 void Input::beginFrame() {
     back_ = backQueued_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Math.hpp"
@@ -20,12 +21,25 @@ struct Touch {
 // so no tap is lost.
 class Input {
 public:
+    // A raw event as a backend or a test reports it, for whoever records the input.
+    struct RawEvent {
+        enum class Kind { Down, Move, Up, Cancel, Back };
+        Kind kind;
+        int id;
+        Vec2 pos;
+    };
+    // Called with every raw event as it is reported; empty: nobody listens.
+    void setObserver(std::function<void(const RawEvent&)> observer) { observer_ = std::move(observer); }
+
     void fingerDown(int id, Vec2 pos);
     void fingerMove(int id, Vec2 pos);
     void fingerUp(int id, Vec2 pos);
     void cancelAll();
     // The phone's back key (Escape on a desktop): closes a screen drawn over the game.
-    void pressBack() { backQueued_ = true; }
+    void pressBack() {
+        backQueued_ = true;
+        if (observer_) observer_({RawEvent::Kind::Back, 0, {}});
+    }
     bool backPressed() const { return back_; }
 
     int touchCount() const { return static_cast<int>(touches_.size()); }
@@ -45,6 +59,7 @@ private:
     std::vector<Event> queue_;
     std::vector<Event> carried_;  // ups deferred to the next frame
     std::vector<Touch> touches_;
+    std::function<void(const RawEvent&)> observer_;
     bool backQueued_ = false;
     bool back_ = false;
 };

@@ -1,0 +1,189 @@
+#include "app/Session.hpp"
+
+#include <cstdio>
+
+#include "app/Options.hpp"
+#include "autoplay/Autoplayer.hpp"
+#include "core/Catalog.hpp"
+#include "platform/Backend.hpp"
+#include "platform/Engine.hpp"
+#include "platform/Recorder.hpp"
+#include "services/LocalGameServices.hpp"
+#include "services/PlayServicesManager.hpp"
+
+namespace tolvane::app {
+
+namespace {
+
+// Raised whenever play changes in a way the names do not show (a tuning value, a
+// rule), so that older recordings are refused rather than replayed wrongly.
+constexpr int kContentRevision = 1;
+
+// The stored keys and their types, as the game writes them.
+struct KeyType {
+    const char* key;
+    char type;
+};
+constexpr KeyType kStoredKeys[] = {
+    {keys::Score, 'i'},        {keys::Time, 's'},         {keys::Best, 's'},         {keys::BestTime, 's'},
+    {keys::CameFromTuto, 'i'}, {keys::FirstTime, 'i'},    {keys::ForLogIn, 'i'},     {keys::BackGMusic, 'i'},
+    {keys::EffectVolume, 'f'}, {keys::ButtonMusic, 'f'},  {keys::Background, 's'},   {keys::Username, 's'},
+    {keys::CurrentUser, 's'},
+};
+
+constexpr const char* kCloudNote = "cloud";
+
+void mix(std::uint64_t& h, std::string_view s) {
+    for (const char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    h ^= 0xff;
+    h *= 1099511628211ull;
+}
+
+std::string show(const std::string& s) { return s.empty() ? "(none)" : s; }
+
+}  // namespace
+
+std::string contentFingerprint(tv::Engine& engine) {
+    std::uint64_t h = 14695981039346656037ull;
+    mix(h, std::to_string(kContentRevision));
+    for (const auto& [name, builder] : engine.scenes().all()) mix(h, name);
+    for (const KeyType& k : kStoredKeys) mix(h, std::string(k.key) + k.type);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g %.17g", engine.config().fixedStep, engine.config().maxFrameTime);
+    mix(h, buf);
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+std::string finalState(tv::Engine& engine) {
+    tv::Store& s = engine.store();
+    return "scene=" + engine.activeScene() + " Score=" + std::to_string(s.getInt(keys::Score)) +
+           " Time=" + s.getString(keys::Time) + " Best=" + s.getString(keys::Best) +
+           " BestTime=" + s.getString(keys::BestTime);
+}
+
+void captureStart(tv::Engine& engine, const LocalGameServices* cloud, tv::Replay& header) {
+    tv::Store& s = engine.store();
+    for (const KeyType& k : kStoredKeys) {
+        if (!s.hasKey(k.key)) continue;
+        std::string value;
+        if (k.type == 'i') {
+            value = std::to_string(s.getInt(k.key));
+        } else if (k.type == 'f') {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(s.getFloat(k.key)));
+            value = buf;
+        } else {
+            value = s.getString(k.key);
+        }
+        header.settings.push_back({k.type, k.key, value});
+    }
+    if (cloud && cloud->cloudOpen()) {
+        const std::vector<std::uint8_t> bytes = cloud->latestSave(PlayServicesManager::kSaveName);
+        header.notes.push_back({kCloudNote, std::string(bytes.begin(), bytes.end())});
+    }
+}
+
+void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& replay) {
+    tv::Store& s = engine.store();
+    for (const tv::Replay::Setting& st : replay.settings) {
+        // Only the keys the game knows, with the types it gives them.
+        bool known = false;
+        for (const KeyType& k : kStoredKeys) known = known || (st.key == k.key && st.type == k.type);
+        if (!known) continue;
+        if (st.type == 'i') {
+            s.setInt(st.key, std::stoi(st.value));
+        } else if (st.type == 'f') {
+            s.setFloat(st.key, std::stof(st.value));
+        } else {
+            s.setString(st.key, st.value);
+        }
+    }
+    const tv::Replay::Note* note = replay.note(kCloudNote);
+    if (!cloud || !note || note->value.empty()) return;
+    // Puts the recorded record into the fresh cloud through the client, as a device
+    // would have, then signs out again so the game signs in as it did.
+    cloud->initialize();
+    cloud->activate();
+    cloud->signIn(nullptr);
+    cloud->pump();
+    tv::GameServicesClient::SaveHandle handle;
+    cloud->openSave(PlayServicesManager::kSaveName, tv::GameServicesClient::DataSource::ReadCacheOrNetwork,
+                    tv::GameServicesClient::ConflictPolicy::UseMostRecentlySaved,
+                    [&handle](tv::GameServicesClient::Status, tv::GameServicesClient::SaveHandle h) { handle = h; });
+    cloud->pump();
+    if (handle.valid())
+        cloud->commitSave(handle, "replay", std::vector<std::uint8_t>(note->value.begin(), note->value.end()), nullptr);
+    cloud->pump();
+    cloud->signOut();
+}
+
+int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::Recorder* recorder,
+              const tv::Replay* replay, Autoplayer* bot) {
+    auto frame = [&](double seconds) {
+        if (recorder)
+            recorder->runFrame(seconds);
+        else
+            engine.runFrame(seconds);
+    };
+
+    if (replay) {
+        using Kind = tv::Replay::Event::Kind;
+        tv::Input& in = engine.input();
+        for (const tv::Replay::Frame& f : replay->frames) {
+            for (const tv::Replay::Event& e : f.events) {
+                switch (e.kind) {
+                    case Kind::Down: in.fingerDown(e.id, e.pos); break;
+                    case Kind::Move: in.fingerMove(e.id, e.pos); break;
+                    case Kind::Up: in.fingerUp(e.id, e.pos); break;
+                    case Kind::Cancel: in.cancelAll(); break;
+                    case Kind::Back: in.pressBack(); break;
+                    case Kind::FocusLost: engine.reportFocusLost(); break;
+                }
+            }
+            if (!opt.headless && !backend.poll(in)) break;
+            engine.runFrame(f.seconds);
+        }
+        const std::string reached = finalState(engine);
+        if (replay->finalState.empty()) {
+            std::fprintf(stdout, "replayed %zu frames; the recording has no final state (it did not end cleanly)\n"
+                                 "reached:  %s\n",
+                         replay->frames.size(), reached.c_str());
+            return 0;
+        }
+        if (reached != replay->finalState) {
+            std::fprintf(stderr,
+                         "tolvane: the replay did not reach the recorded state\n  recorded: %s\n  replayed: %s\n",
+                         show(replay->finalState).c_str(), reached.c_str());
+            return kReplayMismatch;
+        }
+        std::fprintf(stdout, "replayed %zu frames; same final state: %s\n", replay->frames.size(), reached.c_str());
+        return 0;
+    }
+
+    const int limit = opt.frames ? *opt.frames : (opt.headless && !bot ? kDefaultHeadlessFrames : -1);
+    for (int i = 0; limit < 0 || i < limit; ++i) {
+        if (bot && bot->done()) break;
+        if (!opt.headless) {
+            if (!backend.poll(engine.input())) break;
+            if (backend.takeFocusLost()) {
+                if (recorder) recorder->focusLost();
+                engine.reportFocusLost();
+            }
+        }
+        const double seconds = backend.frameSeconds();
+        if (bot) bot->beforeFrame(seconds);
+        frame(seconds);
+    }
+    if (bot) std::fputs(bot->summary().c_str(), stdout);
+    if (recorder && !recorder->finish(finalState(engine))) {
+        std::fprintf(stderr, "tolvane: the recording could not be written completely\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace tolvane::app

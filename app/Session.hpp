@@ -1,0 +1,40 @@
+#pragma once
+#include <string>
+
+#include "platform/Replay.hpp"
+
+namespace tv {
+class Backend;
+class Engine;
+class Recorder;
+}  // namespace tv
+
+namespace tolvane {
+class Autoplayer;
+class LocalGameServices;
+}  // namespace tolvane
+
+namespace tolvane::app {
+
+struct Options;
+
+// Exit status of a replay that ended in another state than the recording.
+inline constexpr int kReplayMismatch = 3;
+
+// What a recording must match to be replayed: the scenes, the stored keys and the
+// frame's fixed numbers, hashed. A build that changed them reads older recordings as
+// not fitting instead of replaying them wrongly.
+std::string contentFingerprint(tv::Engine& engine);
+// The state a replay has to reach: the scene and the stored run and best.
+std::string finalState(tv::Engine& engine);
+
+// The stored settings (and the cloud's record) a recording starts from, and back.
+void captureStart(tv::Engine& engine, const LocalGameServices* cloud, tv::Replay& header);
+void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& replay);
+
+// Runs the frames the options ask for: a recording, a replay, the autoplayer or plain
+// play. Returns the program's exit status.
+int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::Recorder* recorder,
+              const tv::Replay* replay, Autoplayer* bot);
+
+}  // namespace tolvane::app

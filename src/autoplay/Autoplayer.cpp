@@ -1,0 +1,306 @@
+#include "autoplay/Autoplayer.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "core/Catalog.hpp"
+#include "platform/Engine.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/SpriteRenderer.hpp"
+#include "platform/Text.hpp"
+#include "scenes/Art.hpp"
+
+namespace tolvane {
+
+namespace {
+
+// The arrow rises 25 world units a second; its tip is 0.65 above its centre and the
+// hoop's centre 0.05 below the hoop's.
+constexpr float kArrowSpeed = 25.0f;
+constexpr float kArrowTip = 0.65f;
+constexpr float kCentreDrop = 0.05f;
+// Half the width of the hoop's centre less half the arrow's: a shot this close scores.
+constexpr float kHitWindow = 0.12f;
+// A button must stand still this many frames before it is pressed (menus fly in).
+constexpr int kStillFrames = 4;
+// Frames after which a scene that should have been left counts as stuck.
+constexpr int kStuckFrames = 20000;
+
+// Which of the six Colour pictures a sprite is; -1 for none.
+template <class Picture>
+int colourOf(tv::Engine& e, const tv::Sprite* s, Picture picture) {
+    for (int i = 0; i < 6; ++i)
+        if (picture(e, i) == s) return i;
+    return -1;
+}
+
+int parseShown(std::string_view text) {
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        if (v > 100'000'000) return -1;
+        v = v * 10 + (c - '0');
+    }
+    return text.empty() ? -1 : v;
+}
+
+}  // namespace
+
+Autoplayer::Autoplayer(tv::Engine& engine, Config config) : engine_(engine), config_(config), rng_(config.seed) {
+    newRunSkill();
+}
+
+std::size_t Autoplayer::residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+void Autoplayer::say(const std::string& line) {
+    if (!config_.report) return;
+    std::fputs((line + "\n").c_str(), config_.report);
+    std::fflush(config_.report);
+}
+
+void Autoplayer::newRunSkill() {
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    if (u(rng_) < config_.strongShare) {
+        // Good enough to meet the second hoop, colour mixing and the last speed step.
+        skill_ = {2, 0.03f, 0.0f, std::uniform_int_distribution<int>(71, 90)(rng_)};
+    } else {
+        // Slower, less exact, sometimes picks the wrong Colour: most of these end early.
+        skill_ = {std::uniform_int_distribution<int>(3, 10)(rng_), u(rng_) * 0.3f, u(rng_) * 0.2f,
+                  std::uniform_int_distribution<int>(0, 12)(rng_)};
+    }
+    willPause_ = u(rng_) < config_.pauseShare;
+    pauseAt_ = std::uniform_int_distribution<int>(60, 600)(rng_);
+    paused_ = false;
+}
+
+void Autoplayer::enterScene(const std::string& scene) {
+    if (!scene_.empty() && sceneFrames_ > kStuckFrames) ++stuck_;
+    scene_ = scene;
+    sceneFrames_ = 0;
+    cooldown_ = 10;
+    reported_ = false;
+    step_ = 0;
+    lastSeen_.clear();
+    stillFor_.clear();
+    ++visits_[scene];
+    if (scene == scenes::LoseScreen) {
+        tv::Store& s = engine_.store();
+        runs_.push_back({s.getInt(keys::Score), s.getString(keys::Time), skill_.targetScore});
+        const std::size_t n = runs_.size();
+        if (n == 10 || n == static_cast<std::size_t>(config_.runs)) {
+            const std::size_t live = engine_.world().liveCount(), mem = residentBytes();
+            (n == 10 ? liveAtTenth_ : liveAtLast_) = live;
+            (n == 10 ? memAtTenth_ : memAtLast_) = mem;
+            if (n == 10) liveAtLast_ = live, memAtLast_ = mem;
+        }
+        newRunSkill();
+    }
+    if (scene == scenes::ScoreMode || scene == scenes::Tutorial) paused_ = false;
+}
+
+bool Autoplayer::still(tv::GameObject& o) {
+    const tv::Vec3 p3 = o.position();
+    const tv::Vec2 p{p3.x, p3.y};
+    auto it = lastSeen_.find(o.name());
+    int& n = stillFor_[o.name()];
+    if (it != lastSeen_.end() && it->second == p) {
+        ++n;
+    } else {
+        n = 0;
+    }
+    lastSeen_[o.name()] = p;
+    return n >= kStillFrames;
+}
+
+void Autoplayer::tap(tv::Vec2 screen) {
+    engine_.input().fingerDown(0, screen);
+    fingerDown_ = true;
+    fingerAt_ = screen;
+}
+
+bool Autoplayer::press(const char* objectName) {
+    tv::GameObject* o = engine_.world().find(objectName).get();
+    if (!o || !still(*o)) return false;
+    const tv::Vec3 p = o->position();
+    tap({p.x, p.y});
+    cooldown_ = skill_.reactionFrames + 2;
+    return true;
+}
+
+void Autoplayer::beforeFrame(double frameSeconds) {
+    dt_ = frameSeconds > 0 ? frameSeconds : dt_;
+    if (engine_.activeScene() != scene_) enterScene(engine_.activeScene());
+    ++sceneFrames_;
+    if (fingerDown_) {
+        engine_.input().fingerUp(0, fingerAt_);
+        fingerDown_ = false;
+        return;
+    }
+    if (cooldown_ > 0) --cooldown_;
+    if (done()) return;
+    if (scene_ == scenes::ScoreMode) {
+        play(false);
+    } else if (scene_ == scenes::Tutorial) {
+        play(true);
+    } else if (scene_ == scenes::MainMenu) {
+        menu();
+    } else if (scene_ == scenes::LoseScreen) {
+        result();
+    } else if (scene_ == scenes::Settings) {
+        // Flip the music switch there and back, so the visit changes nothing, then leave.
+        if (cooldown_ == 0 && sceneFrames_ > 40 * (step_ + 1)) {
+            if (press(step_ < 2 ? "MusicToggle" : "HomeButton")) ++step_;
+        }
+    } else if (scene_ == scenes::Credits) {
+        leaveAfter(150, "HomeButton");
+    }
+    if (sceneFrames_ > kStuckFrames && cooldown_ == 0 && scene_ != scenes::ScoreMode) press("HomeButton");
+}
+
+void Autoplayer::leaveAfter(int frames, const char* button) {
+    if (sceneFrames_ > frames && cooldown_ == 0) press(button);
+}
+
+void Autoplayer::menu() {
+    if (sceneFrames_ < 30 || cooldown_ > 0) return;
+    // The start button flies in; it is pressed once it stands still.
+    const int visit = menuVisits_ + 1;
+    const char* target = "StartButton";
+    if (config_.detourEvery > 0 && visit % config_.detourEvery == 0) {
+        static constexpr const char* kDetours[] = {"SettingsButton", "CreditsButton", "TutorialButton"};
+        target = kDetours[(visit / config_.detourEvery) % 3];
+    }
+    if (press(target)) {
+        ++menuVisits_;
+        cooldown_ = 200;  // the menu flies out before the next scene comes
+    }
+}
+
+void Autoplayer::result() {
+    if (sceneFrames_ < 20) return;
+    tv::GameObject* best = engine_.world().find("BestText").get();
+    if (!reported_ && best && still(*best)) {
+        if (const tv::Text* t = best->get<tv::Text>()) {
+            const int shown = parseShown(t->text());
+            if (shown >= 0) {
+                say("best shown: " + std::to_string(shown));
+                reported_ = true;
+            }
+        }
+    }
+    if (!reported_ || cooldown_ > 0 || sceneFrames_ < 60) return;
+    // Mostly straight into the next run; now and then by the menu.
+    press(runs_.size() % 4 == 3 ? "HomeButton" : "PlayAgainButton");
+}
+
+void Autoplayer::play(bool tutorial) {
+    tv::Engine& e = engine_;
+    const char* pauseName = tutorial ? "PauseButton" : "pauseButton";
+    if (paused_) {
+        if (sceneFrames_ >= resumeAt_ && cooldown_ == 0 && press(pauseName)) paused_ = false;
+        return;
+    }
+    if (!tutorial && willPause_ && sceneFrames_ >= pauseAt_ && cooldown_ == 0) {
+        if (press(pauseName)) {
+            willPause_ = false;
+            paused_ = true;
+            resumeAt_ = sceneFrames_ + 40;
+        }
+        return;
+    }
+    tv::GameObject* arrow = e.world().find(names::Player).get();
+    if (!arrow) return;
+    const bool resting = still(*arrow);
+    const tv::SpriteRenderer* arrowSprite = arrow->get<tv::SpriteRenderer>();
+    const int arrowColour = arrowSprite ? colourOf(e, arrowSprite->sprite, Art::arrow) : -1;
+    const tv::Vec3 a = arrow->position();
+
+    // The hoop to shoot at: the lowest one on screen above the arrow.
+    const float halfWidth = 5.0f * e.camera().aspect();
+    tv::GameObject* target = nullptr;
+    float targetVx = 0;
+    for (const char* name : {names::Hoop, "Hoop2"}) {
+        tv::GameObject* h = e.world().find(name).get();
+        if (!h) continue;
+        const tv::Vec3 p = h->position();
+        auto seen = lastSeen_.find(name);
+        const float vx = seen != lastSeen_.end() ? p.x - seen->second.x : 0.0f;
+        lastSeen_[name] = {p.x, p.y};
+        if (std::fabs(p.x) > halfWidth + 0.5f || p.y < a.y + 1.5f) continue;
+        if (!target || p.y < target->position().y) {
+            target = h;
+            targetVx = vx;
+        }
+    }
+    if (!target) return;
+    const tv::SpriteRenderer* hs = target->get<tv::SpriteRenderer>();
+    const int hoopColour = hs ? colourOf(e, hs->sprite, Art::hoop) : -1;
+    if (hoopColour < 0) return;
+
+    // The score as shown: past the run's target it misses on purpose.
+    int shownScore = 0;
+    if (tv::GameObject* s = e.world().find(tutorial ? "ScoreText" : "scoreText").get())
+        if (const tv::Text* t = s->get<tv::Text>()) shownScore = std::max(0, parseShown(t->text()));
+    const bool giveUp = !tutorial && shownScore >= skill_.targetScore;
+    const int wanted = giveUp || shotWrong_ ? (hoopColour + 1) % 6 : hoopColour;
+    if (arrowColour != wanted) {
+        if (cooldown_ > 0) return;
+        const std::string button = tutorial ? std::string(Art::kColourNames[static_cast<std::size_t>(wanted)]) + "Button"
+                                            : "colour." + std::string(Art::kColourNames[static_cast<std::size_t>(wanted)]);
+        tv::GameObject* b = e.world().find(button).get();
+        if (b) {
+            const tv::Vec3 p = b->position();
+            tap({p.x, p.y});
+            cooldown_ = skill_.reactionFrames;
+        }
+        return;
+    }
+    if (!resting || cooldown_ > 0 || a.y > 0) return;
+
+    // Where the hoop will be when the arrow's tip reaches its centre. The hoop moves the
+    // same distance every frame; the arrow flies by the clock.
+    const float rise = target->position().y - kCentreDrop - (a.y + kArrowTip);
+    const float flightFrames = rise / kArrowSpeed / static_cast<float>(dt_);
+    const float predicted = target->position().x + targetVx * (flightFrames + 1.0f);
+    std::normal_distribution<float> aim(0.0f, skill_.aimError);
+    if (std::fabs(predicted + aim(rng_) - a.x) > kHitWindow) return;
+    tap({0.5f * static_cast<float>(e.screenWidth()), 0.5f * static_cast<float>(e.screenHeight())});
+    cooldown_ = skill_.reactionFrames + 2;
+    // The next shot's Colour mistake is decided now, while this arrow flies.
+    shotWrong_ = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng_) < skill_.colourMistakes;
+}
+
+std::string Autoplayer::summary() const {
+    std::string out = "runs " + std::to_string(runs_.size());
+    if (!runs_.empty()) {
+        std::vector<int> scores;
+        for (const Run& r : runs_) scores.push_back(r.score);
+        std::sort(scores.begin(), scores.end());
+        int past70 = 0;
+        for (int s : scores) past70 += s > 70 ? 1 : 0;
+        out += ", scores min " + std::to_string(scores.front()) + " median " +
+               std::to_string(scores[scores.size() / 2]) + " max " + std::to_string(scores.back()) + ", past 70: " +
+               std::to_string(past70);
+        std::string longest;
+        for (const Run& r : runs_)
+            if (r.time > longest) longest = r.time;
+        out += ", longest run " + longest;
+    }
+    out += "\nscenes";
+    for (const auto& [name, n] : visits_) out += " " + name + "=" + std::to_string(n);
+    out += "\nlive objects at run 10 " + std::to_string(liveAtTenth_) + ", at the last run " +
+           std::to_string(liveAtLast_) + "; resident memory " + std::to_string(memAtTenth_ >> 10) + " KB, " +
+           std::to_string(memAtLast_ >> 10) + " KB";
+    out += "\nstuck scenes " + std::to_string(stuck_) + "\n";
+    return out;
+}
+
+}  // namespace tolvane

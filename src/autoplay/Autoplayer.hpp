@@ -1,0 +1,109 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/Math.hpp"
+
+namespace tv {
+class Engine;
+class GameObject;
+}  // namespace tv
+
+namespace tolvane {
+
+// A player made of code. It uses only what a person has: it looks at the screen (which
+// hoop and arrow pictures show, and where), and it touches the screen (taps on the
+// play area, presses on buttons where they are drawn). It plays the whole game: logo,
+// menu, tutorial, runs, result screen, pause and resume, settings and credits.
+class Autoplayer {
+public:
+    // How well it plays.
+    struct Skill {
+        int reactionFrames = 3;     // frames between seeing a chance and touching
+        float aimError = 0.05f;     // spread of the aim, in world units
+        float colourMistakes = 0;   // share of shots taken with a wrong Colour
+        int targetScore = 80;       // once reached it misses on purpose, so every run ends
+    };
+    struct Config {
+        std::uint64_t seed = 1;
+        int runs = 1;
+        // Share of runs played well to a high target; the others end early.
+        float strongShare = 0.25f;
+        // Share of runs that pause and resume once.
+        float pauseShare = 0.3f;
+        // Every this many menu visits it looks at the settings, credits or tutorial.
+        int detourEvery = 5;
+        // Lines such as "best shown: 12" go here as they happen (flushed at once).
+        std::FILE* report = nullptr;
+    };
+    struct Run {
+        int score = 0;
+        std::string time;
+        int target = 0;
+    };
+
+    Autoplayer(tv::Engine& engine, Config config);
+
+    // Looks at the screen and touches it; call before each frame with its duration.
+    void beforeFrame(double frameSeconds);
+    bool done() const { return static_cast<int>(runs_.size()) >= config_.runs; }
+
+    const std::vector<Run>& runs() const { return runs_; }
+    const std::map<std::string, int>& scenesVisited() const { return visits_; }
+    int stuckScenes() const { return stuck_; }
+    // Objects alive and the process's resident memory (bytes) when the tenth and the
+    // last result screens appeared.
+    std::size_t liveAtTenth() const { return liveAtTenth_; }
+    std::size_t liveAtLast() const { return liveAtLast_; }
+    std::size_t memoryAtTenth() const { return memAtTenth_; }
+    std::size_t memoryAtLast() const { return memAtLast_; }
+    std::string summary() const;
+
+    static std::size_t residentBytes();
+
+private:
+    void enterScene(const std::string& scene);
+    void play(bool tutorial);
+    void menu();
+    void result();
+    void leaveAfter(int frames, const char* button);
+    // A press on this frame and a release on the next at the object's drawn place;
+    // false if it is not on the screen or has not stood still for a few frames.
+    bool press(const char* objectName);
+    void tap(tv::Vec2 screen);
+    bool still(tv::GameObject& o);
+    void newRunSkill();
+    void say(const std::string& line);
+
+    tv::Engine& engine_;
+    Config config_;
+    std::mt19937_64 rng_;
+    Skill skill_;
+    std::vector<Run> runs_;
+    std::map<std::string, int> visits_;
+    std::string scene_;
+    int sceneFrames_ = 0, menuVisits_ = 0, stuck_ = 0;
+    double dt_ = 1.0 / 60.0;
+
+    // The finger: down this frame, up at the same place on the next.
+    bool fingerDown_ = false;
+    tv::Vec2 fingerAt_;
+    int cooldown_ = 0;  // frames until it acts again
+
+    // What it saw on earlier frames.
+    std::map<std::string, tv::Vec2> lastSeen_;
+    std::map<std::string, int> stillFor_;
+    bool willPause_ = false, paused_ = false;
+    int pauseAt_ = 0, resumeAt_ = 0;
+    bool shotWrong_ = false;
+    bool reported_ = false;
+    int step_ = 0;  // how far through a visit of the settings
+
+    std::size_t liveAtTenth_ = 0, liveAtLast_ = 0, memAtTenth_ = 0, memAtLast_ = 0;
+};
+
+}  // namespace tolvane

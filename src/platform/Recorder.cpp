@@ -1,0 +1,73 @@
+#include "Recorder.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Engine.hpp"
+
+namespace tv {
+
+Recorder::~Recorder() {
+    if (engine_) engine_->input().setObserver({});
+    if (file_) std::fclose(file_);
+}
+
+bool Recorder::open(const std::string& path, const Replay& header, std::string& error) {
+    // Owner-only: a recording holds the player's stored settings.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || !(file_ = ::fdopen(fd, "w"))) {
+        error = "cannot write the recording " + path + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    line(header.header());
+    return !failed_;
+}
+
+void Recorder::attach(Engine& engine) {
+    engine_ = &engine;
+    engine.input().setObserver([this](const Input::RawEvent& e) {
+        // Inside a frame the engine cancels touches on its own (a screen over the game);
+        // the replay's engine does the same.
+        if (inFrame_) return;
+        static constexpr Replay::Event::Kind kKinds[] = {Replay::Event::Kind::Down, Replay::Event::Kind::Move,
+                                                         Replay::Event::Kind::Up, Replay::Event::Kind::Cancel,
+                                                         Replay::Event::Kind::Back};
+        Replay::Event out;
+        out.kind = kKinds[static_cast<int>(e.kind)];
+        out.id = e.id;
+        out.pos = e.pos;
+        line(Replay::eventLine(out) + "\n");
+    });
+}
+
+void Recorder::focusLost() { line("l\n"); }
+
+void Recorder::runFrame(double seconds) {
+    line(Replay::frameLine(seconds) + "\n");
+    if (!engine_) return;
+    inFrame_ = true;
+    engine_->runFrame(seconds);
+    inFrame_ = false;
+}
+
+void Recorder::line(const std::string& text) {
+    if (!file_ || failed_) return;
+    if (std::fputs(text.c_str(), file_) < 0) failed_ = true;
+}
+
+bool Recorder::finish(const std::string& finalState) {
+    if (engine_) engine_->input().setObserver({});
+    engine_ = nullptr;
+    if (!file_) return false;
+    line("final " + Replay::encode(finalState) + "\n");
+    const bool ok = !failed_ && std::fflush(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok && closed;
+}
+
+}  // namespace tv

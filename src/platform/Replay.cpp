@@ -1,0 +1,263 @@
+#include "Replay.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace tv {
+
+namespace {
+
+// Splits a line at single spaces.
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const std::size_t j = line.find(' ', i);
+        const std::size_t end = j == std::string_view::npos ? line.size() : j;
+        out.push_back(line.substr(i, end - i));
+        i = end + 1;
+    }
+    return out;
+}
+
+template <class T>
+bool parseInt(std::string_view s, T& out) {
+    if (s.empty()) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+// strtod wants a terminated string; the words are short, so a small copy does.
+bool parseDouble(std::string_view s, double& out) {
+    if (s.empty() || s.size() > 64) return false;
+    char buf[65];
+    s.copy(buf, s.size());
+    buf[s.size()] = '\0';
+    char* end = nullptr;
+    out = std::strtod(buf, &end);
+    return end == buf + s.size() && std::isfinite(out);
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string format(const char* fmt, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+}  // namespace
+
+std::string Replay::encode(std::string_view raw) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(raw.size());
+    for (const char ch : raw) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7f || c == '%') {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    // An empty value still needs a word of its own.
+    return out.empty() ? std::string("%") : out;
+}
+
+bool Replay::decode(std::string_view encoded, std::string& out) {
+    out.clear();
+    if (encoded == "%") return true;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            out += encoded[i];
+            continue;
+        }
+        if (i + 2 >= encoded.size()) return false;
+        const int hi = hexValue(encoded[i + 1]), lo = hexValue(encoded[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+std::string Replay::eventLine(const Event& e) {
+    auto finger = [&](char c) {
+        return std::string(1, c) + " " + std::to_string(e.id) + " " + format("%.9g", e.pos.x) + " " +
+               format("%.9g", e.pos.y);
+    };
+    switch (e.kind) {
+        case Event::Kind::Down: return finger('d');
+        case Event::Kind::Move: return finger('m');
+        case Event::Kind::Up: return finger('u');
+        case Event::Kind::Cancel: return "c";
+        case Event::Kind::Back: return "b";
+        case Event::Kind::FocusLost: return "l";
+    }
+    return "c";
+}
+
+// Seventeen digits bring the same double back, so a replay runs the same frames.
+std::string Replay::frameLine(double seconds) { return "f " + format("%.17g", seconds); }
+
+std::string Replay::header() const {
+    std::string h = "replay " + std::to_string(version) + "\n";
+    h += "fingerprint " + encode(fingerprint) + "\n";
+    h += "seed " + std::to_string(seed) + "\n";
+    h += "screen " + std::to_string(screenWidth) + " " + std::to_string(screenHeight) + "\n";
+    h += "scene " + encode(scene) + "\n";
+    for (const Setting& s : settings) h += std::string("setting ") + s.type + " " + encode(s.key) + " " + encode(s.value) + "\n";
+    for (const Note& n : notes) h += "note " + encode(n.key) + " " + encode(n.value) + "\n";
+    return h;
+}
+
+const Replay::Note* Replay::note(std::string_view key) const {
+    for (const Note& n : notes)
+        if (n.key == key) return &n;
+    return nullptr;
+}
+
+bool Replay::parse(std::string_view text, Replay& out, std::string& error) {
+    out = Replay{};
+    out.version = 0;
+    if (text.size() > kMaxBytes) {
+        error = "the recording is larger than " + std::to_string(kMaxBytes >> 20) + " MB";
+        return false;
+    }
+    std::vector<Event> pending;
+    bool seenScreen = false, seenSeed = false, seenScene = false, ended = false;
+    std::size_t lineNo = 0, pos = 0;
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        std::string_view line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) continue;
+        auto fail = [&](const std::string& why) {
+            error = "line " + std::to_string(lineNo) + ": " + why;
+            return false;
+        };
+        const std::vector<std::string_view> w = words(line);
+        const std::string_view tag = w[0];
+        if (out.version == 0) {
+            int v = 0;
+            if (tag != "replay" || w.size() != 2 || !parseInt(w[1], v)) return fail("not a recording (no \"replay\" line)");
+            if (v != kVersion)
+                return fail("the recording has format version " + std::to_string(v) + "; this build reads version " +
+                            std::to_string(kVersion));
+            out.version = v;
+            continue;
+        }
+        if (ended) return fail("nothing may follow the \"final\" line");
+        auto need = [&](std::size_t n) { return w.size() == n; };
+        if (tag == "f") {
+            double s = 0;
+            if (!need(2) || !parseDouble(w[1], s) || s < 0) return fail("a frame needs a duration of 0 s or more");
+            if (!seenSeed || !seenScreen || !seenScene)
+                return fail("the seed, screen and scene lines must come before the first frame");
+            out.frames.push_back({s, std::move(pending)});
+            pending.clear();
+        } else if (tag == "d" || tag == "m" || tag == "u") {
+            Event e;
+            e.kind = tag == "d" ? Event::Kind::Down : tag == "m" ? Event::Kind::Move : Event::Kind::Up;
+            double x = 0, y = 0;
+            if (!need(4) || !parseInt(w[1], e.id) || e.id < 0 || e.id > kMaxFingerId || !parseDouble(w[2], x) ||
+                !parseDouble(w[3], y) || std::fabs(x) > kMaxPixels * 4.0 || std::fabs(y) > kMaxPixels * 4.0)
+                return fail("a finger event needs an id from 0 to " + std::to_string(kMaxFingerId) +
+                            " and a position on or near the screen");
+            e.pos = {static_cast<float>(x), static_cast<float>(y)};
+            pending.push_back(e);
+        } else if (tag == "c" || tag == "b" || tag == "l") {
+            if (!need(1)) return fail("\"" + std::string(tag) + "\" takes nothing after it");
+            Event e;
+            e.kind = tag == "c" ? Event::Kind::Cancel : tag == "b" ? Event::Kind::Back : Event::Kind::FocusLost;
+            pending.push_back(e);
+        } else if (tag == "fingerprint") {
+            if (!need(2) || !decode(w[1], out.fingerprint)) return fail("bad fingerprint");
+        } else if (tag == "seed") {
+            if (!need(2) || !parseInt(w[1], out.seed)) return fail("bad seed");
+            seenSeed = true;
+        } else if (tag == "screen") {
+            if (!need(3) || !parseInt(w[1], out.screenWidth) || !parseInt(w[2], out.screenHeight) ||
+                out.screenWidth <= 0 || out.screenHeight <= 0 || out.screenWidth > kMaxPixels ||
+                out.screenHeight > kMaxPixels)
+                return fail("bad screen size");
+            seenScreen = true;
+        } else if (tag == "scene") {
+            if (!need(2) || !decode(w[1], out.scene) || out.scene.empty()) return fail("bad scene name");
+            seenScene = true;
+        } else if (tag == "setting") {
+            Setting s;
+            if (!need(4) || w[1].size() != 1 || std::string_view("ifs").find(w[1][0]) == std::string_view::npos ||
+                !decode(w[2], s.key) || !decode(w[3], s.value) || s.key.empty())
+                return fail("a setting needs a type (i, f or s), a key and a value");
+            s.type = w[1][0];
+            if (s.type == 'i') {
+                int v = 0;
+                if (!parseInt(s.value, v)) return fail("the int setting " + s.key + " is not a whole number");
+            } else if (s.type == 'f') {
+                double v = 0;
+                if (!parseDouble(s.value, v)) return fail("the float setting " + s.key + " is not a number");
+            }
+            out.settings.push_back(std::move(s));
+        } else if (tag == "note") {
+            Note n;
+            if (!need(3) || !decode(w[1], n.key) || !decode(w[2], n.value)) return fail("bad note");
+            out.notes.push_back(std::move(n));
+        } else if (tag == "final") {
+            if (!need(2) || !decode(w[1], out.finalState)) return fail("bad final state");
+            ended = true;
+        } else {
+            return fail("unknown line \"" + std::string(tag.substr(0, 20)) + "\"");
+        }
+    }
+    if (out.version == 0) {
+        error = "the recording is empty";
+        return false;
+    }
+    if (!seenSeed || !seenScreen || !seenScene) {
+        error = "the recording lacks its seed, screen or scene line";
+        return false;
+    }
+    return true;
+}
+
+bool Replay::load(const std::string& path, Replay& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxBytes) {
+        error = path + " is not a readable recording of at most " + std::to_string(kMaxBytes >> 20) + " MB";
+        return false;
+    }
+    in.seekg(0);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), size);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (!parse(text, out, error)) {
+        error = path + ", " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tv
