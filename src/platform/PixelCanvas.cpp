@@ -198,7 +198,10 @@ void PixelCanvas::fillPolygon(const std::vector<Vec2>& points, Color c) {
         for (std::size_t i = 0; i < points.size(); ++i) {
             const Vec2 a = points[i], b = points[(i + 1) % points.size()];
             if ((a.y <= y) == (b.y <= y)) continue;
-            const float x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            // Measured from the upper end either way, so the winding direction cannot
+            // change a pixel by rounding.
+            const Vec2 u = a.y < b.y ? a : b, d = a.y < b.y ? b : a;
+            const float x = u.x + (y - u.y) * (d.x - u.x) / (d.y - u.y);
             xs.push_back({x, b.y > a.y ? 1 : -1});
         }
         std::sort(xs.begin(), xs.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
