@@ -529,7 +529,7 @@ void Art::install(tv::Engine& engine) {
     lib.add("ui.logo", 320, 320, 160, paintLogo);
     lib.add("ui.intrologo", 320, 320, 160, paintIntroLogo);
     lib.add("ui.cloud.white", 200, 140, 160, [](PixelCanvas& c) { paintCloud(c, kWhite); });
-    lib.add("ui.cloud.gray", 200, 140, 160, [](PixelCanvas& c) { paintCloud(c, Color{150, 152, 158, 255}); });
+    lib.add("ui.cloud.gray", 200, 140, 160, [](PixelCanvas& c) { paintCloud(c, Color{150, 150, 150, 255}); });
     lib.add("ui.stroke", 128, 160, 160, paintStroke);
     lib.add("ui.panel", 320, 320, 100, [](PixelCanvas& c) { paintRounded(c, 36); });
     lib.add("ui.button", 360, 120, 100, [](PixelCanvas& c) { paintRounded(c, 30); });
