@@ -4,10 +4,6 @@
 
 namespace tv {
 
-namespace {
-constexpr std::size_t kRecentLines = 256;
-}
-
 Log::~Log() {
     if (file_) std::fclose(file_);
 }
@@ -26,19 +22,13 @@ void Log::warn(std::string_view line) { write("warning", line, echo_); }
 void Log::error(std::string_view line) { write("error", line, echo_); }
 
 void Log::write(const char* level, std::string_view line, bool toStderr) {
-    if (recent_.size() == kRecentLines) {
-        // Reuse the oldest line's buffer so steady logging does not allocate.
-        std::string old = std::move(recent_.front());
-        recent_.pop_front();
-        old.assign(line.data(), line.size());
-        recent_.push_back(std::move(old));
-    } else {
-        recent_.emplace_back(line);
-    }
+    recent_.push(line);
     if (toStderr) std::fprintf(stderr, "tolvane: %s: %.*s\n", level, static_cast<int>(line.size()), line.data());
     if (file_) {
         std::fprintf(file_, "%s: %.*s\n", level, static_cast<int>(line.size()), line.data());
-        std::fflush(file_);
+        // Debug lines may come every frame; the stream's buffer takes them and a
+        // warning or an error pushes everything out at once.
+        if (std::string_view(level) != "debug") std::fflush(file_);
     }
 }
 

@@ -45,10 +45,13 @@ void SettingsManager::update() {
     if (!userNameNStatus) return;
     if (online) {
         const tv::GameServicesClient* c = engine().services();
-        userNameNStatus->setText((c ? c->displayName() : std::string()) + ", <color=green>Online</color>");
+        status_.assign(c ? c->displayName() : std::string());
+        status_ += ", <color=green>Online</color>";
     } else {
-        userNameNStatus->setText(engine().store().getString(keys::Username, "Guest") + ", <color=red>Offline</color>");
+        status_.assign(engine().store().getStringView(keys::Username, "Guest"));
+        status_ += ", <color=red>Offline</color>";
     }
+    userNameNStatus->setText(status_);
 }
 
 void SettingsManager::UpdateVolume() {

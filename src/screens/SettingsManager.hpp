@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include "platform/Button.hpp"
 #include "platform/Component.hpp"
 #include "platform/Handle.hpp"
@@ -45,6 +46,7 @@ public:
 
 private:
     tv::Ref<PlayServicesManager> plM;
+    std::string status_;  // the status line, built in place every frame without allocating
 
 public:
     tv::Ref<tv::Image> s1;
