@@ -221,7 +221,7 @@ void paintArrow(PixelCanvas& c, int colour) {
     };
     body(o, s.outline);
     body(0, s.base);
-    // Darker shaft centre line and fin veins give the flat shape a little depth.
+    // A darker centre line gives the flat shaft a little depth.
     p.rect(-0.012f, headBase + 0.02f, 0.012f, bottom - 0.08f, Color{0, 0, 0, 50});
     p.circle(0, badgeY, badgeR, s.base);
     p.ring(0, badgeY, badgeR, badgeR - 0.018f, Color{255, 255, 255, 110});
