@@ -65,6 +65,8 @@ TEST_P(WalkTest, PlayerWalksThroughToAScoredRun) {
     EXPECT_FALSE(launcher().isShot);
     ASSERT_TRUE(h.until([&] { return h.scene() == scenes::ScoreMode; }, 100));
     EXPECT_EQ(h.engine.store().getInt(keys::CameFromTuto, 0), 1);
+    // Coming from the tutorial, the run starts with the arrow already in place.
+    EXPECT_EQ(h.find(names::Player)->position(), h.get<Adjust>(names::ScreenScaller)->playerTransform);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WalkTest, ::testing::Values(Screen{1080, 1920}, Screen{1080, 2220}, Screen{1200, 2000}, Screen{1536, 2048}));
