@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in fuzz/ with clang and runs each for a bounded time.
+#   scripts/fuzz.sh [SECONDS_EACH]     (default 30)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+if ! command -v clang++ >/dev/null; then
+  if [ "$(id -u)" -eq 0 ]; then apt-get update -qq && apt-get install -y -qq --no-install-recommends clang
+  elif command -v sudo >/dev/null; then sudo apt-get update -qq && sudo apt-get install -y -qq --no-install-recommends clang
+  else echo "fuzz: needs clang++ (apt-get install clang)" >&2; exit 1; fi
+fi
+out=${FUZZ_DIR:-build-fuzz}
+mkdir -p "$out"
+flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc)
+declare -A sources=(
+  [CloudRecordFuzz]="src/services/CloudSaveRecord.cpp src/core/TimeText.cpp"
+  [ReplayFuzz]="src/platform/Replay.cpp"
+)
+for target in "${!sources[@]}"; do
+  # shellcheck disable=SC2086
+  clang++ "${flags[@]}" "fuzz/$target.cpp" ${sources[$target]} -o "$out/$target"
+  mkdir -p "$out/$target.corpus"
+  cp -n fuzz/seeds/"$target"/* "$out/$target.corpus/" 2>/dev/null || true
+  "$out/$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$out/$target.corpus" 2>"$out/$target.log" ||
+    { tail -40 "$out/$target.log"; echo "fuzz: $target failed" >&2; exit 1; }
+  echo "fuzz: $target: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$out/$target.log" | grep -o '[0-9]*$') runs, no failure"
+done

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Soak: the autoplayer plays many runs in one process under AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report fails it, and so does an object count or
+# resident memory at the last run that differs from the tenth.
+#   scripts/soak.sh [RUNS] [SEED]     (default 2000 runs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-2000}
+seed=${2:-1}
+dir=${BUILD_DIR:-build-asan}
+BUILD_DIR=$dir BUILD_TYPE=Debug bash scripts/build.sh -DTOLVANE_SANITIZE=ON -DTOLVANE_BENCH=OFF -DTOLVANE_WERROR=ON
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+# A small quarantine keeps freed memory from looking like growth.
+export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# 25 frames a second: two fixed steps a frame, twice the game time per frame.
+"$dir/tolvane" --headless --autoplay "$runs" --fps 25 --seed "$seed" --data-dir "$data/device" >"$data/out.txt"
+grep -v '^best shown' "$data/out.txt"
+line=$(grep '^live objects' "$data/out.txt")
+read -r live10 liveLast mem10 memLast < <(sed -E 's/[^0-9]+/ /g' <<<"$line" | awk '{print $2, $3, $4, $5}')
+status=0
+if [ "$live10" != "$liveLast" ]; then
+  echo "soak: $live10 objects after run 10 but $liveLast after run $runs" >&2
+  status=1
+fi
+# Allocator pools settle in the first runs; what is left must not grow with the runs.
+if [ $((memLast - mem10)) -gt 4096 ]; then
+  echo "soak: resident memory grew from $mem10 KB to $memLast KB" >&2
+  status=1
+fi
+[ $status -eq 0 ] && echo "soak: $runs runs, no sanitizer report, objects $liveLast, memory ${mem10} KB -> ${memLast} KB"
+exit $status
