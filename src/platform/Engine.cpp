@@ -23,8 +23,8 @@ Engine::Engine(EngineConfig config) : config_(config), store_(log_), world_(*thi
 
 Engine::~Engine() {
     store_.flush();
-    // Objects go before the services they may still call.
-    world_.destroyScene();
+    // Objects go while the services they may still call are alive.
+    world_.destroyAll();
     services_.reset();
 }
 

@@ -73,8 +73,9 @@ void World::markPersistent(ObjectRef ref) {
     o->persistent_ = true;
     sceneOrder_.erase(std::remove(sceneOrder_.begin(), sceneOrder_.end(), o), sceneOrder_.end());
     persistentOrder_.push_back(o);
-    // Children keep following their root in lookups.
-    rebuildOrder();
+    // The lookup order changes at the end of the frame: the frame loop may be walking
+    // it right now, and a reorder mid-walk would run some steps twice.
+    orderDirty_ = true;
 }
 
 bool World::underPersistent(const GameObject* o) {
@@ -133,11 +134,25 @@ void World::destroyNow(GameObject* o) {
 }
 
 void World::flushDestroys() {
+    if (orderDirty_) {
+        orderDirty_ = false;
+        rebuildOrder();
+    }
     while (!pendingDestroy_.empty()) {
         ObjectRef r = pendingDestroy_.back();
         pendingDestroy_.pop_back();
         if (GameObject* o = r.get()) destroyNow(o);
     }
+}
+
+void World::destroyAll() {
+    flushDestroys();
+    while (!ordered_.empty()) {
+        GameObject* o = ordered_.front();
+        while (o->parent()) o = o->parent();
+        destroyNow(o);
+    }
+    persistentOrder_.clear();
 }
 
 void World::destroyScene() {

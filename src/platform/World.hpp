@@ -53,6 +53,8 @@ public:
     // Engine side: carry out the deferred destroys; destroy all but persistent ones.
     void flushDestroys();
     void destroyScene();
+    // Everything, persistent objects too: the engine is going away.
+    void destroyAll();
 
 private:
     struct Slot {
@@ -71,6 +73,7 @@ private:
     std::vector<GameObject*> sceneOrder_;
     std::vector<ObjectRef> pendingDestroy_;
     std::uint64_t nextSerial_ = 1;
+    bool orderDirty_ = false;
     std::uint64_t hierarchyEpoch_ = 1;
 };
 

@@ -155,7 +155,8 @@ void buildScoreMode(tv::Engine& engine) {
     kit.text(scoreObj, "0", 140);
     tv::GameObject& perfect = kit.ui("perfect", top(kPerfectX, kHudY), {kit.px(80), kit.px(80)});
     kit.image(perfect, Art::get(e, "ui.perfect"));
-    tv::GameObject& tstObj = kit.ui("perfectCount", {kit.px(60), 0, 0}, {kit.px(160), kit.px(80)}, &perfect);
+    // Left-aligned in a box whose left edge clears the star (half 40, a 10 px gap).
+    tv::GameObject& tstObj = kit.ui("perfectCount", {kit.px(130), 0, 0}, {kit.px(160), kit.px(80)}, &perfect);
     kit.text(tstObj, "0", 60, {255, 255, 255, 255}, tv::TextAlign::Left);
     tv::GameObject& timerObj = kit.ui("timer", {W - kit.px(160), H - kit.px(kHudY), 0}, {kit.px(280), kit.px(90)});
     kit.text(timerObj, "00:00:00", 64);

@@ -125,6 +125,32 @@ TEST_F(FrameOrder, PersistentObjectsSurviveLoadsAndAreFoundFirst) {
     EXPECT_TRUE(engine.world().find("music").sameAs(first));
 }
 
+// Marks the object before it persistent during its own step, as the menu does when
+// it leaves.
+class Keeper : public tv::Behaviour {
+public:
+    explicit Keeper(Calls& c) : calls(c) {}
+    Calls& calls;
+    void update() override {
+        calls.push_back("keeper.update");
+        engine().world().markPersistent(engine().world().find("kept"));
+    }
+};
+
+TEST_F(FrameOrder, MarkingPersistentDuringAStepRunsNoStepTwice) {
+    onlyScene([&](tv::Engine& e) {
+        probe("kept");
+        e.world().create("keeper").add<Keeper>(calls);
+        probe("after");
+    });
+    calls.clear();
+    engine.runFrame(0.001);
+    EXPECT_EQ(calls, (Calls{"kept.update", "keeper.update", "after.update"}));
+    calls.clear();
+    engine.runFrame(0.001);
+    EXPECT_EQ(calls, (Calls{"kept.update", "keeper.update", "after.update"})) << "now found first, as persistent";
+}
+
 TEST_F(FrameOrder, InactiveObjectsRunNoStepsAndAreNotFound) {
     onlyScene([&](tv::Engine&) {
         auto& parent = probe("parent");
