@@ -1,0 +1,125 @@
+// A session recorded while the autoplayer plays replays to the same stored state, and
+// recordings that do not fit are refused with a reason.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/Options.hpp"
+#include "app/Session.hpp"
+#include "autoplay/Autoplayer.hpp"
+#include "core/Catalog.hpp"
+#include "platform/Recorder.hpp"
+#include "support/Harness.hpp"
+
+namespace {
+
+using tolvane::Autoplayer;
+using testing_support::Harness;
+
+std::string recordBotSession(const std::string& path, std::uint64_t seed, int runs, std::string& finalState) {
+    Harness h(1080, 1920, seed);
+    tv::Replay header;
+    header.fingerprint = tolvane::app::contentFingerprint(h.engine);
+    header.seed = seed;
+    header.screenWidth = 1080;
+    header.screenHeight = 1920;
+    header.scene = tolvane::scenes::MainMenu;
+    tolvane::app::captureStart(h.engine, nullptr, header);
+    tv::Recorder rec;
+    std::string error;
+    EXPECT_TRUE(rec.open(path, header, error)) << error;
+    rec.attach(h.engine);
+    Autoplayer::Config c;
+    c.seed = seed;
+    c.runs = runs;
+    c.strongShare = 0.5f;
+    Autoplayer bot(h.engine, c);
+    h.load(tolvane::scenes::MainMenu);
+    for (int i = 0; i < 200000 && !bot.done(); ++i) {
+        bot.beforeFrame(0.04);
+        rec.runFrame(0.04);
+    }
+    EXPECT_TRUE(bot.done());
+    finalState = tolvane::app::finalState(h.engine);
+    EXPECT_TRUE(rec.finish(finalState));
+    return h.engine.store().getString(tolvane::keys::Best);
+}
+
+TEST(Replay, BotSessionReplaysToTheSameStoredState) {
+    const std::string path = testing::TempDir() + "replay-bot.txt";
+    std::string recorded;
+    const std::string best = recordBotSession(path, 11, 4, recorded);
+    EXPECT_NE(best, "");
+
+    tv::Replay r;
+    std::string error;
+    ASSERT_TRUE(tv::Replay::load(path, r, error)) << error;
+    EXPECT_EQ(r.finalState, recorded);
+    Harness h(r.screenWidth, r.screenHeight, r.seed);
+    EXPECT_EQ(r.fingerprint, tolvane::app::contentFingerprint(h.engine));
+    tolvane::app::applyStart(h.engine, nullptr, r);
+    h.load(r.scene);
+    for (const tv::Replay::Frame& f : r.frames) {
+        for (const tv::Replay::Event& e : f.events) {
+            if (e.kind == tv::Replay::Event::Kind::Down) h.engine.input().fingerDown(e.id, e.pos);
+            if (e.kind == tv::Replay::Event::Kind::Up) h.engine.input().fingerUp(e.id, e.pos);
+        }
+        h.engine.runFrame(f.seconds);
+    }
+    EXPECT_EQ(tolvane::app::finalState(h.engine), recorded);
+    std::remove(path.c_str());
+}
+
+TEST(Replay, RefusesRecordingsThatDoNotFit) {
+    const std::string head = "replay 1\nfingerprint ab\nseed 3\nscreen 1080 1920\nscene Intro\n";
+    struct Case {
+        std::string text, reason;
+    } cases[] = {
+        {"", "empty"},
+        {"replay 2\n" + head.substr(9), "format version 2"},
+        {"hello\n", "not a recording"},
+        {"replay 1\nf 0.02\n", "before the first frame"},
+        {head + "d 64 1 1\nf 0.02\n", "id from 0 to 63"},
+        {head + "d 0 nan 1\nf 0.02\n", "position"},
+        {head + "f -1\n", "0 s or more"},
+        {head + "f 0.02\nfinal a\nf 0.02\n", "nothing may follow"},
+        {head + "setting i Best 1x\n", "not a whole number"},
+        {head + "setting s Time %G\n", "a setting needs"},
+        {"replay 1\nseed 3\n", "lacks"},
+        {head + "zap\n", "unknown line"},
+    };
+    for (const Case& c : cases) {
+        tv::Replay r;
+        std::string error;
+        EXPECT_FALSE(tv::Replay::parse(c.text, r, error)) << c.text;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " -> " << error;
+    }
+}
+
+TEST(Replay, TextsAndNumbersComeBackExactly) {
+    tv::Replay r;
+    r.fingerprint = "f";
+    r.seed = 18446744073709551615ull;
+    r.screenWidth = 1200;
+    r.screenHeight = 2000;
+    r.scene = "Main Menu";
+    r.settings.push_back({'s', "Username", "a b%c\n|"});
+    r.settings.push_back({'s', "Time", ""});
+    std::string text = r.header() + tv::Replay::eventLine({tv::Replay::Event::Kind::Move, 2, {0.1f, 1919.9f}}) + "\n" +
+                       tv::Replay::frameLine(1.0 / 3.0) + "\nfinal " + tv::Replay::encode("x y") + "\n";
+    tv::Replay back;
+    std::string error;
+    ASSERT_TRUE(tv::Replay::parse(text, back, error)) << error;
+    EXPECT_EQ(back.seed, r.seed);
+    EXPECT_EQ(back.scene, "Main Menu");
+    EXPECT_EQ(back.settings[0].value, "a b%c\n|");
+    EXPECT_EQ(back.settings[1].value, "");
+    ASSERT_EQ(back.frames.size(), 1u);
+    EXPECT_EQ(back.frames[0].seconds, 1.0 / 3.0);
+    EXPECT_EQ(back.frames[0].events[0].pos.x, 0.1f);
+    EXPECT_EQ(back.finalState, "x y");
+}
+
+}  // namespace
