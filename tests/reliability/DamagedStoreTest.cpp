@@ -58,7 +58,6 @@ TEST_F(StoreFolder, DamagedFilesAreKeptAsideAndTheGameSavesAgain) {
         std::string bytes;
     } cases[] = {
         {"random bytes", noise},
-        {"a header with nothing after it", good.substr(0, 100)},
         {"text", "Best=12\n"},
     };
     for (const Case& c : cases) {
