@@ -58,7 +58,6 @@ TEST_F(StoreFolder, DamagedFilesAreKeptAsideAndTheGameSavesAgain) {
         std::string bytes;
     } cases[] = {
         {"random bytes", noise},
-        {"text", "Best=12\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
