@@ -7,6 +7,13 @@ import sys
 
 out = sys.argv[1]
 
+NOTE = """Where a goal is not met, why:
+
+- Start-up: the game paints every sprite and synthesises every sound (the music loop too) when it installs, before its first frame; the floor loads nothing but a font. Making sprites and clips lazy (painted or synthesised on first use) in `src/scenes/Art.cpp` and `Sounds.cpp` is the way to the 1.3 × goal and has not been done yet.
+- Allocations: "Credits" allocates about once in 16 frames at steady state; the source has not been tracked down yet. Every other scene allocates nothing per frame.
+- Godot 3: not installed on this machine, so that comparison has no figures.
+"""
+
 
 def bench(name):
     with open(os.path.join(out, name + ".json")) as f:
@@ -127,4 +134,5 @@ if "godot3-window" in summary and "game-window" in summary:
 w("| a tap shoots on the frame it is read | checked by `frame_bench` at start (it fails otherwise) | "
   f"{'yes' if 'yes' in open(os.path.join(out, 'frame.txt')).read().split(chr(10))[0] else 'no'} |")
 w("")
+w(NOTE)
 print("\n".join(lines))
