@@ -153,7 +153,10 @@ std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window, int w, i
     std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, nullptr, w, h, config));
     out->window_ = window;
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(r, &info) == 0) out->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (SDL_GetRendererInfo(r, &info) == 0) {
+        out->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        out->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
     if (config.keepLastFrame) {
         out->frame_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (out->frame_) SDL_SetTextureScaleMode(out->frame_, SDL_ScaleModeLinear);
@@ -169,7 +172,9 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int w, int h, const SdlRende
         if (s) SDL_FreeSurface(s);
         return nullptr;
     }
-    return std::unique_ptr<SdlRenderer>(new SdlRenderer(r, s, w, h, config));
+    std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, s, w, h, config));
+    out->software_ = true;
+    return out;
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, int w, int h, const SdlRendererConfig& config)
@@ -187,10 +192,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, int w, int h, co
 SdlRenderer::~SdlRenderer() {
     for (auto& [id, e] : texts_)
         if (e.texture) SDL_DestroyTexture(e.texture);
-    for (auto& s : spriteTextures_)
-        if (s.texture) SDL_DestroyTexture(s.texture);
-    for (auto& [id, s] : bigIds_)
-        if (s.texture) SDL_DestroyTexture(s.texture);
+    for (auto& s : spriteTextures_) release(s);
+    for (auto& [id, s] : bigIds_) release(s);
     for (Font& f : fonts_) TTF_CloseFont(f.font);
     if (ttf_) TTF_Quit();
     if (frame_) SDL_DestroyTexture(frame_);
@@ -266,13 +269,19 @@ SdlRenderer::SpriteTexture& SdlRenderer::spriteSlot(std::uint32_t id) {
     return bigIds_[id];
 }
 
-SDL_Texture* SdlRenderer::spriteTexture(const Sprite& s) {
-    SpriteTexture& slot = spriteSlot(s.id());
-    if (slot.owner == &s) return slot.texture;
-    // First use, or another sprite with the same id (a second library): upload it.
+void SdlRenderer::release(SpriteTexture& slot) {
     if (slot.texture) SDL_DestroyTexture(slot.texture);
+    for (Scaled& sc : slot.scaled)
+        if (sc.texture) SDL_DestroyTexture(sc.texture);
+    slot = SpriteTexture{};
+}
+
+SdlRenderer::SpriteTexture* SdlRenderer::spriteTexture(const Sprite& s) {
+    SpriteTexture& slot = spriteSlot(s.id());
+    if (slot.owner == &s) return slot.texture ? &slot : nullptr;
+    // First use, or another sprite with the same id (a second library): upload it.
+    release(slot);
     slot.owner = &s;
-    slot.texture = nullptr;
     const auto& px = s.pixels();
     if (s.width() <= 0 || s.height() <= 0 || px.size() < static_cast<std::size_t>(s.width()) * s.height()) return nullptr;
     SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.width(), s.height());
@@ -281,24 +290,92 @@ SDL_Texture* SdlRenderer::spriteTexture(const Sprite& s) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     slot.texture = t;
-    return t;
+    slot.opaque = std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+    return &slot;
+}
+
+SDL_Texture* SdlRenderer::scaledTexture(SpriteTexture& slot, const Sprite& s, int w, int h, Color rgb) {
+    // Sizes that change every frame (a pulsing button) are never worth a copy; one
+    // held for half a second is.
+    constexpr int kSteady = 30;
+    Scaled* hit = nullptr;
+    Scaled* oldest = &slot.scaled[0];
+    for (Scaled& sc : slot.scaled) {
+        if (sc.w == w && sc.h == h && sc.rgb == rgb) {
+            hit = &sc;
+            break;
+        }
+        if (sc.lastFrame < oldest->lastFrame) oldest = &sc;
+    }
+    if (!hit) {
+        if (oldest->texture) SDL_DestroyTexture(oldest->texture);
+        *oldest = Scaled{nullptr, w, h, rgb, 0, 0};
+        hit = oldest;
+    }
+    const std::uint64_t now = frames_ + 1;
+    if (hit->lastFrame != now) {
+        hit->steadyFrames = hit->lastFrame + 1 == now ? hit->steadyFrames + 1 : 1;
+        hit->lastFrame = now;
+    }
+    if (hit->texture || hit->steadyFrames < kSteady) return hit->texture;
+
+    auto& px = const_cast<std::vector<std::uint32_t>&>(s.pixels());
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), s.width(), s.height(), 32, s.width() * 4,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    const bool same = w == s.width() && h == s.height();
+    if (src && dst && (same ? SDL_BlitSurface(src, nullptr, dst, nullptr) : SDL_SoftStretchLinear(src, nullptr, dst, nullptr)) == 0) {
+        if (rgb != Color{255, 255, 255, 255}) {
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch);
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t p = row[x];
+                    const std::uint32_t r = ((p >> 16) & 0xFF) * rgb.r / 255, g = ((p >> 8) & 0xFF) * rgb.g / 255,
+                                        b = (p & 0xFF) * rgb.b / 255;
+                    row[x] = (p & 0xFF000000u) | (r << 16) | (g << 8) | b;
+                }
+            }
+        }
+        hit->texture = SDL_CreateTextureFromSurface(r_, dst);
+        if (hit->texture) SDL_SetTextureBlendMode(hit->texture, SDL_BLENDMODE_BLEND);
+    }
+    if (src) SDL_FreeSurface(src);
+    if (dst) SDL_FreeSurface(dst);
+    if (!hit->texture) hit->steadyFrames = -1000000;  // do not try every frame
+    return hit->texture;
 }
 
 void SdlRenderer::drawSprite(const Sprite& s, Vec2 center, Vec2 size, float rotationDeg, Color tint) {
     if (tint.a == 0 || size.x == 0 || size.y == 0) return;
-    SDL_Texture* t = spriteTexture(s);
-    if (!t) return;
-    SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(t, tint.a);
+    SpriteTexture* slot = spriteTexture(s);
+    if (!slot) return;
+    SDL_Texture* t = slot->texture;
     const float w = std::fabs(size.x), h = std::fabs(size.y);
-    const SDL_FRect dst{center.x - 0.5f * w, static_cast<float>(h_) - center.y - 0.5f * h, w, h};
+    SDL_FRect dst{center.x - 0.5f * w, static_cast<float>(h_) - center.y - 0.5f * h, w, h};
+    Color mod{tint.r, tint.g, tint.b, 255};
+    if (software_ && rotationDeg == 0.0f) {
+        const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+        const bool tinted = mod != Color{255, 255, 255, 255};
+        if ((iw != s.width() || ih != s.height() || tinted) && iw > 0 && ih > 0) {
+            if (SDL_Texture* made = scaledTexture(*slot, s, iw, ih, mod)) {
+                t = made;
+                mod = {255, 255, 255, 255};
+                dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(iw), static_cast<float>(ih)};
+            }
+        }
+    }
+    SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(t, tint.a);
     // A negative scale mirrors the picture before it is turned, as the object's transform does.
     const int flip = (size.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (size.y < 0 ? SDL_FLIP_VERTICAL : 0);
-    if (rotationDeg == 0.0f && flip == 0)
+    if (rotationDeg == 0.0f && flip == 0) {
+        SDL_SetTextureBlendMode(t, slot->opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderCopyF(r_, t, nullptr, &dst);
-    else  // the engine turns counter-clockwise, SDL clockwise
+    } else {  // the engine turns counter-clockwise, SDL clockwise
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_RenderCopyExF(r_, t, nullptr, &dst, -static_cast<double>(rotationDeg), nullptr,
                           static_cast<SDL_RendererFlip>(flip));
+    }
 }
 
 void SdlRenderer::drawRect(Vec2 center, Vec2 size, Color c) {

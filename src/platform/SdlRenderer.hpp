@@ -71,9 +71,21 @@ public:
 private:
     SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, int w, int h, const SdlRendererConfig& config);
 
+    // A software renderer stretches and tints through SDL's slowest blitter, so a
+    // sprite that keeps one size and tint for a while gets a copy made that way once
+    // (scaled smoothly).
+    struct Scaled {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+        Color rgb;
+        int steadyFrames = 0;
+        std::uint64_t lastFrame = 0;  // frame number + 1; 0 = never
+    };
     struct SpriteTexture {
         const Sprite* owner = nullptr;
         SDL_Texture* texture = nullptr;
+        bool opaque = false;  // copied without blending when untinted and upright
+        Scaled scaled[3];
     };
     struct TextEntry {
         SDL_Texture* texture = nullptr;
@@ -100,8 +112,10 @@ private:
         int width;
     };
 
-    SDL_Texture* spriteTexture(const Sprite& s);
+    SpriteTexture* spriteTexture(const Sprite& s);
     SpriteTexture& spriteSlot(std::uint32_t id);
+    SDL_Texture* scaledTexture(SpriteTexture& slot, const Sprite& s, int w, int h, Color rgb);
+    static void release(SpriteTexture& slot);
     void loadFonts(const SdlRendererConfig& config);
     TTF_Font* font(int px, bool bold);
     void buildText(TextEntry& e, const TextDraw& t);
@@ -117,6 +131,7 @@ private:
     Log* log_ = nullptr;
     int w_, h_;
     bool vsync_ = false;
+    bool software_ = false;
     bool ttf_ = false;
     bool inFrame_ = false;
     std::uint64_t frames_ = 0;

@@ -64,20 +64,26 @@ TEST(SdlRenderer, PlacesTurnsMirrorsAndTintsSpritesInGamePixels) {
         {"upright", {16, 16}, 0, kWhite, {24, 45}, kRed, {24, 35}, kBlue},
         {"turned a quarter counter-clockwise", {16, 16}, 90, kWhite, {19, 40}, kRed, {29, 40}, kBlue},
         {"mirrored top to bottom", {16, -16}, 0, kWhite, {24, 45}, kBlue, {24, 35}, kRed},
-        {"tinted green", {16, 16}, 0, {0, 255, 0, 255}, {24, 45}, kBlack, {24, 35}, kBlack},
+        {"tinted", {16, 16}, 0, {128, 255, 255, 255}, {24, 45}, {128, 0, 0, 255}, {24, 35}, kBlue},
         {"half transparent", {16, 16}, 0, {255, 255, 255, 128}, {24, 45}, {128, 0, 0, 255}, {24, 35}, {0, 0, 128, 255}},
     };
-    auto r = offscreen();
     for (const SpriteCase& c : cases) {
-        r->beginFrame(kBlack);
-        r->drawSprite(sprite, center, c.size, c.rotation, c.tint);
-        r->endFrame();
-        const Color a = r->pixel(static_cast<int>(c.probeA.x), static_cast<int>(c.probeA.y));
-        const Color b = r->pixel(static_cast<int>(c.probeB.x), static_cast<int>(c.probeB.y));
-        EXPECT_TRUE(near(a, c.expectA)) << c.what << ": " << str(a);
-        EXPECT_TRUE(near(b, c.expectB)) << c.what << ": " << str(b);
-        // Nothing lands where a sprite flipped the wrong way up would be.
-        EXPECT_TRUE(near(r->pixel(24, 24), kBlack)) << c.what;
+        // The first frame draws the sprite stretched; a size held for a while is drawn
+        // from a copy made at that size, which must look the same.
+        auto r = offscreen();
+        for (int frame = 0; frame < 40; ++frame) {
+            r->beginFrame(kBlack);
+            r->drawSprite(sprite, center, c.size, c.rotation, c.tint);
+            r->endFrame();
+            if (frame != 0 && frame != 39) continue;
+            const Color a = r->pixel(static_cast<int>(c.probeA.x), static_cast<int>(c.probeA.y));
+            const Color b = r->pixel(static_cast<int>(c.probeB.x), static_cast<int>(c.probeB.y));
+            EXPECT_TRUE(near(a, c.expectA)) << c.what << ", frame " << frame << ": " << str(a);
+            EXPECT_TRUE(near(b, c.expectB)) << c.what << ", frame " << frame << ": " << str(b);
+            // Nothing lands where a sprite flipped the wrong way up would be.
+            EXPECT_TRUE(near(r->pixel(24, 24), kBlack)) << c.what;
+            EXPECT_TRUE(near(r->pixel(15, 40), kBlack) && near(r->pixel(33, 40), kBlack)) << c.what << ": too wide";
+        }
     }
 }
 
