@@ -46,8 +46,10 @@ bool Store::open(const std::string& path) {
     if (load()) return true;
 
     // Damaged or not ours: keep it aside for the player, never delete it, and start
-    // afresh on defaults.
+    // afresh with whatever could still be read.
     close();
+    auto salvaged = std::move(values_);
+    values_.clear();
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
         char stamp[32];
@@ -66,11 +68,17 @@ bool Store::open(const std::string& path) {
             return false;
         }
         quarantined_ = aside;
-        log_.error("The settings file " + path + " was damaged. It was kept as " + aside +
-                   " and the game starts on default settings. Nothing was deleted.");
+        log_.error("The settings file " + path + " was damaged. It was kept as " + aside + "; " +
+                   std::to_string(salvaged.size()) +
+                   " settings that could still be read were carried over, the rest start on defaults. Nothing "
+                   "was deleted.");
     }
     values_.clear();
-    if (load()) return true;
+    if (load()) {
+        for (auto& [key, value] : salvaged) set(key, std::move(value));
+        flush();
+        return true;
+    }
     close();
     log_.error("Cannot create the settings file " + path +
                ". Check that the data folder is writable (or pass --data-dir). Settings will not be saved.");
@@ -84,18 +92,18 @@ bool Store::load() {
     sqlite3_busy_timeout(db_, 2000);
     // WAL with NORMAL sync survives a killed process without an fsync per frame.
     if (!exec(db_, "PRAGMA journal_mode=WAL") || !exec(db_, "PRAGMA synchronous=NORMAL")) return false;
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) return false;
-        const bool ok = sqlite3_step(st) == SQLITE_ROW &&
-                        std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
-        sqlite3_finalize(st);
-        if (!ok) return false;
-    }
-    if (!exec(db_, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
-                   "value NOT NULL)"))
-        return false;
     sqlite3_stmt* st = nullptr;
+    // A database with tables but not ours is kept aside untouched, never written into.
+    if (sqlite3_prepare_v2(db_, "SELECT count(*), sum(name = 'settings') FROM sqlite_master WHERE type = 'table'", -1,
+                           &st, nullptr) != SQLITE_OK)
+        return false;
+    const bool listed = sqlite3_step(st) == SQLITE_ROW;
+    const int tables = listed ? sqlite3_column_int(st, 0) : -1;
+    const bool ours = listed && sqlite3_column_int(st, 1) == 1;
+    sqlite3_finalize(st);
+    if (!listed || (!ours && tables > 0)) return false;
+    if (!ours && !exec(db_, "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL)"))
+        return false;
     if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &st, nullptr) != SQLITE_OK) return false;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -113,7 +121,14 @@ bool Store::load() {
         }
     }
     sqlite3_finalize(st);
-    return rc == SQLITE_DONE;
+    if (rc != SQLITE_DONE) return false;
+    // Rows read so far stay in memory even if the check fails: they are what the
+    // player can still get back from a damaged file.
+    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) return false;
+    const bool ok = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0) &&
+                    std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+    sqlite3_finalize(st);
+    return ok;
 }
 
 int Store::getInt(std::string_view key, int def) const {

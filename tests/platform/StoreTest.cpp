@@ -108,6 +108,59 @@ TEST_F(StoreFile, ADamagedFileIsKeptAsideAndTheGameStartsOnDefaults) {
     }
 }
 
+TEST_F(StoreFile, WhatADamagedFileStillHoldsIsCarriedOver) {
+    {
+        tv::Store s(log);
+        ASSERT_TRUE(s.open(db()));
+        s.setString("Best", "42");
+        s.setString("BestTime", "01:02:03");
+        // Enough rows to span many pages, so a cut loses only the later ones.
+        for (int i = 0; i < 2000; ++i) s.setString("filler" + std::to_string(i), std::string(60, 'x'));
+        s.flush();
+        sqlite3* raw = nullptr;
+        sqlite3_open(db().c_str(), &raw);
+        sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    {
+        // Scribble over the last quarter: the later pages are lost, the first still read.
+        const auto size = fs::file_size(db());
+        std::fstream f(db(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(size * 3 / 4));
+        for (auto i = size * 3 / 4; i < size; ++i) f.put(static_cast<char>((i * 37) & 0xff));
+    }
+    fs::remove(db() + "-wal");
+    tv::Store s(log);
+    EXPECT_TRUE(s.open(db()));
+    EXPECT_EQ(asideFiles().size(), 1u);
+    EXPECT_EQ(s.getString("Best"), "42") << "the first rows were still readable";
+    EXPECT_EQ(s.getString("BestTime"), "01:02:03");
+    tv::Store again(log);
+    EXPECT_TRUE(again.open(db()));
+    EXPECT_EQ(again.getString("Best"), "42") << "and are on disk again";
+}
+
+TEST_F(StoreFile, ADatabaseOfAnotherProgramIsKeptAsideUntouched) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(db().c_str(), &raw);
+    sqlite3_exec(raw, "CREATE TABLE scores(name TEXT, points INT); INSERT INTO scores VALUES('x', 1)", nullptr,
+                 nullptr, nullptr);
+    sqlite3_close(raw);
+    tv::Store s(log);
+    EXPECT_TRUE(s.open(db()));
+    ASSERT_EQ(asideFiles().size(), 1u);
+    sqlite3_open(asideFiles()[0].c_str(), &raw);
+    int tables = 0;
+    sqlite3_exec(
+        raw, "SELECT count(*) FROM sqlite_master", [](void* n, int, char** v, char**) {
+            *static_cast<int*>(n) = std::atoi(v[0]);
+            return 0;
+        },
+        &tables, nullptr);
+    sqlite3_close(raw);
+    EXPECT_EQ(tables, 1) << "nothing of ours was written into it";
+}
+
 TEST_F(StoreFile, AReadOnlyFolderKeepsChangesInMemory) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);

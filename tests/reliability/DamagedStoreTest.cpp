@@ -90,7 +90,8 @@ TEST_F(StoreFolder, AnEmptyFileOrAnotherSchemaLosesNothingReadable) {
         EXPECT_EQ(s.getString("Best", "0"), "0");
     }
     fs::remove(p);
-    // Another program's database in our file: its tables stay; ours is added beside.
+    // Another program's database in our file: it is kept aside untouched, with its
+    // data, and the game starts a file of its own.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(p.string().c_str(), &db), SQLITE_OK);
     sqlite3_exec(db, "CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('x', 9)", nullptr,
@@ -100,9 +101,8 @@ TEST_F(StoreFolder, AnEmptyFileOrAnotherSchemaLosesNothingReadable) {
     log.setEcho(false);
     tv::Store s(log);
     EXPECT_TRUE(s.open(p.string()));
-    s.setString("Best", "5");
-    s.flush();
-    ASSERT_EQ(sqlite3_open(p.string().c_str(), &db), SQLITE_OK);
+    ASSERT_FALSE(s.quarantined().empty());
+    ASSERT_EQ(sqlite3_open(s.quarantined().c_str(), &db), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT points FROM scores WHERE name = ?1", -1, &st, nullptr);
     sqlite3_bind_text(st, 1, "x", -1, SQLITE_STATIC);
