@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "Input.hpp"
+#include "Log.hpp"
 #include "SdlAudioDevice.hpp"
 #include "SdlRenderer.hpp"
 
@@ -33,6 +34,12 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
     rc.keepLastFrame = config.keepLastFrame;
     b->renderer_ = SdlRenderer::forWindow(b->window_, config.screenWidth, config.screenHeight, rc, error);
     if (!b->renderer_) return nullptr;
+    if (config.log) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(b->renderer_->sdl(), &info) == 0)
+            config.log->debug(std::string("drawing with SDL's ") + info.name + " renderer" +
+                              (b->renderer_->vsync() ? ", vsync" : ", no vsync"));
+    }
     if (config.sound) b->audio_ = SdlAudioDevice::open(config.log);
     b->lastCounter_ = SDL_GetPerformanceCounter();
     return b;
