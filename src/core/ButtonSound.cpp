@@ -6,7 +6,7 @@
 
 namespace tolvane {
 
-void ButtonSound::start() { player = object().getRef<tv::AudioSource>(); }
+void ButtonSound::onStart() { player = object().getRef<tv::AudioSource>(); }
 
 void ButtonSound::MakeSound() {
     if (player) player->play();

@@ -14,7 +14,7 @@ namespace tolvane {
 // The one click sound every screen's buttons share.
 class ButtonSound : public tv::Behaviour {
 public:
-    void start() override;
+    void onStart() override;
     void MakeSound();
 
 private:

@@ -5,7 +5,7 @@
 
 namespace tolvane {
 
-void DontDestroy::start() {
+void DontDestroy::onStart() {
     engine().world().markPersistent(object().ref());
     if (auto* source = object().get<tv::AudioSource>()) source->ignoreListenerPause = true;
 }

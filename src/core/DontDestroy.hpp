@@ -7,7 +7,7 @@ namespace tolvane {
 // global audio pause (the music plays on while a run is paused).
 class DontDestroy : public tv::Behaviour {
 public:
-    void start() override;
+    void onStart() override;
 };
 
 }  // namespace tolvane

@@ -33,11 +33,11 @@ public:
     // Runs when the object is created with its scene, before any start of that scene.
     virtual void onCreate() {}
     // Runs once, before the first fixed or per-frame step.
-    virtual void start() {}
+    virtual void onStart() {}
     // Runs once per drawn frame, whatever the time scale.
-    virtual void update() {}
+    virtual void onUpdate() {}
     // Runs once per fixed step of scaled time; never while the time scale is 0.
-    virtual void fixedUpdate() {}
+    virtual void onFixedUpdate() {}
     // Contacts of any collider on this object with another collider.
     virtual void onTriggerEnter(Collider& /*other*/) {}
     virtual void onTriggerExit(Collider& /*other*/) {}

@@ -85,7 +85,7 @@ void Engine::runStarts() {
                 b->onCreate();
             }
             b->started_ = true;
-            b->start();
+            b->onStart();
         }
     }
     startsEpoch_ = epoch;
@@ -139,7 +139,7 @@ void Engine::fixedSteps() {
             GameObject* o = objs[i];
             if (!o->activeInHierarchy()) continue;
             for (Behaviour* b : o->behaviours())
-                if (b->started_) b->fixedUpdate();
+                if (b->started_) b->onFixedUpdate();
         }
         physics_.step(static_cast<float>(step));
         // The scale may have dropped to 0 inside a step (a pause from a contact).
@@ -157,7 +157,7 @@ void Engine::updates() {
         GameObject* o = objs[i];
         if (!o->activeInHierarchy()) continue;
         for (Behaviour* b : o->behaviours())
-            if (b->started_) b->update();
+            if (b->started_) b->onUpdate();
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace tolvane {
 
-void ChangeColor::start() {
+void ChangeColor::onStart() {
     aD = tv::findPartner<Adjust>(engine(), names::ScreenScaller);
     sr = object().getRef<tv::SpriteRenderer>();
     startLocation = aD ? aD->playerTransform : object().position();

@@ -48,7 +48,7 @@ std::string floatText(float v) {
 
 }  // namespace
 
-void ColorCollapse::start() {
+void ColorCollapse::onStart() {
     tv::Engine& e = engine();
     tM = tv::findPartner<TimerManager>(e, names::TimerManager);
     changeC = object().getRef<ChangeColor>();
@@ -67,7 +67,7 @@ void ColorCollapse::start() {
     perfectCount = 0.0f;
 }
 
-void ColorCollapse::update() {
+void ColorCollapse::onUpdate() {
     if (tst) tst->setText(floatText(perfectCount));
 }
 
@@ -146,14 +146,14 @@ void ColorCollapse::ringRule() {
     hoopM->turnDown = 8.0f;
 }
 
-void ColorCollapse::fixedUpdate() {
+void ColorCollapse::onFixedUpdate() {
     tv::Engine& e = engine();
     if (scoreText) scoreText->setText(std::to_string(score));
 
     if (score - formerScore >= 5 && hoopM) {
         formerScore = score;
         const float step = score >= 70 ? 0.1f : 0.5f;
-        hoopM->startRange += step;
+        hoopM->start += step;
         hoopM->end += step;
     }
 

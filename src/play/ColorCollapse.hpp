@@ -44,9 +44,9 @@ public:
     float rotationS = 0.0f;
     float speed = 0.0f;  // rise of the gain text per fixed step, in pixels
 
-    void start() override;
-    void update() override;
-    void fixedUpdate() override;
+    void onStart() override;
+    void onUpdate() override;
+    void onFixedUpdate() override;
     void onTriggerEnter(tv::Collider& other) override;
 
     bool ColorMatch() const;

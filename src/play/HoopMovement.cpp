@@ -38,7 +38,7 @@ const tv::Sprite* HoopMovement::circle(int colour) const {
     return colour >= 1 && colour <= 6 ? sprites[static_cast<std::size_t>(colour - 1)] : nullptr;
 }
 
-void HoopMovement::start() {
+void HoopMovement::onStart() {
     tv::Engine& e = engine();
     sideHoop = e.world().findWithTag(tags::SideHoop);
     sideHoop2 = e.world().findWithTag(tags::SideHoop2);
@@ -81,7 +81,7 @@ void HoopMovement::start() {
     entrance = true;
 }
 
-void HoopMovement::update() {
+void HoopMovement::onUpdate() {
     if (entrance) {
         runEntrance();
         return;
@@ -143,7 +143,7 @@ void HoopMovement::belowBottom() {
 void HoopMovement::respawn(ColorCollapse* judge) {
     tv::Engine& e = engine();
     canBeHitted = true;
-    const float r = e.random().range(startRange, end);
+    const float r = e.random().range(start, end);
     JumpForce = r;
     jmpF2 = r;
     // Every post, not only the first found: a post left "staying" would restore stale
@@ -187,7 +187,7 @@ int HoopMovement::shownScore() const {
     return v;
 }
 
-void HoopMovement::fixedUpdate() {
+void HoopMovement::onFixedUpdate() {
     if (!mixColors || !canBeHitted || !sr) return;
     chosen1 = sr->sprite;
     ++time;

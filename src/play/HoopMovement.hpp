@@ -39,9 +39,8 @@ public:
     const tv::Sprite* purpleCircle = nullptr;
     const tv::Sprite* greenCircle = nullptr;
     tv::Vec3 playerLocation{};
-    // The respawn speed range. The lower end cannot be called `start`: that is the
-    // engine's scene-start step.
-    float startRange = 0.0f;
+    // The respawn speed range, raised by the judge as the score grows.
+    float start = 0.0f;
     float end = 0.0f;
     float speed = 0.0f;  // heads-up slide per frame during the entrance, in pixels
     bool canBeHitted = true;
@@ -49,9 +48,9 @@ public:
     bool mixColors = false;
     bool secondHoopEnter = false;
 
-    void start() override;
-    void update() override;
-    void fixedUpdate() override;
+    void onStart() override;
+    void onUpdate() override;
+    void onFixedUpdate() override;
 
     // The hoop sprite of Colour number 1..6.
     const tv::Sprite* circle(int colour) const;

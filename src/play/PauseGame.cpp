@@ -19,7 +19,7 @@ constexpr std::uint8_t kQuestionStep = 5;
 constexpr tv::Color kQuestionColour{50, 50, 50, 0};
 }  // namespace
 
-void PauseGame::start() {
+void PauseGame::onStart() {
     higherR = leaving = cancal = pausing = stop = false;
     ranger = ranger2 = 0;
     startPos = homeBtn ? homeBtn->object().position() : tv::Vec3{};
@@ -71,7 +71,7 @@ void PauseGame::No() {
     cancal = true;
 }
 
-void PauseGame::update() {
+void PauseGame::onUpdate() {
     // A phone call or a switch to another app should not cost the player the run.
     if (engine().focusLost() && !pausing) Pause();
     if (pausing)

@@ -34,8 +34,8 @@ public:
     const tv::Sprite* pa = nullptr;
     float speed = 0.0f;  // slide of the home and restart buttons per frame, in pixels
 
-    void start() override;
-    void update() override;
+    void onStart() override;
+    void onUpdate() override;
 
     void Pause();
     void Home() { ask(kQuitQuestion); }

@@ -12,7 +12,7 @@
 
 namespace tolvane {
 
-void ThrowArrow::start() {
+void ThrowArrow::onStart() {
     tv::Engine& e = engine();
     aD = tv::findPartner<Adjust>(e, names::ScreenScaller);
     startLocation = aD ? aD->playerTransform : object().position();
@@ -23,7 +23,7 @@ void ThrowArrow::start() {
     speed = 25.0f;
 }
 
-void ThrowArrow::update() {
+void ThrowArrow::onUpdate() {
     if (hoopM && hoopM->entrance) return;
     tv::Engine& e = engine();
     if (e.input().touchCount() > 0) readTouch();

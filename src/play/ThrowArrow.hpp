@@ -22,8 +22,8 @@ public:
     bool isShot = false;
     bool touchLayer = false;  // the current touch has shot already
 
-    void start() override;
-    void update() override;
+    void onStart() override;
+    void onUpdate() override;
 
 private:
     void readTouch();

@@ -10,7 +10,7 @@
 
 namespace tolvane {
 
-void TimerManager::start() {
+void TimerManager::onStart() {
     tv::Engine& e = engine();
     hoopM = tv::findPartner<HoopMovement>(e, names::Hoop);
     seconds = 0;
@@ -38,7 +38,7 @@ void TimerManager::start() {
     e.audio().setPaused(false);
 }
 
-void TimerManager::update() {
+void TimerManager::onUpdate() {
     if ((hoopM && hoopM->entrance) || !count) return;
     tenths += 10.0f * engine().deltaTime();
     if (tenths >= 10.0f) {

@@ -22,8 +22,8 @@ public:
     tv::Ref<tv::Text> timerTxt;
     bool count = true;
 
-    void start() override;
-    void update() override;
+    void onStart() override;
+    void onUpdate() override;
 
 private:
     float tenths = 0.0f;

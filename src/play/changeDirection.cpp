@@ -11,9 +11,9 @@ namespace {
 constexpr float kSlowDown = 0.8f;
 }
 
-void changeDirection::start() { hoopM = tv::findPartner<HoopMovement>(engine(), names::Hoop); }
+void changeDirection::onStart() { hoopM = tv::findPartner<HoopMovement>(engine(), names::Hoop); }
 
-void changeDirection::update() {
+void changeDirection::onUpdate() {
     if (!hoopM || staying) return;
     saver1 = hoopM->JumpForce;
     saver2 = hoopM->jmpF2;

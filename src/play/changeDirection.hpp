@@ -15,8 +15,8 @@ public:
     float saver2 = 0.0f;
     bool staying = false;
 
-    void start() override;
-    void update() override;
+    void onStart() override;
+    void onUpdate() override;
     void onTriggerEnter(tv::Collider& other) override;
     void onTriggerExit(tv::Collider& other) override;
 

@@ -230,7 +230,7 @@ void buildScoreMode(tv::Engine& engine) {
     hm.orangeCircle = Art::hoop(e, 3);
     hm.purpleCircle = Art::hoop(e, 4);
     hm.greenCircle = Art::hoop(e, 5);
-    hm.startRange = kStartSpeed;
+    hm.start = kStartSpeed;
     hm.end = kEndSpeed;
     hm.speed = 0.5f * H / kEntranceFrames;
 

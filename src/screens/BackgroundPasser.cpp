@@ -5,7 +5,7 @@
 
 namespace tolvane {
 
-void BackgroundPasser::update() {
+void BackgroundPasser::onUpdate() {
     if (tv::Ref<tv::Image> found = engine().world().findComponent<tv::Image>(names::MiniBackG)) backGround = found;
     if (!backGround) return;
     backGround->sprite = engine().store().getStringView(keys::Background, "DarkGray") == "Gray" ? gray : darkGray;

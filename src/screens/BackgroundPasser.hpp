@@ -12,7 +12,7 @@ namespace tolvane {
 // Shows the chosen backdrop on the image of "MiniBackG", in whichever scene it runs.
 class BackgroundPasser : public tv::Behaviour {
 public:
-    void update() override;
+    void onUpdate() override;
 
     const tv::Sprite* gray = nullptr;
     const tv::Sprite* darkGray = nullptr;

@@ -5,9 +5,9 @@
 
 namespace tolvane {
 
-void IntroDoer::start() { engine().store().setInt(keys::ForLogIn, 1); }
+void IntroDoer::onStart() { engine().store().setInt(keys::ForLogIn, 1); }
 
-void IntroDoer::fixedUpdate() {
+void IntroDoer::onFixedUpdate() {
     ++time;
     if (logo) logo->color = {255, 255, 255, bb};
     if (bb <= 252) bb = static_cast<std::uint8_t>(bb + 2);

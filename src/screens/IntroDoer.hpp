@@ -11,8 +11,8 @@ namespace tolvane {
 // leaves the once-per-launch sign-in pending for the menu.
 class IntroDoer : public tv::Behaviour {
 public:
-    void start() override;
-    void fixedUpdate() override;
+    void onStart() override;
+    void onFixedUpdate() override;
 
     int limit = 0;  // fixed steps the logo stays
     tv::Ref<tv::Image> logo;

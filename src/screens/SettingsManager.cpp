@@ -15,7 +15,7 @@ constexpr float kDefaultVolume = 0.75f;  // this screen's reading of an unset vo
 
 }  // namespace
 
-void SettingsManager::start() {
+void SettingsManager::onStart() {
     addClickSound(engine(), {homeBtn.get()});
     if (player) {
         tv::Vec3 p = player->position();
@@ -35,7 +35,7 @@ const tv::Sprite* SettingsManager::levelIcon(float v) const {
     return zero;
 }
 
-void SettingsManager::update() {
+void SettingsManager::onUpdate() {
     if (s1 && soundEffects) s1->sprite = levelIcon(soundEffects->value());
     if (s2 && buttonMusic) s2->sprite = levelIcon(buttonMusic->value());
     plM = engine().world().findComponent<PlayServicesManager>(names::PlayServicesManager);

@@ -21,8 +21,8 @@ class PlayServicesManager;
 // icons and the sign-in button current, and stores everything on the way home.
 class SettingsManager : public tv::Behaviour {
 public:
-    void start() override;
-    void update() override;
+    void onStart() override;
+    void onUpdate() override;
 
     void UpdateVolume();
     void ReturnHome();

@@ -33,7 +33,7 @@ void removeSurplusNamed(tv::Engine& e, std::string_view name) {
 
 }  // namespace
 
-void StartGame::start() {
+void StartGame::onStart() {
     tv::Engine& e = engine();
     const float H = static_cast<float>(e.screenHeight());
     const float out = H * distance;
@@ -75,7 +75,7 @@ void StartGame::start() {
     entrance = true;
 }
 
-void StartGame::update() {
+void StartGame::onUpdate() {
     // Leaving: the load is asked for once. Marking the survivors reorders the engine's
     // object list, which may run this step a second time in the same frame.
     if (leaving_) return;

@@ -19,8 +19,8 @@ namespace tolvane {
 // in, and fly out again, fading, before a run or the tutorial loads.
 class StartGame : public tv::Behaviour {
 public:
-    void start() override;
-    void update() override;
+    void onStart() override;
+    void onUpdate() override;
 
     void StartG();
     void StartT();

@@ -4,7 +4,7 @@
 
 namespace tolvane {
 
-void UpdateTxt::update() {
+void UpdateTxt::onUpdate() {
     if (!t1 || !t2) return;
     t2->setText(t1->text());
     t2->object().setActive(t1->object().activeSelf());

@@ -9,7 +9,7 @@ namespace tolvane {
 // exactly when the original's own active flag is on.
 class UpdateTxt : public tv::Behaviour {
 public:
-    void update() override;
+    void onUpdate() override;
 
     tv::Ref<tv::Text> t1;
     tv::Ref<tv::Text> t2;

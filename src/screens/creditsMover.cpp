@@ -11,9 +11,9 @@ namespace {
 constexpr float kClosingSpeed = 4.0f;
 }
 
-void creditsMover::start() { addClickSound(engine(), {homeBtn.get()}); }
+void creditsMover::onStart() { addClickSound(engine(), {homeBtn.get()}); }
 
-void creditsMover::update() {
+void creditsMover::onUpdate() {
     if (!allCreditTexts || !top || !oneBeforeLast || !quenbyInc) return;
     allCreditTexts->translate({0, speed, 0});
     const float topY = top->position().y;

@@ -9,8 +9,8 @@ namespace tolvane {
 // the maker's line has passed the top.
 class creditsMover : public tv::Behaviour {
 public:
-    void start() override;
-    void update() override;
+    void onStart() override;
+    void onUpdate() override;
 
     void ReturnHome();
 

@@ -27,7 +27,7 @@ int readInt(std::string_view text) {
 
 }  // namespace
 
-void loseManager::start() {
+void loseManager::onStart() {
     tv::Engine& e = engine();
     if (newBest) newBest->setActive(false);
     addClickSound(e, {homeBtn.get(), refreshBtn.get()});
@@ -39,7 +39,7 @@ void loseManager::start() {
     music_ = tv::findPartner<tv::AudioSource>(e, names::MusicManager);
 }
 
-void loseManager::update() {
+void loseManager::onUpdate() {
     tv::Store& store = engine().store();
     const int score = store.getInt(keys::Score);
     const std::string scoreText = std::to_string(score);

@@ -17,8 +17,8 @@ namespace tolvane {
 // or the same score in a shorter time) and leads home or to a new run.
 class loseManager : public tv::Behaviour {
 public:
-    void start() override;
-    void update() override;
+    void onStart() override;
+    void onUpdate() override;
 
     void Home();
     void PlayAgain();

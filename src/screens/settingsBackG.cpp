@@ -5,7 +5,7 @@
 
 namespace tolvane {
 
-void settingsBackG::update() {
+void settingsBackG::onUpdate() {
     const bool onGray = engine().store().getStringView(keys::Background, "DarkGray") == "Gray";
     const tv::Color ink = onGray ? tv::Color{46, 40, 40, 255} : tv::Color{255, 255, 255, 255};
     for (const tv::Ref<tv::Text>* t : {&t1, &t2, &t3, &t4, &t5, &t6, &t7, &t8, &t9})

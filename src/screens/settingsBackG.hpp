@@ -13,7 +13,7 @@ namespace tolvane {
 // Recolours the settings screen's texts and cloud logo to suit the chosen backdrop.
 class settingsBackG : public tv::Behaviour {
 public:
-    void update() override;
+    void onUpdate() override;
 
     tv::Ref<tv::Text> t1, t2, t3, t4, t5, t6, t7, t8, t9;
     tv::Ref<tv::Image> cloudLogo;

@@ -89,7 +89,7 @@ PlayServicesManager::~PlayServicesManager() {
     Instance = {};
 }
 
-void PlayServicesManager::start() {
+void PlayServicesManager::onStart() {
     // Each visit to the menu brings a new manager; the one kept alive from the last
     // visit would otherwise go on running its rules and reading the save beside it.
     if (live_ && live_ != this && &live_->engine() == &engine()) engine().world().destroy(live_->object().ref());
@@ -107,7 +107,7 @@ void PlayServicesManager::start() {
     OpenSave(false);
 }
 
-void PlayServicesManager::update() {
+void PlayServicesManager::onUpdate() {
     const std::string& scene = engine().activeScene();
     if (scene == scenes::MainMenu)
         signInGate();

@@ -26,8 +26,8 @@ public:
     static tv::Ref<PlayServicesManager> Instance;
 
     ~PlayServicesManager() override;
-    void start() override;
-    void update() override;
+    void onStart() override;
+    void onUpdate() override;
 
     bool IsAuthenticated() const;
     void SignIn();

@@ -9,7 +9,7 @@
 
 namespace tolvane {
 
-void ChangeColorT::start() {
+void ChangeColorT::onStart() {
     tv::Engine& e = engine();
     aD = tv::findPartner<Adjust>(e, names::ScreenScaller);
     hoopMT = tv::findPartner<HoopMTutorial>(e, names::Hoop);

@@ -25,7 +25,7 @@ public:
     const tv::Sprite* orange = nullptr;
     tv::Ref<tv::SpriteRenderer> sr;
 
-    void start() override;
+    void onStart() override;
 
     void ChangeToBlack() { show(black); }
     void ChangeToGreen() { show(green); }

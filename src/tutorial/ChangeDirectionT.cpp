@@ -7,7 +7,7 @@
 
 namespace tolvane {
 
-void ChangeDirectionT::start() { hoop = tv::findPartner<HoopMTutorial>(engine(), names::Hoop); }
+void ChangeDirectionT::onStart() { hoop = tv::findPartner<HoopMTutorial>(engine(), names::Hoop); }
 
 void ChangeDirectionT::onTriggerEnter(tv::Collider& other) {
     if (other.object().tag() != tags::Bound || !hoop) return;

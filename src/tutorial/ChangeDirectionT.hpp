@@ -10,7 +10,7 @@ class HoopMTutorial;
 // on any of the hoop's objects; it always turns the hoop on "Hoop".
 class ChangeDirectionT : public tv::Behaviour {
 public:
-    void start() override;
+    void onStart() override;
     void onTriggerEnter(tv::Collider& other) override;
 
 private:

@@ -33,7 +33,7 @@ constexpr std::array<ColourPair, 6> kPairs{{
 
 }  // namespace
 
-void ColorCollapseT::start() {
+void ColorCollapseT::onStart() {
     tv::Engine& e = engine();
     e.audio().setPaused(false);
     if (audMix) audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(e.store().getFloat(keys::EffectVolume, 1.0f)));
@@ -88,7 +88,7 @@ void ColorCollapseT::play(const tv::AudioClip* clip) {
     effects->play();
 }
 
-void ColorCollapseT::fixedUpdate() {
+void ColorCollapseT::onFixedUpdate() {
     if (!wrongColor || !tA) return;
     tA->speed -= 3.0f;
     if (tA->speed > 0.0f) return;

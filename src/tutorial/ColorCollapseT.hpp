@@ -25,8 +25,8 @@ public:
     const tv::AudioClip* loser = nullptr;
     const tv::AudioClip* success = nullptr;
 
-    void start() override;
-    void fixedUpdate() override;
+    void onStart() override;
+    void onFixedUpdate() override;
     void onTriggerEnter(tv::Collider& other) override;
 
     bool ColorMatch() const;

@@ -2,13 +2,13 @@
 
 namespace tolvane {
 
-void ColorFade::start() {
+void ColorFade::onStart() {
     ranger = 1;
     startFading = false;
     down = false;
 }
 
-void ColorFade::fixedUpdate() {
+void ColorFade::onFixedUpdate() {
     if (!startFading) return;
     // Up in steps of 2 from 1 to 255 and back: the alpha stays odd, so it meets both
     // ends exactly and never wraps.

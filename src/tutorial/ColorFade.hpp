@@ -14,8 +14,8 @@ public:
     tv::Ref<tv::Image> im;
     bool startFading = false;
 
-    void start() override;
-    void fixedUpdate() override;
+    void onStart() override;
+    void onFixedUpdate() override;
 
     std::uint8_t alpha() const { return ranger; }
 

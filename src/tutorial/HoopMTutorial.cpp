@@ -11,7 +11,7 @@
 
 namespace tolvane {
 
-void HoopMTutorial::start() {
+void HoopMTutorial::onStart() {
     tv::Engine& e = engine();
     aD = tv::findPartner<Adjust>(e, names::ScreenScaller);
     sr = object().getRef<tv::SpriteRenderer>();
@@ -45,7 +45,7 @@ void HoopMTutorial::start() {
     entrance = true;
 }
 
-void HoopMTutorial::update() {
+void HoopMTutorial::onUpdate() {
     if (entrance)
         enter();
     else if (engine().timeScale() != 0.0f)
@@ -84,7 +84,7 @@ void HoopMTutorial::drift() {
     showGuide(true);
 }
 
-void HoopMTutorial::fixedUpdate() {
+void HoopMTutorial::onFixedUpdate() {
     if (bottom && object().position().y < bottom->position().y) sinkBelowBottom();
     if (startAGame) handOver();
 }

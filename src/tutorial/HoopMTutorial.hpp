@@ -48,9 +48,9 @@ public:
     bool entrance = false;
     bool stopSwitching = false;
 
-    void start() override;
-    void update() override;
-    void fixedUpdate() override;
+    void onStart() override;
+    void onUpdate() override;
+    void onFixedUpdate() override;
 
     // The guide text: shown or hidden by its object, its content is the guide's state.
     void showGuide(bool shown);

@@ -8,7 +8,7 @@
 
 namespace tolvane {
 
-void PauserT::start() {
+void PauserT::onStart() {
     pausing = false;
     stop = false;
     higherR = false;
@@ -43,7 +43,7 @@ void PauserT::Refresh() {
     engine().loadScene(scenes::Tutorial);
 }
 
-void PauserT::update() {
+void PauserT::onUpdate() {
     // A phone call or a switch to another app must not cost the player the tutorial:
     // it waits paused until the player resumes.
     if (engine().focusLost() && !pausing) Pause();

@@ -21,8 +21,8 @@ public:
     tv::Ref<tv::Button> refreshBtn;
     tv::Ref<tv::Button> pauser;
 
-    void start() override;
-    void update() override;
+    void onStart() override;
+    void onUpdate() override;
 
     void Pause();
     void Home();

@@ -12,7 +12,7 @@
 
 namespace tolvane {
 
-void ThrowAT::start() {
+void ThrowAT::onStart() {
     tv::Engine& e = engine();
     // The fitted start position. It is taken from the fitting itself rather than from
     // the arrow, so it holds whichever start runs first, the hoop's lowering the arrow
@@ -30,7 +30,7 @@ void ThrowAT::start() {
 
 bool ThrowAT::rests() const { return guide::restsAt(object().position(), startLocation); }
 
-void ThrowAT::update() {
+void ThrowAT::onUpdate() {
     tv::Engine& e = engine();
     char scale[32];
     std::snprintf(scale, sizeof scale, "%g", static_cast<double>(e.timeScale()));

@@ -21,8 +21,8 @@ public:
     bool isShot = false;
     bool touchLayer = false;  // the current touch has fired; cleared when it ends
 
-    void start() override;
-    void update() override;
+    void onStart() override;
+    void onUpdate() override;
 
     bool rests() const;
 

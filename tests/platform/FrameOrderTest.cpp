@@ -16,9 +16,9 @@ class Probe : public tv::Behaviour {
 public:
     Probe(Calls& log, std::string name) : log_(log), name_(std::move(name)) {}
     void onCreate() override { log_.push_back(name_ + ".create"); }
-    void start() override { log_.push_back(name_ + ".start"); }
-    void update() override { log_.push_back(name_ + ".update"); }
-    void fixedUpdate() override { log_.push_back(name_ + ".fixed"); }
+    void onStart() override { log_.push_back(name_ + ".start"); }
+    void onUpdate() override { log_.push_back(name_ + ".update"); }
+    void onFixedUpdate() override { log_.push_back(name_ + ".fixed"); }
     void onTriggerEnter(tv::Collider& other) override { log_.push_back(name_ + ".enter:" + other.object().name()); }
     void onTriggerExit(tv::Collider& other) override { log_.push_back(name_ + ".exit:" + other.object().name()); }
 
@@ -131,7 +131,7 @@ class Keeper : public tv::Behaviour {
 public:
     explicit Keeper(Calls& c) : calls(c) {}
     Calls& calls;
-    void update() override {
+    void onUpdate() override {
         calls.push_back("keeper.update");
         engine().world().markPersistent(engine().world().find("kept"));
     }

@@ -20,7 +20,7 @@ public:
 class Riser : public tv::Behaviour {
 public:
     float speed = 25;
-    void update() override { object().translate({0, speed * engine().deltaTime(), 0}); }
+    void onUpdate() override { object().translate({0, speed * engine().deltaTime(), 0}); }
 };
 
 struct FlightScene {

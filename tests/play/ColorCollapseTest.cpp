@@ -95,10 +95,10 @@ TEST_F(ScoreModeRun, DifficultyRisesEveryFivePointsAndSlowerFromSeventy) {
         float rise;
     } steps[] = {{4, 0.0f}, {6, 0.5f}, {10, 0.0f}, {11, 0.5f}, {64, 0.5f}, {69, 0.5f}, {74, 0.1f}};
     for (const Step& s : steps) {
-        const float before = hoop->startRange, endBefore = hoop->end;
+        const float before = hoop->start, endBefore = hoop->end;
         scoreTo(s.score);
-        judge->fixedUpdate();
-        EXPECT_NEAR(hoop->startRange - before, s.rise, 1e-4f) << s.score;
+        judge->onFixedUpdate();
+        EXPECT_NEAR(hoop->start - before, s.rise, 1e-4f) << s.score;
         EXPECT_NEAR(hoop->end - endBefore, s.rise, 1e-4f) << s.score;
     }
 }
@@ -108,10 +108,10 @@ TEST_F(ScoreModeRun, FailuresHangStopAndFallOnTheirSteps) {
     // Top hit: hangs 49 steps, falls and spins from the 50th.
     playing();
     judge->hittedTop = true;
-    for (int i = 1; i <= 49; ++i) judge->fixedUpdate();
+    for (int i = 1; i <= 49; ++i) judge->onFixedUpdate();
     EXPECT_FALSE(dynamic());
     EXPECT_FALSE(clock->count);
-    judge->fixedUpdate();
+    judge->onFixedUpdate();
     EXPECT_TRUE(dynamic());
     EXPECT_FLOAT_EQ(arrow->localRotation(), judge->rotationS);
 
@@ -119,21 +119,21 @@ TEST_F(ScoreModeRun, FailuresHangStopAndFallOnTheirSteps) {
     load();
     judge->wrongColor = true;
     launcher->isShot = true;
-    for (int i = 1; i <= 8; ++i) judge->fixedUpdate();
+    for (int i = 1; i <= 8; ++i) judge->onFixedUpdate();
     EXPECT_TRUE(launcher->isShot);
-    judge->fixedUpdate();
+    judge->onFixedUpdate();
     EXPECT_FALSE(launcher->isShot);
     EXPECT_FLOAT_EQ(launcher->speed, -2.0f);
-    for (int i = 10; i <= 17; ++i) judge->fixedUpdate();
+    for (int i = 10; i <= 17; ++i) judge->onFixedUpdate();
     EXPECT_FALSE(dynamic());
-    judge->fixedUpdate();
+    judge->onFixedUpdate();
     EXPECT_TRUE(dynamic());
     EXPECT_FLOAT_EQ(arrow->localRotation(), 0.0f);
 
     // Side hit: falls and spins at once.
     load();
     judge->hittedSide = true;
-    judge->fixedUpdate();
+    judge->onFixedUpdate();
     EXPECT_TRUE(dynamic());
     EXPECT_FALSE(clock->count);
 }

@@ -53,7 +53,7 @@ TEST_F(ScoreModeRun, AStoppedHoopRespawnsAtAnEntryPointWithANewSpeedAndColour) {
         hoopObj().setPosition({0, bottomY() - 0.01f, 0});
         h.frames(1);
         const float jf = hoop->JumpForce, x = hoopObj().position().x;
-        EXPECT_GE(std::fabs(jf), hoop->startRange);
+        EXPECT_GE(std::fabs(jf), hoop->start);
         EXPECT_LE(std::fabs(jf), hoop->end);
         EXPECT_FLOAT_EQ(hoop->turnDown, std::fabs(jf) / 8.0f);
         EXPECT_TRUE(hoop->canBeHitted);
@@ -104,7 +104,7 @@ TEST_F(ScoreModeRun, SecondHoopComesFromTenOnlyWithTheRightEntryAndNeverTwiceInA
         for (int i = 0; i < n; ++i) {
             hoop->JumpForce = 0.0f;
             hoopObj().setPosition({0, bottomY() - 0.01f, 0});
-            hoop->update();  // a frame without the judge's step, which would rewrite the score
+            hoop->onUpdate();  // a frame without the judge's step, which would rewrite the score
             if (hoop->secondHoopEnter) {
                 ++second;
                 EXPECT_FALSE(last) << "two in a row";
@@ -128,7 +128,7 @@ TEST_F(ScoreModeRun, ColourMixingChangesOnFixedSteps50_200_350UntilScored) {
         hoop->JumpForce = 0.0f;
         hoopObj().setPosition({0, bottomY() - 0.01f, 0});
         judge->scoreText->setText("5");
-        hoop->update();
+        hoop->onUpdate();
     }
     ASSERT_TRUE(hoop->mixColors);
     hoop->turnDown = 0.0f;
@@ -136,13 +136,13 @@ TEST_F(ScoreModeRun, ColourMixingChangesOnFixedSteps50_200_350UntilScored) {
     std::vector<int> changes;
     const tv::Sprite* shown = hoop->sr->sprite;
     for (int step = 1; step <= 360; ++step) {
-        hoop->fixedUpdate();
+        hoop->onFixedUpdate();
         if (hoop->sr->sprite != shown) changes.push_back(step);
         shown = hoop->sr->sprite;
     }
     EXPECT_EQ(changes, (std::vector<int>{50, 200, 350}));
     hoop->canBeHitted = false;
-    for (int step = 0; step < 200; ++step) hoop->fixedUpdate();
+    for (int step = 0; step < 200; ++step) hoop->onFixedUpdate();
     EXPECT_EQ(hoop->sr->sprite, shown);
 }
 
@@ -159,11 +159,11 @@ TEST_F(ScoreModeRun, SlowDownZoneSlowsBothHoopsWithTwoInPlayAndRestoresOnLeaving
     EXPECT_FLOAT_EQ(hoop->JumpForce, 2.0f) << "one hoop: no slow-down";
 
     hoop->secondHoopEnter = true;
-    post->update();  // saves 2, 2
+    post->onUpdate();  // saves 2, 2
     post->onTriggerEnter(zoneBox);
     EXPECT_FLOAT_EQ(hoop->JumpForce, 1.6f);
     EXPECT_FLOAT_EQ(hoop->jmpF2, 1.6f);
-    post->update();  // staying: the saved pair stays
+    post->onUpdate();  // staying: the saved pair stays
     post->onTriggerExit(zoneBox);
     EXPECT_FLOAT_EQ(hoop->JumpForce, 2.0f);
     EXPECT_FLOAT_EQ(hoop->jmpF2, 2.0f);
