@@ -1,6 +1,7 @@
 #pragma once
 #include <compare>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tolvane {
@@ -14,6 +15,11 @@ struct TimeFields {
     int tenths = 0;
     auto operator<=>(const TimeFields&) const = default;
 };
+
+// Builds the text the run clock shows: the minutes with a leading "0" up to 9, the
+// seconds likewise, and the tenths digit after a fixed "0", so readers that cut at
+// positions 0, 3 and 6 get minutes, seconds and tenths.
+std::string timeText(int minutes, int seconds, float tenths);
 
 // The three fields of a Time text; empty when the text is not three ":"-separated
 // runs of decimal digits.

@@ -4,7 +4,7 @@
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
 #include "platform/SpriteRenderer.hpp"
-#include "play/ArrowRest.hpp"
+#include "core/ArrowRest.hpp"
 
 namespace tolvane {
 

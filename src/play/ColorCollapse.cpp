@@ -11,7 +11,7 @@
 #include "platform/GameObject.hpp"
 #include "platform/SpriteRenderer.hpp"
 #include "platform/Text.hpp"
-#include "play/ArrowRest.hpp"
+#include "core/ArrowRest.hpp"
 #include "play/ChangeColor.hpp"
 #include "play/HoopMovement.hpp"
 #include "play/ThrowArrow.hpp"

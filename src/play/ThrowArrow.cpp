@@ -6,7 +6,7 @@
 #include "platform/Collider.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
-#include "play/ArrowRest.hpp"
+#include "core/ArrowRest.hpp"
 #include "play/ColorCollapse.hpp"
 #include "play/HoopMovement.hpp"
 

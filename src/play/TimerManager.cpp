@@ -6,7 +6,7 @@
 #include "platform/Engine.hpp"
 #include "platform/Text.hpp"
 #include "play/HoopMovement.hpp"
-#include "play/TimeText.hpp"
+#include "core/TimeText.hpp"
 
 namespace tolvane {
 

@@ -4,6 +4,7 @@
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
+#include "core/ArrowRest.hpp"
 #include "tutorial/GuideTexts.hpp"
 #include "tutorial/HoopMTutorial.hpp"
 
@@ -18,7 +19,7 @@ void ChangeColorT::onStart() {
 }
 
 void ChangeColorT::show(const tv::Sprite* sprite) {
-    if (!sr || !guide::restsAt(object().position(), startLocation)) return;
+    if (!sr || !restsAtStart(object().position(), startLocation)) return;
     if (engine().timeScale() != 1.0f || (hoopMT && hoopMT->stopSwitching)) return;
     sr->sprite = sprite;
 }

@@ -1,8 +1,6 @@
 #pragma once
 #include <string_view>
 
-#include "platform/Math.hpp"
-
 namespace tolvane {
 
 // The guide text's contents. The content is the tutorial's state: the launcher decides
@@ -17,10 +15,6 @@ inline constexpr std::string_view Excellent = "Excellent! You Got The Trick";
 inline constexpr std::string_view Completed = "You Have Completed The Tutorial, Think You Are Ready?";
 inline constexpr std::string_view TouchToStart = "Touch The Screen To Start A Game";
 inline constexpr std::string_view WrongColour = "You have To Match The Arrow's Color To The Hoop's Color";
-
-// The arrow rests at its start position when it is closer than this float's root.
-inline constexpr float kRestSqrDistance = 9.9999994e-11f;
-inline bool restsAt(tv::Vec3 position, tv::Vec3 start) { return (position - start).sqrMagnitude() < kRestSqrDistance; }
 }  // namespace guide
 
 }  // namespace tolvane

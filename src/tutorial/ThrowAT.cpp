@@ -7,6 +7,7 @@
 #include "platform/Collider.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
+#include "core/ArrowRest.hpp"
 #include "tutorial/GuideTexts.hpp"
 #include "tutorial/HoopMTutorial.hpp"
 
@@ -28,7 +29,7 @@ void ThrowAT::onStart() {
     speed = 25.0f;
 }
 
-bool ThrowAT::rests() const { return guide::restsAt(object().position(), startLocation); }
+bool ThrowAT::rests() const { return restsAtStart(object().position(), startLocation); }
 
 void ThrowAT::onUpdate() {
     tv::Engine& e = engine();
