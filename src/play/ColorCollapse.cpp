@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Catalog.hpp"
+#include "core/ColourMatch.hpp"
 #include "platform/AudioSource.hpp"
 #include "platform/Collider.hpp"
 #include "platform/Engine.hpp"
@@ -21,19 +22,6 @@ namespace tolvane {
 
 namespace {
 
-// Each Colour's arrow sprite against its hoop sprite, in the order they are tried.
-struct ColourPair {
-    const tv::Sprite* ChangeColor::*arrow;
-    const tv::Sprite* HoopMovement::*hoop;
-};
-constexpr std::array<ColourPair, 6> kPairs{{
-    {&ChangeColor::black, &HoopMovement::blackCircle},
-    {&ChangeColor::blue, &HoopMovement::blueCircle},
-    {&ChangeColor::green, &HoopMovement::greenCircle},
-    {&ChangeColor::red, &HoopMovement::redCircle},
-    {&ChangeColor::orange, &HoopMovement::orangeCircle},
-    {&ChangeColor::purple, &HoopMovement::purpleCircle},
-}};
 
 constexpr int kCheerFrom = 7;       // the cheer draw starts at this score
 constexpr int kTopHang = 50;        // fixed steps a top hit hangs before it falls
@@ -72,12 +60,7 @@ void ColorCollapse::onUpdate() {
 }
 
 bool ColorCollapse::ColorMatch() const {
-    if (!changeC || !hoopM || !changeC->sr || !hoopM->sr) return false;
-    const tv::Sprite* arrow = changeC->sr->sprite;
-    const tv::Sprite* hoop = hoopM->sr->sprite;
-    for (const ColourPair& p : kPairs)
-        if (arrow == (*changeC).*p.arrow && hoop == (*hoopM).*p.hoop) return true;
-    return false;
+    return changeC && hoopM && coloursMatch(*changeC, *hoopM);
 }
 
 void ColorCollapse::onTriggerEnter(tv::Collider& other) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/Catalog.hpp"
+#include "core/ColourMatch.hpp"
 #include "platform/Collider.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
@@ -13,25 +14,6 @@
 #include "tutorial/ThrowAT.hpp"
 
 namespace tolvane {
-
-namespace {
-
-// One row per Colour: the arrow's sprite and the hoop's sprite that show it, in the
-// order the match is tried.
-struct ColourPair {
-    const tv::Sprite* ChangeColorT::*arrow;
-    const tv::Sprite* HoopMTutorial::*hoop;
-};
-constexpr std::array<ColourPair, 6> kPairs{{
-    {&ChangeColorT::black, &HoopMTutorial::blackCircle},
-    {&ChangeColorT::blue, &HoopMTutorial::blueCircle},
-    {&ChangeColorT::green, &HoopMTutorial::greenCircle},
-    {&ChangeColorT::red, &HoopMTutorial::redCircle},
-    {&ChangeColorT::orange, &HoopMTutorial::orangeCircle},
-    {&ChangeColorT::purple, &HoopMTutorial::purpleCircle},
-}};
-
-}  // namespace
 
 void ColorCollapseT::onStart() {
     tv::Engine& e = engine();
@@ -69,12 +51,7 @@ void ColorCollapseT::onTriggerEnter(tv::Collider& other) {
 }
 
 bool ColorCollapseT::ColorMatch() const {
-    if (!changeC || !changeC->sr || !hoopM || !hoopM->sr) return false;
-    const tv::Sprite* arrow = changeC->sr->sprite;
-    const tv::Sprite* hoop = hoopM->sr->sprite;
-    for (const ColourPair& p : kPairs)
-        if (arrow == (*changeC).*p.arrow && hoop == (*hoopM).*p.hoop) return true;
-    return false;
+    return changeC && hoopM && coloursMatch(*changeC, *hoopM);
 }
 
 void ColorCollapseT::Loose() {
