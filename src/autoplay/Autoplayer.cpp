@@ -12,6 +12,7 @@
 #include "platform/SpriteRenderer.hpp"
 #include "platform/Text.hpp"
 #include "scenes/Art.hpp"
+#include "tutorial/GuideTexts.hpp"
 
 namespace tolvane {
 
@@ -82,7 +83,10 @@ void Autoplayer::newRunSkill() {
 }
 
 void Autoplayer::enterScene(const std::string& scene) {
-    if (!scene_.empty() && sceneFrames_ > kStuckFrames) ++stuck_;
+    if (!scene_.empty() && sceneFrames_ > kStuckFrames) {
+        ++stuck_;
+        say("stuck in " + scene_ + " for " + std::to_string(sceneFrames_) + " frames");
+    }
     scene_ = scene;
     sceneFrames_ = 0;
     cooldown_ = 10;
@@ -216,6 +220,13 @@ void Autoplayer::play(bool tutorial) {
         }
         return;
     }
+    // The tutorial's last prompt asks for a touch anywhere; no hoop is left to aim at.
+    if (tv::GameObject* g = tutorial && cooldown_ == 0 ? e.world().find("GuideText").get() : nullptr)
+        if (const tv::Text* t = g->get<tv::Text>(); t && t->text() == guide::TouchToStart) {
+            tap({0.5f * static_cast<float>(e.screenWidth()), 0.5f * static_cast<float>(e.screenHeight())});
+            cooldown_ = 30;
+            return;
+        }
     tv::GameObject* arrow = e.world().find(names::Player).get();
     if (!arrow) return;
     const bool resting = still(*arrow);
