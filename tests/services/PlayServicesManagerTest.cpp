@@ -43,6 +43,7 @@ public:
 };
 
 struct RuleCase {
+    const char* name;
     const char* score;
     float perfect;
     std::map<std::string, int> expected;  // over 3 frames
@@ -71,14 +72,15 @@ TEST_P(Rules, ScoreBandsAndExactPerfectCounts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Rules,
-    testing::Values(RuleCase{"9", 4.5f, {}}, RuleCase{"10", 0, {{GPGSIds::achievement_tolvane_beginner, 3}}},
-                    RuleCase{"49", 5.5f, {{GPGSIds::achievement_tolvane_beginner, 3}}},
-                    RuleCase{"50", 5, {{GPGSIds::achievement_tolvane_pro, 3}, {GPGSIds::achievement_nice_shooter, 3}}},
-                    RuleCase{"60", 10, {{GPGSIds::achievement_tolvane_pro, 3}, {GPGSIds::achievement_skilled_shooter, 3}}},
-                    RuleCase{"120", 20, {{GPGSIds::achievement_tolvane_master, 3}, {GPGSIds::achievement_shooting_master, 3}}},
-                    RuleCase{"200", 50,
+    testing::Values(RuleCase{"score_9_perfect_4_5", "9", 4.5f, {}}, RuleCase{"score_10", "10", 0, {{GPGSIds::achievement_tolvane_beginner, 3}}},
+                    RuleCase{"score_49_perfect_5_5", "49", 5.5f, {{GPGSIds::achievement_tolvane_beginner, 3}}},
+                    RuleCase{"score_50_perfect_5", "50", 5, {{GPGSIds::achievement_tolvane_pro, 3}, {GPGSIds::achievement_nice_shooter, 3}}},
+                    RuleCase{"score_60_perfect_10", "60", 10, {{GPGSIds::achievement_tolvane_pro, 3}, {GPGSIds::achievement_skilled_shooter, 3}}},
+                    RuleCase{"score_120_perfect_20", "120", 20, {{GPGSIds::achievement_tolvane_master, 3}, {GPGSIds::achievement_shooting_master, 3}}},
+                    RuleCase{"score_200_perfect_50", "200", 50,
                              {{GPGSIds::achievement_the_perfect_tolvaner, 3}, {GPGSIds::achievement_the_perfect_shooter, 3}}},
-                    RuleCase{"", 0, {}}));
+                    RuleCase{"no_score_shown", "", 0, {}}),
+    [](const testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
 
 TEST(TutorialRule, AsksEveryFrameTheExactSentenceShows) {
     Harness h;
