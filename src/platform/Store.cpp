@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
 
 #include "Log.hpp"
+#include "Quarantine.hpp"
 
 namespace tv {
 
@@ -51,15 +50,7 @@ bool Store::open(const std::string& path) {
     auto salvaged = std::move(values_);
     values_.clear();
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        char stamp[32];
-        std::time_t now = std::time(nullptr);
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-        std::string aside = path + ".damaged-" + stamp;
-        for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
-        std::filesystem::rename(path, aside, ec);
-        std::error_code ignored;  // the journal files may well not exist
-        for (const char* suffix : {"-wal", "-shm"}) std::filesystem::rename(path + suffix, aside + suffix, ignored);
+    if (const std::string aside = keepAside(path, ec); !aside.empty() || ec) {
         if (ec) {
             log_.error("The settings file " + path + " is damaged and could not be moved aside (" + ec.message() +
                        "). The game runs on default settings and will not save; move that file away to play with "
