@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "Input.hpp"
@@ -40,6 +41,14 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
             config.log->debug(std::string("drawing with SDL's ") + info.name + " renderer" +
                               (b->renderer_->vsync() ? ", vsync" : ", no vsync"));
     }
+    // Without a real display (SDL's offscreen or dummy video) vsync is claimed but
+    // waits for nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool noDisplay = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    b->pace_ = !b->renderer_->vsync() || noDisplay;
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(b->window_, &mode) == 0 && mode.refresh_rate > 0)
+        b->refreshSeconds_ = 1.0 / mode.refresh_rate;
     if (config.sound) b->audio_ = SdlAudioDevice::open(config.log);
     b->lastCounter_ = SDL_GetPerformanceCounter();
     return b;
@@ -79,11 +88,17 @@ int SdlBackend::fingerSlot(std::int64_t sdlFinger, bool create) {
 bool SdlBackend::poll(Input& input) {
     const std::uint64_t freq = SDL_GetPerformanceFrequency();
     std::uint64_t now = SDL_GetPerformanceCounter();
-    if (!renderer_ || !renderer_->vsync()) {
-        // Without vsync nothing paces the loop; hold it near 60 frames a second
-        // instead of spinning a core.
+    const double spent = static_cast<double>(now - lastCounter_) / static_cast<double>(freq);
+    if (!pace_) {
+        // Vsync that lets frames through at twice the display's rate for a second does
+        // not work here.
+        fastFrames_ = spent < 0.5 * refreshSeconds_ ? fastFrames_ + 1 : 0;
+        if (fastFrames_ >= 60) pace_ = true;
+    }
+    if (pace_) {
+        // Nothing else paces the loop; hold it near 60 frames a second instead of
+        // spinning the processor.
         const double target = 1.0 / 60.0;
-        const double spent = static_cast<double>(now - lastCounter_) / static_cast<double>(freq);
         if (spent < target) {
             SDL_Delay(static_cast<Uint32>((target - spent) * 1000.0));
             now = SDL_GetPerformanceCounter();

@@ -57,6 +57,10 @@ private:
     std::unique_ptr<SdlAudioDevice> audio_;
     std::uint64_t lastCounter_ = 0;
     double frameSeconds_ = 1.0 / 60.0;
+    // Holding the loop to 60 frames a second ourselves, when vsync does not.
+    bool pace_ = false;
+    double refreshSeconds_ = 1.0 / 60.0;
+    int fastFrames_ = 0;
     bool quit_ = false;
     bool focusLost_ = false;
     bool mouseDown_ = false;
