@@ -9,6 +9,14 @@
 
 namespace {
 
+tv::AudioClip silence(const char* name, int rate, int seconds) {
+    tv::AudioClip c;
+    c.name = name;
+    c.sampleRate = rate;
+    c.samples.assign(static_cast<std::size_t>(rate * seconds), 0);
+    return c;
+}
+
 TEST(SdlAudioDevice, AStaleVoiceNeverTouchesTheSoundNowOnItsChannel) {
     tv::Log log;
     log.setEcho(false);
@@ -17,7 +25,7 @@ TEST(SdlAudioDevice, AStaleVoiceNeverTouchesTheSoundNowOnItsChannel) {
     // SDL_mixer marks a channel paused with the time of the pause, so a pause in the
     // very first millisecond would not take.
     while (SDL_GetTicks() == 0) SDL_Delay(1);
-    tv::AudioClip clip{"hum", 22050, std::vector<std::int16_t>(22050 * 5, 0)};
+    const tv::AudioClip clip = silence("hum", 22050, 5);
 
     const int first = device->start(clip, false, 1.0f);
     ASSERT_GE(device->channelOf(first), 0);
@@ -44,7 +52,7 @@ TEST(SdlAudioDevice, AStaleVoiceNeverTouchesTheSoundNowOnItsChannel) {
     EXPECT_EQ(Mix_Volume(channel, -1), MIX_MAX_VOLUME / 2);
 
     // A clip at another rate still plays.
-    tv::AudioClip slow{"slow", 11025, std::vector<std::int16_t>(11025, 0)};
+    const tv::AudioClip slow = silence("slow", 11025, 1);
     EXPECT_GE(device->channelOf(device->start(slow, false, 1.0f)), 0);
 }
 
