@@ -1,17 +1,60 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tv {
 
-// Mono 16-bit samples synthesised at start-up. Its length decides how long a source
-// playing it counts as playing, with or without a sound device.
+// Mono 16-bit samples made in code. Its length decides how long a source playing it
+// counts as playing, with or without a sound device, so the length is known at once;
+// the samples of a deferred clip are made the first time a device asks for them, so a
+// start-up pays only for the sounds it plays.
 struct AudioClip {
+    using Generator = std::function<std::vector<std::int16_t>()>;
+
     std::string name;
     int sampleRate = 22050;
-    std::vector<std::int16_t> samples;
-    float length() const { return static_cast<float>(samples.size()) / static_cast<float>(sampleRate); }
+    std::vector<std::int16_t> samples;  // a clip made at once
+
+    // A clip of `count` samples that `make` fills on first use (on the game's thread).
+    static AudioClip deferred(std::string name, int sampleRate, std::size_t count, Generator make) {
+        AudioClip c;
+        c.name = std::move(name);
+        c.sampleRate = sampleRate;
+        c.later.count = count;
+        c.later.make = std::move(make);
+        c.later.pending = true;
+        return c;
+    }
+
+    std::size_t sampleCount() const { return later.count ? later.count : samples.size(); }
+    float length() const { return static_cast<float>(sampleCount()) / static_cast<float>(sampleRate); }
+    bool ready() const { return !later.pending; }
+
+    // The samples, made now if they were deferred. Exactly sampleCount() of them, so the
+    // sound heard always ends when the source stops counting as playing.
+    const std::vector<std::int16_t>& pcm() const {
+        if (later.pending) {
+            later.made = later.make();
+            later.made.resize(later.count);
+            later.make = nullptr;
+            later.pending = false;
+        }
+        return later.count ? later.made : samples;
+    }
+
+    // A deferred clip's state, kept by deferred() and pcm(); a clip made at once leaves
+    // it empty (and stays a plain aggregate).
+    struct Later {
+        std::size_t count = 0;
+        Generator make;
+        std::vector<std::int16_t> made;
+        bool pending = false;
+    };
+    mutable Later later{};
 };
 
 }  // namespace tv

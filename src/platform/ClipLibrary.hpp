@@ -6,7 +6,7 @@
 
 namespace tv {
 
-// Every sound of the game, synthesised once at start-up.
+// Every sound of the game, listed at start-up (a deferred clip makes its samples later).
 class ClipLibrary {
 public:
     const AudioClip* add(AudioClip clip) {

@@ -57,10 +57,11 @@ Mix_Chunk* SdlAudioDevice::chunkFor(const AudioClip& clip) {
     auto it = chunks_.find(&clip);
     if (it != chunks_.end()) return it->second.chunk;
     Chunk c;
-    if (!clip.samples.empty()) {
+    const std::vector<std::int16_t>& samples = clip.pcm();  // a deferred clip is made here, on its first play
+    if (!samples.empty()) {
         // SDL_mixer only reads the bytes; the clip outlives the chunk.
-        auto* bytes = reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(clip.samples.data()));
-        Uint32 len = static_cast<Uint32>(clip.samples.size() * sizeof(std::int16_t));
+        auto* bytes = reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(samples.data()));
+        Uint32 len = static_cast<Uint32>(samples.size() * sizeof(std::int16_t));
         if (clip.sampleRate != kRate && clip.sampleRate > 0) {
             SDL_AudioCVT cvt;
             if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate, AUDIO_S16SYS, 1, kRate) > 0) {

@@ -35,8 +35,8 @@ float midi(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 
 // tails can run over the end of a loop into its start.
 class Track {
 public:
-    Track(float seconds, bool loop)
-        : mix_(static_cast<std::size_t>(std::lround(seconds * kRate)), 0.0f), loop_(loop) {}
+    Track(float seconds, bool loop) : mix_(samplesIn(seconds), 0.0f), loop_(loop) {}
+    static std::size_t samplesIn(float seconds) { return static_cast<std::size_t>(std::lround(seconds * kRate)); }
 
     void add(Note n, const Envelope& env = {}) {
         const long at = std::lround(n.start * kRate);
@@ -53,14 +53,12 @@ public:
         }
     }
 
-    tv::AudioClip finish(const char* name, float gain = 1.0f) const {
-        tv::AudioClip clip;
-        clip.name = name;
-        clip.sampleRate = kRate;
-        clip.samples.reserve(mix_.size());
+    std::vector<std::int16_t> finish(float gain) const {
+        std::vector<std::int16_t> out;
+        out.reserve(mix_.size());
         for (float v : mix_)
-            clip.samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(v * gain, -1.0f, 1.0f) * 32767.0f)));
-        return clip;
+            out.push_back(static_cast<std::int16_t>(std::lround(std::clamp(v * gain, -1.0f, 1.0f) * 32767.0f)));
+        return out;
     }
 
 private:
@@ -68,47 +66,38 @@ private:
     bool loop_;
 };
 
-tv::AudioClip click() {
-    Track t(0.08f, false);
+void click(Track& t) {
     t.add({0.0f, 0.05f, 1900, 1300, 0.45f, Wave::Sine}, decay(0.012f));
     t.add({0.0f, 0.02f, 7000, 5000, 0.12f, Wave::Noise}, decay(0.004f));
-    return t.finish("click");
 }
 
 // Two bright notes a fifth apart, the second ringing out.
-tv::AudioClip success() {
-    Track t(0.45f, false);
+void success(Track& t) {
     t.add({0.0f, 0.2f, midi(84), midi(84), 0.38f, Wave::Sine}, decay(0.09f));
     t.add({0.0f, 0.2f, midi(96), midi(96), 0.08f, Wave::Triangle}, decay(0.05f));
     t.add({0.09f, 0.36f, midi(91), midi(91), 0.42f, Wave::Sine}, decay(0.12f));
     t.add({0.09f, 0.36f, midi(103), midi(103), 0.08f, Wave::Triangle}, decay(0.07f));
-    return t.finish("success");
 }
 
 // The arrow striking a post: a low thud with a short dull ring.
-tv::AudioClip hitSide() {
-    Track t(0.6f, false);
+void hitSide(Track& t) {
     t.add({0.0f, 0.4f, 150, 60, 0.6f, Wave::Sine}, decay(0.12f));
     t.add({0.0f, 0.06f, 2500, 900, 0.3f, Wave::Noise}, decay(0.02f));
     t.add({0.0f, 0.6f, 523, 515, 0.12f, Wave::Triangle}, decay(0.14f));
     t.add({0.0f, 0.5f, 1187, 1180, 0.06f, Wave::Sine}, decay(0.09f));
-    return t.finish("hitSide");
 }
 
 // The arrow striking the top: a bonk with metallic, out-of-tune partials.
-tv::AudioClip hitTop() {
-    Track t(0.7f, false);
+void hitTop(Track& t) {
     t.add({0.0f, 0.25f, 480, 330, 0.45f, Wave::Sine}, decay(0.08f));
     t.add({0.0f, 0.7f, 910, 905, 0.2f, Wave::Sine}, decay(0.22f));
     t.add({0.0f, 0.7f, 1520, 1515, 0.14f, Wave::Sine}, decay(0.16f));
     t.add({0.0f, 0.6f, 2470, 2460, 0.08f, Wave::Sine}, decay(0.1f));
     t.add({0.0f, 0.03f, 6000, 3000, 0.2f, Wave::Noise}, decay(0.008f));
-    return t.finish("hitTop");
 }
 
 // The sad trombone: three falling notes, the last one wobbling and sagging.
-tv::AudioClip loser() {
-    Track t(1.4f, false);
+void loser(Track& t) {
     struct Step {
         float start, len;
         int note;
@@ -121,12 +110,10 @@ tv::AudioClip loser() {
         t.add({s.start, s.len, f * 1.012f, to * 1.012f, 0.12f, Wave::Saw}, env);  // beats as a slow wobble
         t.add({s.start, s.len, f * 0.5f, to * 0.5f, 0.22f, Wave::Triangle}, env);
     }
-    return t.finish("loser");
 }
 
 // A small crowd's "yeah": a swell of hiss with several rising voices in it.
-tv::AudioClip cheer() {
-    Track t(0.9f, false);
+void cheer(Track& t) {
     t.add({0.0f, 0.9f, 1800, 5200, 0.3f, Wave::Noise}, swell(0.9f));
     t.add({0.05f, 0.8f, 700, 2400, 0.16f, Wave::Noise}, swell(0.8f));
     const float voices[5] = {196, 233, 262, 294, 175};
@@ -135,12 +122,10 @@ tv::AudioClip cheer() {
         t.add({start, len, voices[i], voices[i] * 1.5f, 0.07f, Wave::Saw}, swell(len));
         t.add({start, len, voices[i] * 2.0f, voices[i] * 3.0f, 0.03f, Wave::Triangle}, swell(len));
     }
-    return t.finish("cheer");
 }
 
 // A rising arpeggio that lands on a held major chord.
-tv::AudioClip newBest() {
-    Track t(1.6f, false);
+void newBest(Track& t) {
     const int run[4] = {72, 76, 79, 84};
     for (int i = 0; i < 4; ++i) {
         const float at = 0.11f * static_cast<float>(i);
@@ -152,14 +137,14 @@ tv::AudioClip newBest() {
         t.add({0.44f, 1.16f, midi(n), midi(n), 0.16f, Wave::Triangle}, decay(0.5f));
     }
     t.add({0.44f, 1.16f, midi(60), midi(60), 0.22f, Wave::Triangle}, decay(0.5f));
-    return t.finish("newBest");
 }
 
 // Eight bars at 128 beats a minute (15 s): C, Am, F, G twice, with bass, a soft
 // arpeggio, light drums and a melody. Tails wrap round, so the loop has no seam.
-tv::AudioClip music() {
-    constexpr float beat = 60.0f / 128.0f;
-    Track t(32 * beat, true);
+constexpr float kBeat = 60.0f / 128.0f;
+
+void music(Track& t) {
+    constexpr float beat = kBeat;
     struct Chord {
         int root;  // bass note
         int tones[3];
@@ -211,15 +196,39 @@ tv::AudioClip music() {
             t.add({at + beat * 0.5f, 0.04f, 9000, 9000, 0.03f, Wave::Noise}, decay(0.012f));
         }
     }
-    // Kept under the effects, which must stand out over it.
-    return t.finish("music", 0.75f);
 }
+
+struct Recipe {
+    const char* name;
+    float seconds;
+    bool loop;  // tails wrap round into the start
+    float gain;
+    void (*notes)(Track&);
+};
+
+const Recipe kRecipes[] = {
+    {"click", 0.08f, false, 1.0f, click},
+    {"success", 0.45f, false, 1.0f, success},
+    {"hitSide", 0.6f, false, 1.0f, hitSide},
+    {"hitTop", 0.7f, false, 1.0f, hitTop},
+    {"loser", 1.4f, false, 1.0f, loser},
+    {"cheer", 0.9f, false, 1.0f, cheer},
+    {"newBest", 1.6f, false, 1.0f, newBest},
+    {"music", 32 * kBeat, true, 0.75f, music},  // kept under the effects, which must stand out over it
+};
 
 }  // namespace
 
+// Each sound is synthesised the first time it is played (the music loop alone takes
+// longer than the rest of a start-up); its length is known at once from its recipe.
 void Sounds::install(tv::Engine& engine) {
     auto& clips = engine.clips();
-    for (auto make : {click, success, hitSide, hitTop, loser, cheer, newBest, music}) clips.add(make());
+    for (const Recipe& r : kRecipes)
+        clips.add(tv::AudioClip::deferred(r.name, kRate, Track::samplesIn(r.seconds), [r] {
+            Track t(r.seconds, r.loop);
+            r.notes(t);
+            return t.finish(r.gain);
+        }));
 }
 
 const tv::AudioClip* Sounds::get(tv::Engine& engine, std::string_view name) {

@@ -8,8 +8,8 @@ struct AudioClip;
 
 namespace tolvane {
 
-// The game's sounds, synthesised once at start-up. Their lengths matter: game rules
-// wait for the effects source to fall silent.
+// The game's sounds, each synthesised once, the first time it plays. Their lengths are
+// known from the start and matter: game rules wait for the effects source to fall silent.
 struct Sounds {
     static void install(tv::Engine& engine);
     static const tv::AudioClip* get(tv::Engine& engine, std::string_view name);
