@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/Input.hpp"
+#include "platform/Quarantine.hpp"
 #include "platform/Renderer.hpp"
 
 namespace tolvane {
@@ -35,6 +36,10 @@ public:
     bool ok() const { return st_ != nullptr; }
     Statement& bind(int i, std::string_view v) {
         if (st_) sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bindValue(int i, const sqlite3_value* v) {
+        if (st_) sqlite3_bind_value(st_, i, v);
         return *this;
     }
     Statement& bind(int i, std::int64_t v) {
@@ -76,6 +81,22 @@ std::string localDate(std::int64_t seconds) {
     return std::string(buf, std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local));
 }
 
+// The cloud's tables, how to read every row of one and how to put it back.
+struct TableCopy {
+    const char* table;
+    const char* select;
+    const char* insert;
+};
+constexpr TableCopy kCopies[] = {
+    {"players", "SELECT id, name FROM players", "INSERT OR IGNORE INTO players (id, name) VALUES (?1, ?2)"},
+    {"scores", "SELECT board, player, score, at FROM scores",
+     "INSERT OR IGNORE INTO scores (board, player, score, at) VALUES (?1, ?2, ?3, ?4)"},
+    {"achievements", "SELECT achievement, player, at FROM achievements",
+     "INSERT OR IGNORE INTO achievements (achievement, player, at) VALUES (?1, ?2, ?3)"},
+    {"saves", "SELECT player, name, version, data, description, at FROM saves",
+     "INSERT OR IGNORE INTO saves (player, name, version, data, description, at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"},
+};
+
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS scores (board TEXT NOT NULL, player TEXT NOT NULL, score INTEGER NOT NULL,"
@@ -99,24 +120,103 @@ LocalGameServices::LocalGameServices(Options options) : options_(std::move(optio
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (openCloud()) return;
+
+    // Damaged or another program's: keep it aside, never delete it, and start a new
+    // cloud with every row that could still be read.
+    std::vector<Rows> salvaged(std::size(kCopies));
+    if (db_) salvage(salvaged);
+    closeCloud();
+    std::size_t rows = 0;
+    for (const auto& table : salvaged) rows += table.size();
+    const std::string aside = tv::keepAside(path, ec);
+    keptAs_ = aside;
+    if (ec) {
+        tell("The game-services file " + path + " is damaged and could not be moved aside (" + ec.message() +
+             "); signing in will fail until it is moved away.");
+    } else if (!openCloud()) {
+        closeCloud();
+        tell("The game-services file " + path + " cannot be created; check that its folder is writable. Signing in "
+             "will fail.");
+    } else {
+        exec("BEGIN");
+        for (std::size_t t = 0; t < std::size(kCopies); ++t)
+            for (const auto& row : salvaged[t]) {
+                Statement st(db_, kCopies[t].insert);
+                for (std::size_t i = 0; i < row.size(); ++i) st.bindValue(static_cast<int>(i + 1), row[i]);
+                st.run();
+            }
+        exec("COMMIT");
+        if (!aside.empty())
+            tell("The game-services file " + path + " was damaged. It was kept as " + aside + "; " +
+                 std::to_string(rows) + " records that could still be read were carried over. Nothing was deleted.");
+    }
+    for (auto& table : salvaged)
+        for (auto& row : table)
+            for (sqlite3_value* v : row) sqlite3_value_free(v);
+}
+
+bool LocalGameServices::openCloud() {
+    const std::string& path = options_.cloudPath;
     // Created for its user alone before SQLite opens it; SQLite gives its journal
     // files the same mode.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "The game-services file %s cannot be opened; signing in will fail.\n", path.c_str());
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return;
+        closeCloud();
+        return false;
     }
     ::chmod(path.c_str(), 0600);
     // Two programs may share one cloud; a short wait beats a failed request.
     sqlite3_busy_timeout(db_, 2000);
-    if (!exec("PRAGMA journal_mode=WAL") || !exec(kSchema)) {
-        std::fprintf(stderr, "The game-services file %s is not usable; signing in will fail.\n", path.c_str());
-        sqlite3_close(db_);
-        db_ = nullptr;
+    // A new file gets our tables; a file with tables must hold exactly ours, with
+    // their columns, or it is another program's and not ours to write into.
+    int tables = 0;
+    {
+        Statement st(db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        if (!st.ok()) return false;
+        while (st.row()) {
+            const std::string name = st.text(0);
+            if (std::none_of(std::begin(kCopies), std::end(kCopies), [&](const TableCopy& c) { return name == c.table; }))
+                return false;
+            ++tables;
+        }
     }
+    if (tables > 0)
+        for (const TableCopy& c : kCopies)
+            if (!Statement(db_, c.select).ok()) return false;
+    // Only then may the file change: a file kept aside stays as it was found.
+    if (!exec("PRAGMA journal_mode=WAL")) return false;
+    if (tables == 0 && !exec(kSchema)) return false;
+    Statement check(db_, "PRAGMA quick_check");
+    return check.row() && check.text(0) == "ok";
+}
+
+void LocalGameServices::closeCloud() {
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+void LocalGameServices::salvage(std::vector<Rows>& rows) {
+    for (std::size_t t = 0; t < std::size(kCopies); ++t) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, kCopies[t].select, -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            continue;
+        }
+        // Rows up to the first damaged page are the player's; keep them.
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<sqlite3_value*> row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) row.push_back(sqlite3_value_dup(sqlite3_column_value(st, i)));
+            rows[t].push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+    }
+}
+
+void LocalGameServices::tell(std::string message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    problem_ = std::move(message);
 }
 
 LocalGameServices::~LocalGameServices() {

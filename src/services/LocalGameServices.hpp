@@ -8,6 +8,7 @@
 #include "platform/GameServicesClient.hpp"
 
 struct sqlite3;
+struct sqlite3_value;
 
 namespace tolvane {
 
@@ -35,6 +36,11 @@ public:
     LocalGameServices& operator=(const LocalGameServices&) = delete;
 
     bool cloudOpen() const { return db_ != nullptr; }
+    // What went wrong with the cloud file at the start (also told on the terminal);
+    // empty when nothing did.
+    const std::string& problem() const { return problem_; }
+    // Where a damaged cloud file was kept, if one was.
+    const std::string& keptAs() const { return keptAs_; }
 
     void configure(const Configuration& c) override { config_ = c; }
     void setDebugLogging(bool on) override { debugLogging_ = on; }
@@ -105,10 +111,19 @@ private:
     // next injected fault for the request says.
     void schedule(Request request, std::function<bool()> work, std::function<void(bool ok)> answer);
     bool ensurePlayer();
+    // Opens the cloud and checks that it is ours and whole; false leaves db_ open if
+    // it could be opened at all, for salvage().
+    bool openCloud();
+    void closeCloud();
+    // The rows of each table that can still be read, in the order of the tables.
+    using Rows = std::vector<std::vector<sqlite3_value*>>;
+    void salvage(std::vector<Rows>& rows);
+    void tell(std::string message);
     bool exec(const char* sql);
 
     Options options_;
     sqlite3* db_ = nullptr;
+    std::string problem_, keptAs_;
     Configuration config_;
     bool debugLogging_ = false, initialized_ = false, active_ = false, signedIn_ = false;
 
