@@ -78,6 +78,11 @@ public:
         Never,  // lost: nothing done, no answer
     };
     void inject(Request request, Fault fault, int frames = 0);
+    // Back to a service that answers every request once, in order, on the next pump.
+    void clearFaults() {
+        faults_.clear();
+        reverse_ = false;
+    }
     // Replies due on the same pump arrive newest first.
     void setReverseOrder(bool on) { reverse_ = on; }
     std::size_t pendingReplies() const { return queue_.size(); }

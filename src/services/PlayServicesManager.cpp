@@ -1,6 +1,7 @@
 #include "services/PlayServicesManager.hpp"
 
 #include <ctime>
+#include <memory>
 
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
@@ -78,7 +79,11 @@ tv::GameServicesClient* PlayServicesManager::client() const { return engine().se
 
 template <class F>
 auto PlayServicesManager::guarded(F f) {
-    return [self = object().getRef<PlayServicesManager>(), f](auto&&... args) {
+    // Every request has one reply; a service that delivers one twice must not make the
+    // game read, merge or write twice.
+    return [self = object().getRef<PlayServicesManager>(), f, answered = std::make_shared<bool>(false)](auto&&... args) {
+        if (*answered) return;
+        *answered = true;
         if (self) f(*self, std::forward<decltype(args)>(args)...);
     };
 }

@@ -59,7 +59,8 @@ public:
 
 private:
     tv::GameServicesClient* client() const;
-    // A reply handler that does nothing once this manager is gone.
+    // A reply handler that does nothing once this manager is gone, and nothing on a
+    // second delivery of the same reply.
     template <class F>
     auto guarded(F f);
     void signInGate();
