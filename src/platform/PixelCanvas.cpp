@@ -26,7 +26,13 @@ Color unpack(std::uint32_t p) {
             static_cast<std::uint8_t>(p >> 24)};
 }
 
-std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+// Rounds half away from zero like lround, without the library call: every sprite
+// pixel goes through here several times while the first frame waits.
+std::uint8_t toByte(float v) {
+    if (!(v >= 0.5f)) return 0;  // also NaN
+    if (v >= 254.5f) return 255;
+    return static_cast<std::uint8_t>(static_cast<double>(v) + 0.5);  // exact in double
+}
 
 // Half the width of an ellipse (or circle) on the horizontal line dy from its centre.
 bool ellipseHalf(float dy, float rx, float ry, float& half) {
@@ -95,7 +101,17 @@ void PixelCanvas::blend(int x, int y, Color c, float coverage) {
     if (!(coverage > 0.0f)) return;
     const float sa = static_cast<float>(c.a) / 255.0f * std::min(coverage, 1.0f);
     std::uint32_t& p = px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)];
+    // The two common cases, with what the general formula gives for them: opaque paint
+    // at full cover replaces the pixel, and paint on a clear pixel keeps its own colour.
+    if (sa == 1.0f) {
+        p = pack(c);
+        return;
+    }
     const Color d = unpack(p);
+    if (d.a == 0) {
+        p = sa > 0.0f ? pack({c.r, c.g, c.b, toByte(sa * 255.0f)}) : 0u;
+        return;
+    }
     const float da = static_cast<float>(d.a) / 255.0f;
     const float oa = sa + da * (1.0f - sa);
     if (oa <= 0.0f) {
