@@ -8,6 +8,7 @@
 
 #include "Input.hpp"
 #include "Log.hpp"
+#include "DeferredAudioDevice.hpp"
 #include "SdlAudioDevice.hpp"
 #include "SdlRenderer.hpp"
 
@@ -49,7 +50,8 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(b->window_, &mode) == 0 && mode.refresh_rate > 0)
         b->refreshSeconds_ = 1.0 / mode.refresh_rate;
-    if (config.sound) b->audio_ = SdlAudioDevice::open(config.log);
+    if (config.sound)
+        b->audio_ = std::make_unique<DeferredAudioDevice>([log = config.log] { return SdlAudioDevice::open(log); });
     b->lastCounter_ = SDL_GetPerformanceCounter();
     return b;
 }

@@ -11,7 +11,7 @@ union SDL_Event;
 namespace tv {
 
 class Log;
-class SdlAudioDevice;
+class DeferredAudioDevice;
 class SdlRenderer;
 
 struct SdlBackendConfig {
@@ -54,7 +54,7 @@ private:
     SdlBackendConfig config_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
-    std::unique_ptr<SdlAudioDevice> audio_;
+    std::unique_ptr<DeferredAudioDevice> audio_;  // opened at the first sound
     std::uint64_t lastCounter_ = 0;
     double frameSeconds_ = 1.0 / 60.0;
     // Holding the loop to 60 frames a second ourselves, when vsync does not.
