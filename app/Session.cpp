@@ -164,6 +164,26 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
         return 0;
     }
 
+    // With --verbose, a line on the standard output right after each frame that stored
+    // a new best or saved to the cloud, so a kill test can aim at those writes.
+    auto* cloud = opt.verbose ? dynamic_cast<LocalGameServices*>(engine.services()) : nullptr;
+    std::string markedBest = engine.store().getString(keys::Best);
+    int markedSaves = cloud ? cloud->saveVersions(PlayServicesManager::kSaveName) : 0;
+    auto mark = [&] {
+        if (!opt.verbose) return;
+        if (const std::string_view best = engine.store().getStringView(keys::Best); best != markedBest) {
+            markedBest = best;
+            std::fprintf(stdout, "mark best-stored %s\n", markedBest.c_str());
+            std::fflush(stdout);
+        }
+        if (!cloud) return;
+        if (const int saves = cloud->saveVersions(PlayServicesManager::kSaveName); saves != markedSaves) {
+            markedSaves = saves;
+            std::fprintf(stdout, "mark cloud-saved %d\n", saves);
+            std::fflush(stdout);
+        }
+    };
+
     const int limit = opt.frames ? *opt.frames : (opt.headless && !bot ? kDefaultHeadlessFrames : -1);
     for (int i = 0; limit < 0 || i < limit; ++i) {
         if (bot && bot->done()) break;
@@ -177,6 +197,7 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
         const double seconds = backend.frameSeconds();
         if (bot) bot->beforeFrame(seconds);
         frame(seconds);
+        mark();
     }
     if (bot) std::fputs(bot->summary().c_str(), stdout);
     if (recorder && !recorder->finish(finalState(engine))) {

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Kill test: starts the autoplayer, kills it with SIGKILL at seeded random moments and
-# starts it again on the same data folder and cloud. After every kill both databases
-# must pass SQLite's integrity check, "Best" must not be below the highest best a
-# result screen showed before the kill, and "Best" and "BestTime" come as a pair.
+# Kill test: starts the autoplayer and kills it with SIGKILL at the moments that
+# matter: a seeded small delay after the game says (with --verbose) that it stored a
+# new best or saved to the cloud, and now and then at a plain random moment. It then
+# starts again on the same data folder and cloud. After every kill both databases must
+# pass SQLite's integrity check and open without being set aside, "Best" must not be
+# below the highest best a result screen showed before the kill, and "Best" and
+# "BestTime" come as a pair. Every ten kills a new device and cloud begin, so new bests
+# keep coming.
 #   scripts/kill-test.sh [KILLS] [SEED]     (default 300 kills)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,29 +17,57 @@ bin=${TOLVANE:-build/tolvane}
 command -v sqlite3 >/dev/null || { echo "kill-test: needs the sqlite3 program (apt-get install sqlite3)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-data="$work/device" cloud="$work/cloud.db"
-shown=0 duringBest=0
 q() { sqlite3 -batch -noheader "$1" "$2"; }
+declare -A aimed=([best-stored]=0 [cloud-saved]=0 [random]=0)
+missed=0
 for ((i = 1; i <= kills; i++)); do
+  if [ $(((i - 1) % 10)) -eq 0 ]; then
+    rm -rf "$work/device" "$work/cloud.db"*
+    data="$work/device" cloud="$work/cloud.db" shown=0
+  fi
   "$bin" --headless --autoplay 100000 --fps 25 --seed $((RANDOM * 32768 + RANDOM)) --data-dir "$data" \
-    --cloud "$cloud" >"$work/out.txt" 2>"$work/err.txt" &
+    --cloud "$cloud" --verbose >"$work/out.txt" 2>/dev/null &
   pid=$!
-  # From 20 ms to 1.5 s: the start-up, the menu, runs and result screens all get hit.
-  sleep "$(printf '0.%03d' $((RANDOM % 1000)))"; [ $((RANDOM % 2)) -eq 0 ] && sleep 0.5
+  # What to aim at, its how-many-th occurrence, and how long after it to kill.
+  case $((RANDOM % 5)) in
+    0 | 1) target=best-stored ;;
+    2 | 3) target=cloud-saved ;;
+    *) target=random ;;
+  esac
+  nth=$((RANDOM % 2 + 1))
+  delay=$(printf '0.%03d' $((RANDOM % 25)))
+  if [ "$target" = random ]; then
+    sleep "$(printf '0.%03d' $((RANDOM % 1000)))"
+  else
+    # At most five seconds for the moment to come; then it is a kill at a random moment.
+    for ((t = 0; t < 1000; t++)); do
+      [ "$(grep -c "^mark $target" "$work/out.txt" || true)" -ge "$nth" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.005
+    done
+    [ "$t" -ge 1000 ] && { missed=$((missed + 1)); target=random; }
+    sleep "$delay"
+  fi
+  aimed[$target]=$((${aimed[$target]} + 1))
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   last=$(grep -o '^best shown: [0-9]*' "$work/out.txt" | tail -1 | grep -o '[0-9]*$' || true)
-  [ -n "$last" ] && [ "$last" -gt "$shown" ] && { shown=$last; duringBest=$((duringBest + 1)); }
+  [ -n "$last" ] && [ "$last" -gt "$shown" ] && shown=$last
   for db in "$data/settings.db" "$cloud"; do
     [ -f "$db" ] || continue
     ok=$(q "$db" "PRAGMA integrity_check")
-    [ "$ok" = "ok" ] || { echo "kill $i: $db fails its integrity check: $ok" >&2; exit 1; }
+    [ "$ok" = "ok" ] || { echo "kill $i ($target): $db fails its integrity check: $ok" >&2; exit 1; }
   done
+  if ls "$data" "$(dirname "$cloud")" 2>/dev/null | grep -q damaged; then
+    echo "kill $i ($target): a database was found damaged and set aside after a kill" >&2
+    exit 1
+  fi
   [ -f "$data/settings.db" ] || continue
   best=$(q "$data/settings.db" "SELECT value FROM settings WHERE key = 'Best'")
   pair=$(q "$data/settings.db" "SELECT count(*) FROM settings WHERE key IN ('Best', 'BestTime')")
-  if [ "$pair" = "1" ]; then echo "kill $i: Best and BestTime torn apart" >&2; exit 1; fi
-  if [ "${best:-0}" -lt "$shown" ]; then echo "kill $i: Best $best below the best shown, $shown" >&2; exit 1; fi
-  ls "$data" | grep -q damaged && { echo "kill $i: a store was found damaged after a kill" >&2; exit 1; }
+  if [ "$pair" = "1" ]; then echo "kill $i ($target): Best and BestTime torn apart" >&2; exit 1; fi
+  if [ "${best:-0}" -lt "$shown" ]; then echo "kill $i ($target): Best $best below the best shown, $shown" >&2; exit 1; fi
 done
-echo "kill-test: $kills kills, stores intact, best shown $shown kept (new bests seen before $duringBest kills)"
+echo "kill-test: $kills kills (${aimed[best-stored]} just after a new best was stored, ${aimed[cloud-saved]} just after a" \
+  "cloud save, ${aimed[random]} at random moments, of which $missed waited in vain for their moment): databases" \
+  "intact, no best lost, Best and BestTime always together"
