@@ -1,5 +1,9 @@
 #include "Log.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace tv {
@@ -10,7 +14,11 @@ Log::~Log() {
 
 void Log::openFile(const std::string& path) {
     if (file_) std::fclose(file_);
-    file_ = std::fopen(path.c_str(), "a");
+    // The log is the player's alone, like the settings beside it.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::fchmod(fd, 0600);
+    file_ = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+    if (!file_ && fd >= 0) ::close(fd);
     if (!file_) {
         std::fprintf(stderr, "tolvane: warning: cannot write the log file %s; logging to the terminal only\n",
                      path.c_str());

@@ -119,7 +119,9 @@ LocalGameServices::LocalGameServices(Options options) : options_(std::move(optio
     if (path.empty()) return;
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    // A folder made for the cloud is its user's alone, like the data folder.
+    if (!parent.empty() && std::filesystem::create_directories(parent, ec))
+        std::filesystem::permissions(parent, std::filesystem::perms::owner_all, ec);
     if (openCloud()) return;
 
     // Damaged or another program's: keep it aside, never delete it, and start a new
