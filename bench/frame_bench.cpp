@@ -1,6 +1,6 @@
 // Logic and physics per frame, headless: each scene in a busy steady state beside an
-// empty engine frame, the physics step at 10, 100 and 1,000 moving colliders, and the
-// heap allocations of a steady-state frame.
+// empty engine frame, the physics step at 10, 100 and 1,000 moving colliders, the
+// heap allocations of a steady-state frame, and what a full pass of the credits costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -94,6 +94,9 @@ bool tapShootsAtOnce() {
 int main(int argc, char** argv) {
     const bool shotAtOnce = tapShootsAtOnce();
     std::printf("tap shoots on the frame it is read: %s\n", shotAtOnce ? "yes" : "NO");
+    const bench::CreditsPass pass = bench::creditsPass(3);
+    std::printf("credits pass: %.0f frames, %.0f allocations at the scene load that starts the next\n",
+                pass.framesPerPass, pass.allocationsAtReload);
     std::fflush(stdout);
     benchmark::Initialize(&argc, argv);
     // The empty frame first and last, so each scene's ratio comes from one run.

@@ -14,6 +14,7 @@
 #include "play/ThrowArrow.hpp"
 #include "scenes/Art.hpp"
 #include "scenes/Game.hpp"
+#include "screens/creditsMover.hpp"
 #include "tutorial/GuideTexts.hpp"
 #include "tutorial/HoopMTutorial.hpp"
 #include "tutorial/ThrowAT.hpp"
@@ -144,12 +145,30 @@ void setUpTutorial(Game& g) {
 
 void idle(Game& g) { g.frames(600); }
 
+// A full pass of the credits ends in loading the scene again, which is a scene load,
+// not a steady-state frame: the scroll is put back to where it began well before that.
+constexpr std::uint64_t kCreditsRewind = 300;
+
+void setUpCredits(Game& g) {
+    g.busy = {};
+    g.busy.credits = &need<creditsMover>(g, "CreditsMover");
+    if (tv::GameObject* all = g.busy.credits->allCreditTexts.get()) g.busy.creditsStart = all->position();
+    g.busy.creditsSpeed = g.busy.credits->speed;
+    idle(g);
+}
+
+void keepCredits(Game& g, std::uint64_t frame) {
+    if (frame % kCreditsRewind != 0) return;
+    if (tv::GameObject* all = g.busy.credits->allCreditTexts.get()) all->setPosition(g.busy.creditsStart);
+    g.busy.credits->speed = g.busy.creditsSpeed;
+}
+
 const BusyScene kScenes[] = {
     {"ScoreMode", scenes::ScoreMode, setUpScoreMode, keepScoreMode},
     {"Tutorial", scenes::Tutorial, setUpTutorial, nullptr},
     {"MainMenu", scenes::MainMenu, idle, nullptr},
     {"Settings", scenes::Settings, idle, nullptr},
-    {"Credits", scenes::Credits, idle, nullptr},
+    {"Credits", scenes::Credits, setUpCredits, keepCredits},
     {"LoseScreen", scenes::LoseScreen, idle, nullptr},
 };
 
@@ -172,6 +191,24 @@ void enter(Game& g, const BusyScene& s) {
     for (std::uint64_t i = 0; i < 240; ++i) step(g, s, i);
     if (g.engine.activeScene() != s.scene)
         throw std::runtime_error(std::string(s.label) + " left for " + g.engine.activeScene());
+}
+
+CreditsPass creditsPass(int passes) {
+    Game g;
+    g.engine.loadSceneNow(scenes::Credits);
+    CreditsPass out;
+    tv::ObjectRef first = g.engine.world().find("AllCreditTexts");
+    int frames = 0;
+    for (int done = 0; done < passes && frames < 100000; ++frames) {
+        const std::uint64_t before = allocationCount();
+        g.frames(1);
+        if (first) continue;  // the scene was built again: a pass ended
+        first = g.engine.world().find("AllCreditTexts");
+        ++done;
+        out.framesPerPass = static_cast<double>(frames + 1) / done;
+        out.allocationsAtReload = static_cast<double>(allocationCount() - before);
+    }
+    return out;
 }
 
 void step(Game& g, const BusyScene& s, std::uint64_t frame) {

@@ -7,6 +7,7 @@
 namespace tolvane {
 class ColorCollapse;
 class ThrowArrow;
+class creditsMover;
 }  // namespace tolvane
 
 namespace bench {
@@ -27,6 +28,9 @@ struct Game {
         tv::GameObject* hoops[2] = {};
         tolvane::ThrowArrow* launcher = nullptr;
         tolvane::ColorCollapse* judge = nullptr;
+        tolvane::creditsMover* credits = nullptr;
+        tv::Vec3 creditsStart{};
+        float creditsSpeed = 0;
     } busy;
 };
 
@@ -46,6 +50,14 @@ const BusyScene& busyScene(std::string_view label);
 
 // Loads the scene, sets it up and runs it a while so every cache is warm.
 void enter(Game& g, const BusyScene& s);
+// The credits left to run whole passes: how many frames a pass takes and how many
+// allocations the scene load that starts the next one makes (the last one measured).
+struct CreditsPass {
+    double framesPerPass = 0;
+    double allocationsAtReload = 0;
+};
+CreditsPass creditsPass(int passes);
+
 // One steady-state frame.
 void step(Game& g, const BusyScene& s, std::uint64_t frame);
 

@@ -86,8 +86,9 @@ texture = ExtResource( 1 )
 text = "00:00:00"
 GD
   python3 -c "import zlib,struct;w=h=64;raw=b''.join(b'\0'+b'\xff\x80\x20\xff'*w for _ in range(h));c=lambda t,d:struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d));open('$proj/icon.png','wb').write(b'\x89PNG\r\n\x1a\n'+c(b'IHDR',struct.pack('>IIBBBBB',w,h,8,6,0,0,0))+c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))"
-  godot3 --path "$proj" --quit >/dev/null 2>&1 || true  # imports the picture once
-  run godot3-window godot3 --path "$proj" --quit
+  # The editor imports the picture once (it may abort on the way out; the import stays).
+  timeout 120 godot3 --path "$proj" --editor --quit >/dev/null 2>&1 || true
+  run godot3-window godot3 --audio-driver Dummy --path "$proj" --quit
 else
   echo "godot3-skipped" >>"$out/startup.txt"
 fi

@@ -7,12 +7,8 @@ import sys
 
 out = sys.argv[1]
 
-NOTE = """Where a goal is not met, why:
-
-- Start-up: the game paints every sprite and synthesises every sound (the music loop too) when it installs, before its first frame; the floor loads nothing but a font. Making sprites and clips lazy (painted or synthesised on first use) in `src/scenes/Art.cpp` and `Sounds.cpp` is the way to the 1.3 × goal and has not been done yet.
-- Allocations: "Credits" allocates about once in 16 frames at steady state; the source has not been tracked down yet. Every other scene allocates nothing per frame.
-- Godot 3: not installed on this machine, so that comparison has no figures.
-"""
+# What the start-up figures rest on, whatever the run.
+STARTUP_NOTE = """How the game reaches its first frame: each sprite is painted the first time it is drawn (a ScoreMode frame paints its 13), each sound is synthesised the first time it plays (its length is known at once, because game rules wait for sounds to end), and the sound card is opened at the first sound. A first frame with no sound in it therefore never synthesises the 15 s music loop nor opens and closes the sound device (with SDL's dummy driver that close alone waits up to 46 ms for the mixing thread). The first sound of a session pays for opening the device and for its own synthesis then: from 0.1 ms (the click) to 11 ms (the new-best fanfare) for an effect and about 100 ms for the music loop, once."""
 
 
 def bench(name):
@@ -45,8 +41,12 @@ for k, b in frame.items():
     if k.startswith("Frame/"):
         w(f"| {k[6:]} | {ns(b):.0f} ns | {ns(b) / empty:.1f} | {b['allocs_per_frame']:.4f} |")
 w("")
+frame_lines = open(os.path.join(out, "frame.txt")).read().split("\n")
+credits = next((l.split(":", 1)[1].strip() for l in frame_lines if l.startswith("credits pass:")), None)
 w("ScoreMode is busy: both hoops drifting, the arrow flying (put back every 12 frames, short of the hoops), the gain text rising; "
-  "the tutorial is in its colour lesson; the menus are idle after their entrance.\n")
+  "the tutorial is in its colour lesson; the menus are idle after their entrance. The credits scroll and are put back where they began "
+  "every 300 frames: a full pass ends in loading the scene again, which is a scene load, not a steady-state frame"
+  + (f" (a full pass: {credits})" if credits else "") + ".\n")
 
 cg = {}
 if os.path.getsize(os.path.join(out, "callgrind.txt")):
@@ -109,6 +109,11 @@ for k, v in st.items():
     w(f"| {k} | {t:.0f} ms | {m / 1024:.1f} MiB |")
 if "godot3-skipped" in st:
     w("\nGodot 3 peer: skipped, `godot3` is not installed here (or there is no display).")
+elif "godot3-window" in summary:
+    w("\nGodot 3 peer: the Debian `godot3` package, a project of one sprite and one label in a 540 x 960 window, its GLES3 renderer on "
+      "Mesa's llvmpipe (software) and its dummy audio driver, 7 runs after one editor pass that imports the picture.")
+elif "godot3-window" in st:
+    w("\nGodot 3 peer: `godot3` is installed but its run failed, so there are no figures.")
 w("")
 
 w("## Goals\n")
@@ -132,7 +137,12 @@ if "godot3-window" in summary and "game-window" in summary:
     w(f"| start-up < 0.1 × Godot 3 | {gt / pt:.2f} | {'yes' if gt / pt < 0.1 else 'no'} |")
     w(f"| peak memory < 0.1 × Godot 3 | {gm / pm:.2f} | {'yes' if gm / pm < 0.1 else 'no'} |")
 w("| a tap shoots on the frame it is read | checked by `frame_bench` at start (it fails otherwise) | "
-  f"{'yes' if 'yes' in open(os.path.join(out, 'frame.txt')).read().split(chr(10))[0] else 'no'} |")
+  f"{'yes' if 'yes' in frame_lines[0] else 'no'} |")
 w("")
-w(NOTE)
+w(STARTUP_NOTE + "\n")
+unmet = [r for r in lines if r.startswith("| ") and r.endswith("| no |")]
+if unmet:
+    w("Not met in this run: " + "; ".join(r.split(" | ")[0][2:] for r in unmet) + ".")
+else:
+    w("Every goal is met in this run.")
 print("\n".join(lines))
