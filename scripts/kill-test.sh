@@ -18,6 +18,8 @@ command -v sqlite3 >/dev/null || { echo "kill-test: needs the sqlite3 program (a
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 q() { sqlite3 -batch -noheader "$1" "$2"; }
+# A file killed before its first table was made holds nothing yet: no rows, not an error.
+rows() { sqlite3 -batch -noheader "$1" "$2" 2>/dev/null || true; }
 declare -A aimed=([best-stored]=0 [cloud-saved]=0 [random]=0)
 missed=0
 for ((i = 1; i <= kills; i++)); do
@@ -63,8 +65,8 @@ for ((i = 1; i <= kills; i++)); do
     exit 1
   fi
   [ -f "$data/settings.db" ] || continue
-  best=$(q "$data/settings.db" "SELECT value FROM settings WHERE key = 'Best'")
-  pair=$(q "$data/settings.db" "SELECT count(*) FROM settings WHERE key IN ('Best', 'BestTime')")
+  best=$(rows "$data/settings.db" "SELECT value FROM settings WHERE key = 'Best'")
+  pair=$(rows "$data/settings.db" "SELECT count(*) FROM settings WHERE key IN ('Best', 'BestTime')")
   if [ "$pair" = "1" ]; then echo "kill $i ($target): Best and BestTime torn apart" >&2; exit 1; fi
   if [ "${best:-0}" -lt "$shown" ]; then echo "kill $i ($target): Best $best below the best shown, $shown" >&2; exit 1; fi
 done
