@@ -1,6 +1,10 @@
 #include "app/Session.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 #include "app/Options.hpp"
 #include "autoplay/Autoplayer.hpp"
@@ -94,10 +98,15 @@ void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& 
         bool known = false;
         for (const KeyType& k : kStoredKeys) known = known || (st.key == k.key && st.type == k.type);
         if (!known) continue;
+        // A value the key's type cannot hold (out of range, not finite) is skipped like
+        // an unknown key: it is the file's word, not the game's.
         if (st.type == 'i') {
-            s.setInt(st.key, std::stoi(st.value));
+            int v = 0;
+            const auto [end, ec] = std::from_chars(st.value.data(), st.value.data() + st.value.size(), v);
+            if (ec == std::errc() && end == st.value.data() + st.value.size()) s.setInt(st.key, v);
         } else if (st.type == 'f') {
-            s.setFloat(st.key, std::stof(st.value));
+            const double v = std::strtod(st.value.c_str(), nullptr);
+            if (std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max()) s.setFloat(st.key, static_cast<float>(v));
         } else {
             s.setString(st.key, st.value);
         }

@@ -123,3 +123,26 @@ TEST(Replay, TextsAndNumbersComeBackExactly) {
 }
 
 }  // namespace
+
+namespace tolvane {
+namespace {
+
+// A recording's start settings are outside input: a value its key's type cannot hold
+// is skipped, never a crash, and only the game's own keys are taken.
+TEST(ReplayStart, ValuesATypeCannotHoldAreSkipped) {
+    testing_support::Harness h;
+    tv::Replay r;
+    r.settings = {{'f', keys::EffectVolume, "1e40"}, {'f', keys::ButtonMusic, "nan"},
+                  {'f', "Unknown", "0.5"},          {'i', keys::Score, "7"},
+                  {'f', keys::EffectVolume, "inf"}, {'s', keys::Best, "'; DROP TABLE settings; --"}};
+    app::applyStart(h.engine, nullptr, r);
+    tv::Store& s = h.engine.store();
+    EXPECT_FALSE(s.hasKey(keys::EffectVolume));
+    EXPECT_FALSE(s.hasKey(keys::ButtonMusic));
+    EXPECT_FALSE(s.hasKey("Unknown"));
+    EXPECT_EQ(s.getInt(keys::Score), 7);
+    EXPECT_EQ(s.getString(keys::Best), "'; DROP TABLE settings; --");
+}
+
+}  // namespace
+}  // namespace tolvane
