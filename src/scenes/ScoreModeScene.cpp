@@ -4,6 +4,7 @@
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
 #include "core/DontDestroy.hpp"
+#include "platform/AudioClip.hpp"
 #include "platform/Engine.hpp"
 #include "play/ChangeColor.hpp"
 #include "play/ColorCollapse.hpp"
@@ -104,7 +105,11 @@ void buildScoreMode(tv::Engine& engine) {
 
     // Sound.
     tv::GameObject& music = kit.object(names::MusicManager, tags::MusicPlayer, {});
-    kit.source(music, Sounds::get(e, "music"), "Music").loop = true;
+    const tv::AudioClip* loop = Sounds::get(e, "music");
+    kit.source(music, loop, "Music").loop = true;
+    // The loop is long to make; make it while the scene loads, not when the entrance
+    // ends and the run begins. Without a sound card nothing is ever made.
+    if (loop && e.audio().device()) loop->pcm();
     music.add<DontDestroy>();
     tv::GameObject& sounder = kit.object(names::BtnSounder, "Untagged", {});
     kit.source(sounder, Sounds::get(e, "click"), "Buttons").finishAfterDestroy = true;
