@@ -9,6 +9,7 @@
 #include "platform/Button.hpp"
 #include "platform/GameServicesClient.hpp"
 #include "platform/Text.hpp"
+#include "support/SilentServices.hpp"
 #include "scenes/Sounds.hpp"
 #include "screens/ScreenHarness.hpp"
 #include "services/PlayServicesManager.hpp"
@@ -18,31 +19,15 @@ namespace {
 using namespace tolvane;
 
 // Counts the leaderboard reports that reach the services; answers nothing else.
-class CountingServices : public tv::GameServicesClient {
+class CountingServices : public testing_support::SilentServices {
 public:
     int reports = 0;
     std::int64_t lastScore = -1;
 
-    void configure(const Configuration&) override {}
-    void setDebugLogging(bool) override {}
-    void initialize() override {}
-    void activate() override {}
-    void signIn(SignInReply) override {}
-    bool isSignedIn() const override { return false; }
-    std::string playerId() const override { return {}; }
-    std::string displayName() const override { return {}; }
-    void signOut() override {}
     void reportScore(std::int64_t score, std::string_view, StatusReply) override {
         ++reports;
         lastScore = score;
     }
-    void unlockAchievement(std::string_view, StatusReply) override {}
-    void showLeaderboards() override {}
-    void showAchievements() override {}
-    void openSave(std::string_view, DataSource, ConflictPolicy, OpenReply) override {}
-    void readSave(const SaveHandle&, ReadReply) override {}
-    void commitSave(const SaveHandle&, std::string_view, std::vector<std::uint8_t>, CommitReply) override {}
-    void pump() override {}
 };
 
 // A result screen reached as after a run: the surviving manager and music, the run's

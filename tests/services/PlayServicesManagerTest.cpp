@@ -10,6 +10,7 @@
 #include "screens/StartGame.hpp"
 #include "services/CloudFile.hpp"
 #include "services/GPGSIds.hpp"
+#include "support/SilentServices.hpp"
 #include "support/Harness.hpp"
 #include "tutorial/HoopMTutorial.hpp"
 
@@ -20,26 +21,10 @@ using testing_support::CloudFile;
 using testing_support::Harness;
 
 // Counts the unlock requests of each frame; everything else is refused.
-class CountingClient : public tv::GameServicesClient {
+class CountingClient : public testing_support::SilentServices {
 public:
     std::map<std::string, int> unlocks;
-    void configure(const Configuration&) override {}
-    void setDebugLogging(bool) override {}
-    void initialize() override {}
-    void activate() override {}
-    void signIn(SignInReply) override {}
-    bool isSignedIn() const override { return false; }
-    std::string playerId() const override { return {}; }
-    std::string displayName() const override { return {}; }
-    void signOut() override {}
-    void reportScore(std::int64_t, std::string_view, StatusReply) override {}
     void unlockAchievement(std::string_view id, StatusReply) override { ++unlocks[std::string(id)]; }
-    void showLeaderboards() override {}
-    void showAchievements() override {}
-    void openSave(std::string_view, DataSource, ConflictPolicy, OpenReply) override {}
-    void readSave(const SaveHandle&, ReadReply) override {}
-    void commitSave(const SaveHandle&, std::string_view, std::vector<std::uint8_t>, CommitReply) override {}
-    void pump() override {}
 };
 
 struct RuleCase {

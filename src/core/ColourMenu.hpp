@@ -1,0 +1,47 @@
+#pragma once
+#include "platform/Component.hpp"
+#include "platform/Handle.hpp"
+#include "platform/Math.hpp"
+#include "platform/SpriteRenderer.hpp"
+
+namespace tv {
+class Sprite;
+}
+
+namespace tolvane {
+
+class Adjust;
+
+// The six colour buttons of both play scenes: each gives the resting arrow one
+// Colour's sprite while the game runs. The arrow's Colour is simply the sprite it
+// shows. The tutorial's menu adds a lock of its own.
+class ColourMenu : public tv::Behaviour {
+public:
+    const tv::Sprite* black = nullptr;
+    const tv::Sprite* green = nullptr;
+    const tv::Sprite* red = nullptr;
+    const tv::Sprite* purple = nullptr;
+    const tv::Sprite* blue = nullptr;
+    const tv::Sprite* orange = nullptr;
+    tv::Ref<tv::SpriteRenderer> sr;
+
+    void onStart() override;
+
+    void ChangeToBlack() { show(black); }
+    void ChangeToGreen() { show(green); }
+    void ChangeToRed() { show(red); }
+    void ChangeToPurple() { show(purple); }
+    void ChangeToBlue() { show(blue); }
+    void ChangeToOrange() { show(orange); }
+
+protected:
+    virtual bool locked() const { return false; }
+
+    tv::Ref<Adjust> aD;
+    tv::Vec3 startLocation{};
+
+private:
+    void show(const tv::Sprite* sprite);
+};
+
+}  // namespace tolvane
