@@ -4,6 +4,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include "Log.hpp"
 #include "Quarantine.hpp"
@@ -37,11 +42,35 @@ void Store::openInMemory() {
     pending_.clear();
 }
 
+namespace {
+
+// A file's bytes, if it exists.
+std::optional<std::string> snapshot(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void restore(const std::string& path, const std::optional<std::string>& bytes) {
+    std::error_code ec;
+    if (!bytes) {
+        std::filesystem::remove(path, ec);
+        return;
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << *bytes;
+}
+
+}  // namespace
+
 bool Store::open(const std::string& path) {
     close();
     path_ = path;
     values_.clear();
     pending_.clear();
+    // Opening writes to the file (its journal mode), so keep its bytes first: a file
+    // found damaged is put aside exactly as the player had it.
+    const auto before = snapshot(path);
+    const auto beforeWal = snapshot(path + "-wal");
     if (load()) return true;
 
     // Damaged or not ours: keep it aside for the player, never delete it, and start
@@ -58,6 +87,8 @@ bool Store::open(const std::string& path) {
             values_.clear();
             return false;
         }
+        restore(aside, before);
+        restore(aside + "-wal", beforeWal);
         quarantined_ = aside;
         log_.error("The settings file " + path + " was damaged. It was kept as " + aside + "; " +
                    std::to_string(salvaged.size()) +

@@ -58,9 +58,16 @@ TEST_F(StoreFolder, DamagedFilesAreKeptAsideAndTheGameSavesAgain) {
         std::string bytes;
     } cases[] = {
         {"random bytes", noise},
+        {"a text file", "Best=40\n"},
+        {"a bare database header", good.substr(0, 100)},
+        {"a database cut in half", good.substr(0, good.size() / 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each case starts in an empty folder: a journal left by the last case's store
+        // would be read as part of this file.
+        fs::remove_all(dir);
+        fs::create_directories(dir);
         const fs::path p = dir / "settings.db";
         writeAll(p, c.bytes);
         tv::Log log;
@@ -74,8 +81,6 @@ TEST_F(StoreFolder, DamagedFilesAreKeptAsideAndTheGameSavesAgain) {
         s.setString("Best", "3");
         s.flush();
         EXPECT_FALSE(s.dirty());
-        fs::remove(s.quarantined());
-        fs::remove(p);
     }
 }
 
