@@ -8,7 +8,7 @@ import sys
 out = sys.argv[1]
 
 # What the start-up figures rest on, whatever the run.
-STARTUP_NOTE = """How the game reaches its first frame: each sprite is painted the first time it is drawn (a ScoreMode frame paints its 13), each sound is synthesised the first time it plays (its length is known at once, because game rules wait for sounds to end), and the sound card is opened at the first sound. A first frame with no sound in it therefore never synthesises the 15 s music loop nor opens and closes the sound device (with SDL's dummy driver that close alone waits up to 46 ms for the mixing thread). The first sound of a session pays for opening the device and for its own synthesis then: from 0.1 ms (the click) to 11 ms (the new-best fanfare) for an effect and about 100 ms for the music loop, once."""
+STARTUP_NOTE = """How the game reaches its first frame: each sprite is painted the first time it is drawn (a ScoreMode frame paints its 13), each sound is synthesised the first time it plays (its length is known at once, because game rules wait for sounds to end), and the sound card is opened at the first sound. A first frame with no sound in it therefore never synthesises the 15 s music loop nor opens and closes the sound device (with SDL's dummy driver that close alone waits up to 46 ms for the mixing thread). The first sound after launch pays for opening the device and for its own synthesis then: from 0.1 ms (the click) to 11 ms (the new-best fanfare) for an effect and about 100 ms for the music loop, once."""
 
 
 def bench(name):

@@ -8,7 +8,7 @@ namespace tv {
 
 class Engine;
 
-// Writes a session as it is played, in the format of Replay: the header first, then
+// Writes a game as it is played, in the format of Replay: the header first, then
 // each frame's input and duration as the frame is about to run. Input is taken from
 // the engine's Input as backends and players report it; what the engine itself does
 // to its input inside a frame is not recorded, since a replay does it again.

@@ -8,7 +8,7 @@
 
 namespace tv {
 
-// A recorded session: what it started from, then every frame's duration with the
+// A recorded game: what it started from, then every frame's duration with the
 // input reported before it, and the state it ended in. Stored as lines of text:
 //
 //   replay 1                      format version

@@ -1,4 +1,4 @@
-// A session recorded while the autoplayer plays replays to the same stored state, and
+// A game recorded while the autoplayer plays replays to the same stored state, and
 // recordings that do not fit are refused with a reason.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 using tolvane::Autoplayer;
 using testing_support::Harness;
 
-std::string recordBotSession(const std::string& path, std::uint64_t seed, int runs, std::string& finalState) {
+std::string recordBotGame(const std::string& path, std::uint64_t seed, int runs, std::string& finalState) {
     Harness h(1080, 1920, seed);
     tv::Replay header;
     header.fingerprint = tolvane::app::contentFingerprint(h.engine);
@@ -47,10 +47,10 @@ std::string recordBotSession(const std::string& path, std::uint64_t seed, int ru
     return h.engine.store().getString(tolvane::keys::Best);
 }
 
-TEST(Replay, BotSessionReplaysToTheSameStoredState) {
+TEST(Replay, BotGameReplaysToTheSameStoredState) {
     const std::string path = testing::TempDir() + "replay-bot.txt";
     std::string recorded;
-    const std::string best = recordBotSession(path, 11, 4, recorded);
+    const std::string best = recordBotGame(path, 11, 4, recorded);
     EXPECT_NE(best, "");
 
     tv::Replay r;

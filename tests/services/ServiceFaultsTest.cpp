@@ -98,7 +98,7 @@ struct Outcome {
     int handledTwice = 0, stuck = 0;
 };
 
-// One session of `runs` autoplayed runs under a fault schedule drawn from `seed`.
+// One round of `runs` autoplayed runs under a fault schedule drawn from `seed`.
 Outcome playWithFaults(std::uint64_t seed, int runs) {
     using Request = LocalGameServices::Request;
     using Fault = LocalGameServices::Fault;
@@ -155,14 +155,14 @@ Outcome playWithFaults(std::uint64_t seed, int runs) {
     return out;
 }
 
-int sessions() {
-    // More with TOLVANE_FAULT_SESSIONS=N for a long run by hand.
-    const char* n = std::getenv("TOLVANE_FAULT_SESSIONS");
+int rounds() {
+    // More with TOLVANE_FAULT_ROUNDS=N for a long run by hand.
+    const char* n = std::getenv("TOLVANE_FAULT_ROUNDS");
     return n && std::atoi(n) > 0 ? std::atoi(n) : 8;
 }
 
 TEST(ServiceFaults, CloudAndDeviceEndOnTheHighestScoreAndNoReplyActsTwice) {
-    const int n = sessions();
+    const int n = rounds();
     for (int s = 1; s <= n; ++s) {
         SCOPED_TRACE("seed " + std::to_string(s));
         const Outcome o = playWithFaults(static_cast<std::uint64_t>(s), 6);
