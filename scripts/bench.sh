@@ -6,8 +6,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 short=0
 [[ "${1:-}" == "--short" ]] && short=1
-dir=${BUILD_DIR:-build-release}
-BUILD_DIR=$dir BUILD_TYPE=Release bash scripts/build.sh -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=ON >/dev/null
+if ((short)); then
+  # Only checks that every benchmark still runs: the test build (build/, with the
+  # benchmarks in it) serves, so CI builds nothing more.
+  dir=${BUILD_DIR:-build}
+  BUILD_DIR=$dir bash scripts/build.sh -DTOLVANE_WERROR=ON >/dev/null
+else
+  dir=${BUILD_DIR:-build-release}
+  BUILD_DIR=$dir BUILD_TYPE=Release bash scripts/build.sh -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=ON >/dev/null
+fi
 b=$dir
 out=$(mktemp -d)
 trap 'rm -rf "$out"; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
