@@ -38,10 +38,11 @@ constexpr float kHudStep = 20.0f;
 // The completion window starts 50 fixed steps (a second) after the second hoop has
 // sunk, so "Excellent!" is read first; the sentence then shows for 130 steps.
 constexpr int kLimit = 110;
-// The bottom line lies between the arrow's lowest fitted start (-3.3) and the screen's
-// bottom (-5): the hoops sink past it just off the menu, and a dropped arrow reaches
-// it before it leaves the screen.
-constexpr float kBottomY = -4.4f;
+// The bottom line lies below the arrow's lowest fitted start (-3.3) and below the
+// screen's bottom (-5) by more than half the hoop's height, so a sunk hoop waits out of
+// sight through the countdown instead of showing behind the colour menu; a dropped
+// arrow's centre reaches it just as the arrow leaves the screen.
+constexpr float kBottomY = -5.6f;
 // Above this the arrow is wholly off the top of the screen and comes back.
 constexpr float kTopY = 5.8f;
 // The arrow's position on screens whose shape the fitting does not know.
