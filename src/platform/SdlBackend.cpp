@@ -47,9 +47,12 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool noDisplay = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     b->pace_ = !b->renderer_->vsync() || noDisplay;
-    SDL_DisplayMode mode;
+    SDL_DisplayMode mode{};
     if (SDL_GetWindowDisplayMode(b->window_, &mode) == 0 && mode.refresh_rate > 0)
         b->refreshSeconds_ = 1.0 / mode.refresh_rate;
+    // Games on this engine may move things a fixed amount per drawn frame, tuned for a
+    // phone's 60 Hz; a faster display would make them play faster than tuned.
+    if (mode.refresh_rate > 75) b->pace_ = true;
     if (config.sound)
         b->audio_ = std::make_unique<DeferredAudioDevice>([log = config.log] { return SdlAudioDevice::open(log); });
     b->lastCounter_ = SDL_GetPerformanceCounter();
