@@ -14,8 +14,8 @@ constexpr float kClosingSpeed = 4.0f;
 void creditsMover::onStart() { addClickSound(engine(), {homeBtn.get()}); }
 
 void creditsMover::onUpdate() {
-    if (!allCreditTexts || !top || !oneBeforeLast || !quenbyInc) return;
-    allCreditTexts->translate({0, speed, 0});
+    if (allCreditTexts) allCreditTexts->translate({0, speed, 0});
+    if (!top || !oneBeforeLast || !quenbyInc) return;
     const float topY = top->position().y;
     if (!(oneBeforeLast->position().y > topY)) return;
     speed = kClosingSpeed;

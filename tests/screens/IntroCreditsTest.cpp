@@ -80,6 +80,13 @@ TEST_F(Credits, LineAboveTopAtTheFirstFrameSwitchesAtOnce) {
     EXPECT_TRUE(h.engine.pendingScene().empty());
 }
 
+TEST_F(Credits, ScrollsEvenWithoutTheTopMarker) {
+    mover().top = {};
+    const float y = h.find("AllCreditTexts")->position().y;
+    h.frames(1);
+    EXPECT_FLOAT_EQ(h.find("AllCreditTexts")->position().y, y + mover().speed);
+}
+
 TEST_F(Credits, HomeReturnsToTheMenu) {
     h.frames(1);
     h.get<tv::Button>("HomeButton")->click();
