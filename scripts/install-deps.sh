@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
-  libsqlite3-dev fonts-dejavu-core
+  libsqlite3-dev sqlite3 fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
 )
 missing=()
