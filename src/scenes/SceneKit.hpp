@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 
+#include "core/ColourMenu.hpp"
 #include "platform/AudioSource.hpp"
 #include "platform/Button.hpp"
 #include "platform/Collider.hpp"
@@ -12,6 +13,7 @@
 #include "platform/SpriteRenderer.hpp"
 #include "platform/Text.hpp"
 #include "platform/Toggle.hpp"
+#include "scenes/Art.hpp"
 
 namespace tolvane {
 
@@ -47,5 +49,25 @@ public:
     // Sound sources.
     tv::AudioSource& source(tv::GameObject& o, const tv::AudioClip* clip, const char* group, float volume = 1.0f);
 };
+
+// Both play scenes' hoops name their six Colour sprites alike.
+template <class Hoop>
+void giveHoopSprites(tv::Engine& e, Hoop& hoop) {
+    hoop.blackCircle = Art::hoop(e, 0);
+    hoop.blueCircle = Art::hoop(e, 1);
+    hoop.redCircle = Art::hoop(e, 2);
+    hoop.orangeCircle = Art::hoop(e, 3);
+    hoop.purpleCircle = Art::hoop(e, 4);
+    hoop.greenCircle = Art::hoop(e, 5);
+}
+
+inline void giveArrowSprites(tv::Engine& e, ColourMenu& menu) {
+    menu.black = Art::arrow(e, 0);
+    menu.blue = Art::arrow(e, 1);
+    menu.red = Art::arrow(e, 2);
+    menu.orange = Art::arrow(e, 3);
+    menu.purple = Art::arrow(e, 4);
+    menu.green = Art::arrow(e, 5);
+}
 
 }  // namespace tolvane

@@ -229,12 +229,7 @@ void buildScoreMode(tv::Engine& engine) {
     hm.pauser = pauser.object().ref();
     hm.scoreText = scoreObj.ref();
     hm.perfect = perfect.ref();
-    hm.blackCircle = Art::hoop(e, 0);
-    hm.blueCircle = Art::hoop(e, 1);
-    hm.redCircle = Art::hoop(e, 2);
-    hm.orangeCircle = Art::hoop(e, 3);
-    hm.purpleCircle = Art::hoop(e, 4);
-    hm.greenCircle = Art::hoop(e, 5);
+    giveHoopSprites(e, hm);
     hm.start = kStartSpeed;
     hm.end = kEndSpeed;
     hm.speed = 0.5f * H / kEntranceFrames;
@@ -242,12 +237,7 @@ void buildScoreMode(tv::Engine& engine) {
     launcher.backGround = backGround.ref();
     launcher.top = returnMarker.ref();
 
-    menu.black = Art::arrow(e, 0);
-    menu.blue = Art::arrow(e, 1);
-    menu.red = Art::arrow(e, 2);
-    menu.orange = Art::arrow(e, 3);
-    menu.purple = Art::arrow(e, 4);
-    menu.green = Art::arrow(e, 5);
+    giveArrowSprites(e, menu);
 
     judge.enemy = hoop.ref();
     judge.tst = tstObj.getRef<tv::Text>();

@@ -100,12 +100,7 @@ void buildTutorial(tv::Engine& engine) {
     launcher.backGround = touchArea.ref();
     launcher.top = top.ref();
     ChangeColorT& menu = arrow.add<ChangeColorT>();
-    menu.black = Art::arrow(engine, 0);
-    menu.blue = Art::arrow(engine, 1);
-    menu.red = Art::arrow(engine, 2);
-    menu.orange = Art::arrow(engine, 3);
-    menu.purple = Art::arrow(engine, 4);
-    menu.green = Art::arrow(engine, 5);
+    giveArrowSprites(engine, menu);
     ColorCollapseT& judge = arrow.add<ColorCollapseT>();
     judge.audMix = &engine.audio().mixer();
     judge.loser = Sounds::get(engine, "loser");
@@ -118,12 +113,7 @@ void buildTutorial(tv::Engine& engine) {
     hoopM.turnDown = kFirstSink;
     hoopM.speed = kit.px(kHudStep);
     hoopM.limit = kLimit;
-    hoopM.blackCircle = Art::hoop(engine, 0);
-    hoopM.blueCircle = Art::hoop(engine, 1);
-    hoopM.redCircle = Art::hoop(engine, 2);
-    hoopM.orangeCircle = Art::hoop(engine, 3);
-    hoopM.purpleCircle = Art::hoop(engine, 4);
-    hoopM.greenCircle = Art::hoop(engine, 5);
+    giveHoopSprites(engine, hoopM);
     hoopM.blackPlayer = Art::arrow(engine, 0);
     hoopM.player = arrow.ref();
     hoopM.bottom = bottom.ref();
