@@ -76,9 +76,6 @@ void StartGame::onStart() {
 }
 
 void StartGame::onUpdate() {
-    // Leaving: the load is asked for once. Marking the survivors reorders the engine's
-    // object list, which may run this step a second time in the same frame.
-    if (leaving_) return;
     if (entrance) {
         if (ranger != 255) {
             ranger = static_cast<std::uint8_t>(ranger + kFadeStep);
@@ -105,7 +102,6 @@ void StartGame::onUpdate() {
     if (!(creditObject->position().x < left_->position().x)) return;
 
     tv::Engine& e = engine();
-    leaving_ = true;
     persist(e, names::BackGColor);
     persist(e, names::PlayServicesManager);
     if (startG) {

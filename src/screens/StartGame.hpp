@@ -69,7 +69,6 @@ private:
     // In the order they are put home.
     std::array<Piece, 7> pieces_{};
     tv::ObjectRef left_;
-    bool leaving_ = false;
 };
 
 }  // namespace tolvane
