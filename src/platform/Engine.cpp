@@ -134,13 +134,7 @@ void Engine::fixedSteps() {
     while (accumulator_ + 1e-9 >= step) {
         accumulator_ -= step;
         ++fixedSteps_;
-        const auto& objs = world_.ordered();
-        for (std::size_t i = 0; i < objs.size(); ++i) {
-            GameObject* o = objs[i];
-            if (!o->activeInHierarchy()) continue;
-            for (Behaviour* b : o->behaviours())
-                if (b->started_) b->onFixedUpdate();
-        }
+        runStep(&Behaviour::onFixedUpdate);
         physics_.step(static_cast<float>(step));
         // The scale may have dropped to 0 inside a step (a pause from a contact).
         if (timeScale_ <= 0.0f) {
@@ -151,13 +145,16 @@ void Engine::fixedSteps() {
     if (accumulator_ < 0) accumulator_ = 0;
 }
 
-void Engine::updates() {
+void Engine::updates() { runStep(&Behaviour::onUpdate); }
+
+void Engine::runStep(void (Behaviour::*step)()) {
+    // By index, not by iterator, so the walk stays valid whatever a step does.
     const auto& objs = world_.ordered();
     for (std::size_t i = 0; i < objs.size(); ++i) {
         GameObject* o = objs[i];
         if (!o->activeInHierarchy()) continue;
         for (Behaviour* b : o->behaviours())
-            if (b->started_) b->onUpdate();
+            if (b->started_) (b->*step)();
     }
 }
 

@@ -105,6 +105,8 @@ private:
     void deliverClicks();
     void fixedSteps();
     void updates();
+    // One walk over the started behaviours of active objects, calling step on each.
+    void runStep(void (Behaviour::*step)());
     void endOfFrame();
     void buildScene(const std::string& name);
 
