@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     using OpenReply = std::function<void(Status, SaveHandle)>;
     using ReadReply = std::function<void(Status, std::vector<std::uint8_t>)>;
     using CommitReply = std::function<void(Status, SaveHandle)>;
+    // The player's entry, or none when they have no score on the board yet.
+    using ScoreReply = std::function<void(bool success, std::optional<std::int64_t> score)>;
 
     virtual ~GameServicesClient() = default;
 
@@ -47,6 +50,9 @@ public:
     virtual void signOut() = 0;
 
     virtual void reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) = 0;
+    // The signed-in player's own entry on a leaderboard. A client that keeps no
+    // leaderboard of its own answers nothing.
+    virtual void loadPlayerScore(std::string_view /*leaderboard*/, ScoreReply /*reply*/) {}
     virtual void unlockAchievement(std::string_view achievement, StatusReply reply) = 0;
     virtual void showLeaderboards() = 0;
     virtual void showAchievements() = 0;

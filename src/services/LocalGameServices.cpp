@@ -240,9 +240,12 @@ void LocalGameServices::schedule(Request request, std::function<bool()> work, st
         faults_.erase(it);
     }
     if (fault == Fault::Never) return;
+    // The work is done now, as a real client sends its request at once; only the
+    // reply waits. A write asked on the last frame before the program ends is then
+    // kept, and the database's commit makes it durable.
+    const bool ok = fault != Fault::Fail && work();
     const std::uint64_t due = frame_ + 1 + static_cast<std::uint64_t>(std::max(late, 0));
-    queue_.push_back({due, order_++, [fault, work = std::move(work), answer = std::move(answer)] {
-                          const bool ok = fault != Fault::Fail && work();
+    queue_.push_back({due, order_++, [fault, ok, answer = std::move(answer)] {
                           answer(ok);
                           if (fault == Fault::Twice) answer(ok);
                       }});
@@ -267,13 +270,10 @@ bool LocalGameServices::ensurePlayer() {
 
 void LocalGameServices::signIn(SignInReply reply) {
     schedule(
-        Request::SignIn,
-        [this] {
-            if (!active_ || !db_ || options_.playerId.empty() || !ensurePlayer()) return false;
-            signedIn_ = true;
-            return true;
-        },
-        [reply = std::move(reply)](bool ok) {
+        Request::SignIn, [this] { return active_ && db_ && !options_.playerId.empty() && ensurePlayer(); },
+        // The player counts as signed in once the reply says so, not before.
+        [this, reply = std::move(reply)](bool ok) {
+            if (ok) signedIn_ = true;
             if (reply) reply(ok);
         });
 }
@@ -291,6 +291,22 @@ void LocalGameServices::reportScore(std::int64_t score, std::string_view leaderb
         },
         [reply = std::move(reply)](bool ok) {
             if (reply) reply(ok);
+        });
+}
+
+void LocalGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply reply) {
+    auto entry = std::make_shared<std::optional<std::int64_t>>();
+    schedule(
+        Request::LoadScore,
+        [this, entry, board = std::string(leaderboard)] {
+            if (!signedIn_) return false;
+            Statement st(db_, "SELECT score FROM scores WHERE board = ?1 AND player = ?2");
+            if (!st.ok()) return false;
+            if (st.bind(1, board).bind(2, options_.playerId).row()) *entry = st.integer(0);
+            return true;
+        },
+        [reply = std::move(reply), entry](bool ok) {
+            if (reply) reply(ok, ok ? *entry : std::nullopt);
         });
 }
 

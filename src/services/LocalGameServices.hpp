@@ -16,8 +16,8 @@ namespace tolvane {
 // apart from any device's settings, so several data folders (devices) can share one
 // and a best reached on one reaches the others through the cloud save. It holds the
 // players, the leaderboard scores, the unlocked achievements with their times and the
-// saved games with every version. Replies come a frame later (or as the fault
-// settings say), from pump(), on the game's thread.
+// saved games with every version. A request's work is done when it is made; its reply
+// comes a frame later (or as the fault settings say), from pump(), on the game's thread.
 class LocalGameServices : public tv::GameServicesClient {
 public:
     struct Options {
@@ -54,6 +54,7 @@ public:
     void signOut() override { signedIn_ = false; }
 
     void reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) override;
+    void loadPlayerScore(std::string_view leaderboard, ScoreReply reply) override;
     void unlockAchievement(std::string_view achievement, StatusReply reply) override;
     void showLeaderboards() override;
     void showAchievements() override;
@@ -70,7 +71,7 @@ public:
     void drawOverlay(tv::Renderer& r, int screenW, int screenH) override;
 
     // Faults for tests: what happens to the next requests of one kind.
-    enum class Request { SignIn, Open, Read, Commit, Report, Unlock };
+    enum class Request { SignIn, Open, Read, Commit, Report, Unlock, LoadScore };
     enum class Fault {
         Fail,   // answered, unsuccessfully, with nothing done
         Late,   // answered `frames` pumps later instead of on the next

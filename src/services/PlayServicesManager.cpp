@@ -133,8 +133,30 @@ void PlayServicesManager::SignIn() {
     c->signIn(guarded([](PlayServicesManager& m, bool success) {
         if (!success) return;
         m.OpenSave(false);
+        m.reportDeviceBest();
         m.engine().log().debug("Logged in succesflly");
     }));
+}
+
+bool PlayServicesManager::deviceBestIsPlayers() const {
+    const tv::Store& store = engine().store();
+    const Client* c = client();
+    return !store.hasKey(keys::CurrentUser) || store.getStringView(keys::CurrentUser) == (c ? c->playerId() : std::string());
+}
+
+void PlayServicesManager::reportDeviceBest() {
+    // A best reached while signed out, offline, or just before the program ended has
+    // not reached the board; the board keeps the player's highest, so sending the
+    // device's best again when it is higher mends all three.
+    Client* c = client();
+    if (!c) return;
+    c->loadPlayerScore(GPGSIds::leaderboard_best_score,
+                       guarded([](PlayServicesManager& m, bool ok, std::optional<std::int64_t> entry) {
+                           if (!ok || !m.deviceBestIsPlayers()) return;
+                           const std::optional<int> best =
+                               CloudSaveRecord::parseScore(m.engine().store().getStringView(keys::Best));
+                           if (best && *best > 0 && (!entry || *best > *entry)) m.UpdateLeaderBoard(*best);
+                       }));
 }
 
 void PlayServicesManager::LogToGoogle() {
@@ -206,7 +228,7 @@ void PlayServicesManager::SavedRead(Client::Status status, const std::vector<std
     tv::Store& store = engine().store();
     Client* c = client();
     const std::string playerId = c ? c->playerId() : std::string();
-    const bool samePlayer = !store.hasKey(keys::CurrentUser) || store.getStringView(keys::CurrentUser) == playerId;
+    const bool samePlayer = deviceBestIsPlayers();
 
     if (restoredData.empty()) {
         // A save with no record yet gets this player's best, or it never would.

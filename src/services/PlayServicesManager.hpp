@@ -63,6 +63,11 @@ private:
     // second delivery of the same reply.
     template <class F>
     auto guarded(F f);
+    // The cloud merge's rule: the device's best is this player's when no player is
+    // stored yet or the stored one is the signed-in player.
+    bool deviceBestIsPlayers() const;
+    // Sends the device's best when the board holds less for this player.
+    void reportDeviceBest();
     void signInGate();
     void scoreRules();
     void tutorialRule();
