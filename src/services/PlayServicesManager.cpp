@@ -5,12 +5,9 @@
 
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
+#include "services/AchievementRules.hpp"
 #include "services/CloudSaveRecord.hpp"
 #include "services/GPGSIds.hpp"
-#include "play/ColorCollapse.hpp"
-#include "platform/Text.hpp"
-#include "screens/StartGame.hpp"
-#include "tutorial/HoopMTutorial.hpp"
 
 namespace tolvane {
 
@@ -38,42 +35,7 @@ std::string decodeAscii(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-struct Band {
-    int atLeast;
-    const char* id;
-};
-// First match from the top; a score band sends only while the score lies inside it.
-constexpr Band kScoreBands[] = {
-    {200, GPGSIds::achievement_the_perfect_tolvaner},
-    {100, GPGSIds::achievement_tolvane_master},
-    {50, GPGSIds::achievement_tolvane_pro},
-    {10, GPGSIds::achievement_tolvane_beginner},
-};
-
-struct Exact {
-    float count;
-    const char* id;
-};
-constexpr Exact kPerfectCounts[] = {
-    {5.0f, GPGSIds::achievement_nice_shooter},
-    {10.0f, GPGSIds::achievement_skilled_shooter},
-    {20.0f, GPGSIds::achievement_shooting_master},
-    {50.0f, GPGSIds::achievement_the_perfect_shooter},
-};
-
 }  // namespace
-
-const char* PlayServicesManager::scoreAchievement(int score) {
-    for (const Band& b : kScoreBands)
-        if (score >= b.atLeast) return b.id;
-    return nullptr;
-}
-
-const char* PlayServicesManager::perfectAchievement(float perfectCount) {
-    for (const Exact& e : kPerfectCounts)
-        if (perfectCount == e.count) return e.id;
-    return nullptr;
-}
 
 tv::GameServicesClient* PlayServicesManager::client() const { return engine().services(); }
 
@@ -100,7 +62,7 @@ void PlayServicesManager::onStart() {
     if (live_ && live_ != this && &live_->engine() == &engine()) engine().world().destroy(live_->object().ref());
     live_ = this;
     Instance = object().getRef<PlayServicesManager>();
-    st = tv::findPartner<StartGame>(engine(), names::StartManager);
+    st = AchievementRules::findMenu(engine());
     Client* c = client();
     if (!c) return;
     Client::Configuration config;
@@ -259,27 +221,23 @@ void PlayServicesManager::SavedRead(Client::Status status, const std::vector<std
 
 void PlayServicesManager::signInGate() {
     // Once per launch (the intro raises the flag), when the menu stands still.
-    if (!st || st->entrance) return;
+    if (!st || !AchievementRules::menuStandsStill(*st)) return;
     tv::Store& store = engine().store();
     if (store.getInt(keys::ForLogIn, 0) != 1) return;
     store.setInt(keys::ForLogIn, 0);
     SignIn();
 }
+
 void PlayServicesManager::scoreRules() {
-    cL = tv::findPartner<ColorCollapse>(engine(), names::Player);
+    cL = AchievementRules::findJudge(engine());
     if (!cL) return;
     // The rules remember nothing: every frame in which one holds asks again.
-    if (cL->scoreText) {
-        if (const std::optional<int> shown = CloudSaveRecord::parseScore(cL->scoreText->text()))
-            if (const char* id = scoreAchievement(*shown)) UnlockAchivement(id);
-    }
-    if (const char* id = perfectAchievement(cL->perfectCount)) UnlockAchivement(id);
+    for (const char* id : AchievementRules::runUnlocks(*cL))
+        if (id) UnlockAchivement(id);
 }
 
 void PlayServicesManager::tutorialRule() {
-    const tv::Ref<HoopMTutorial> hoop = tv::findPartner<HoopMTutorial>(engine(), names::Hoop);
-    if (hoop && hoop->guidingTxt && hoop->guidingTxt->text() == kTutorialDone)
-        UnlockAchivement(GPGSIds::achievement_ready_to_start);
+    if (AchievementRules::tutorialCompleted(engine())) UnlockAchivement(GPGSIds::achievement_ready_to_start);
 }
 
 }  // namespace tolvane

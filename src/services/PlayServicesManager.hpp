@@ -45,14 +45,8 @@ public:
     void SavedRead(tv::GameServicesClient::Status status, const std::vector<std::uint8_t>& bytes);
     void SaveUpdate(tv::GameServicesClient::Status, const tv::GameServicesClient::SaveHandle&) {}
 
-    // The achievements the per-frame rules unlock, by shown score and perfect count;
-    // null where a rule unlocks nothing.
-    static const char* scoreAchievement(int score);
-    static const char* perfectAchievement(float perfectCount);
-
     static constexpr std::string_view kSaveName = "Best";
     static constexpr std::string_view kReadError = "There was en error restoring data";
-    static constexpr std::string_view kTutorialDone = "You Have Completed The Tutorial, Think You Are Ready?";
 
     std::string restoredData;
     tv::Ref<tv::Text> debugger;  // the scene may show one; nothing writes to it

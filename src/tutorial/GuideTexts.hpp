@@ -4,8 +4,9 @@
 namespace tolvane {
 
 // The guide text's contents. The content is the tutorial's state: the launcher decides
-// by it whether a tap shoots or starts the hand-over, and the achievement check looks
-// for the completion sentence, so these must match character for character.
+// by it whether a tap shoots or starts the hand-over, and the tutorial's achievement
+// (AchievementRules) looks for the completion sentence. Every reader spells them from
+// here, so a changed sentence changes for all of them.
 namespace guide {
 inline constexpr std::string_view TapToShoot = "Tap The Screen To Shoot The Arrow";
 inline constexpr std::string_view Great = "Great!";

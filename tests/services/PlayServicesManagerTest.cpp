@@ -12,7 +12,9 @@
 #include "services/GPGSIds.hpp"
 #include "support/SilentServices.hpp"
 #include "support/Harness.hpp"
+#include "tutorial/GuideTexts.hpp"
 #include "tutorial/HoopMTutorial.hpp"
+#include "tutorial/TutorialFixture.hpp"
 
 namespace tolvane {
 namespace {
@@ -84,9 +86,27 @@ TEST(TutorialRule, AsksEveryFrameTheExactSentenceShows) {
         h.frames(1);
     }
     EXPECT_EQ(client.unlocks[GPGSIds::achievement_ready_to_start], 0);
-    hoop->guidingTxt->setText(PlayServicesManager::kTutorialDone);
+    hoop->guidingTxt->setText(guide::Completed);
     h.frames(4);
     EXPECT_EQ(client.unlocks[GPGSIds::achievement_ready_to_start], 4);
+}
+
+// The tutorial's own words unlock it: played through, with no sentence given by the
+// test, so a sentence changed on one side only cannot pass.
+class TutorialPlayedThrough : public TutorialFixture {};
+
+TEST_F(TutorialPlayedThrough, UnlocksTheAchievementBeforeTheHandOver) {
+    auto counting = std::make_unique<CountingClient>();
+    CountingClient& client = *counting;
+    h.engine.setServices(std::move(counting));
+    h.engine.world().create(names::PlayServicesManager).add<PlayServicesManager>();
+    reachFirstShot();
+    tapField();
+    ASSERT_TRUE(h.until([&] { return hoop().secondTime && guideShown(); }));
+    clickColour(hoopColour());
+    tapField();
+    ASSERT_TRUE(h.until([&] { return client.unlocks.count(GPGSIds::achievement_ready_to_start) > 0; }));
+    EXPECT_EQ(h.scene(), scenes::Tutorial);
 }
 
 class Manager : public testing::Test {
