@@ -22,15 +22,14 @@ constexpr tv::Color kShadow{0, 0, 0, 110};
 void buildLoseScreen(tv::Engine& engine) {
     SceneKit kit(engine);
     auto& w = engine.world();
-    const float cx = kit.W * 0.5f;
 
     auto label = [&](const char* name, const char* content, float yDown, float font, tv::Color c) -> tv::Text& {
-        tv::GameObject& o = kit.ui(name, kit.fromTop(cx, kit.px(yDown)), {kit.px(900), kit.px(font * 1.3f)});
+        tv::GameObject& o = kit.ui(name, kit.at(540, yDown), {kit.px(900), kit.px(font * 1.3f)});
         return kit.text(o, content, font, c);
     };
     // Shadows come first so they draw beneath the numbers they copy.
     auto shadow = [&](const char* name, float yDown, float font) -> tv::Text& {
-        tv::GameObject& o = kit.ui(name, kit.fromTop(cx + kit.px(6), kit.px(yDown + 6)), {kit.px(900), kit.px(font * 1.3f)});
+        tv::GameObject& o = kit.ui(name, kit.at(546, yDown + 6), {kit.px(900), kit.px(font * 1.3f)});
         return kit.text(o, "", font, kShadow);
     };
 
@@ -46,7 +45,7 @@ void buildLoseScreen(tv::Engine& engine) {
     best.bold = true;
     tv::Text& bestTime = label("BestTime", "", 1150, 72, kGold);
 
-    tv::GameObject& badge = kit.ui("NewBest", kit.fromTop(kit.W - kit.px(210), kit.px(520)), {kit.px(230), kit.px(230)});
+    tv::GameObject& badge = kit.ui("NewBest", kit.at(870, 520), {kit.px(230), kit.px(230)});
     kit.image(badge, Art::get(engine, "ui.badge"), kGold);
     tv::GameObject& badgeText = kit.ui("NewBestText", {0, -kit.px(150), 0}, {kit.px(300), kit.px(70)}, &badge);
     kit.text(badgeText, "NEW BEST!", 52, kGold).bold = true;
@@ -57,14 +56,14 @@ void buildLoseScreen(tv::Engine& engine) {
     tv::Ref<loseManager> lm = managerObject.getRef<loseManager>();
 
     auto iconButton = [&](const char* name, const char* icon, float x, std::function<void()> action) -> tv::Button& {
-        tv::GameObject& o = kit.ui(name, kit.fromTop(x, kit.px(1520)), {kit.px(220), kit.px(220)});
+        tv::GameObject& o = kit.ui(name, kit.at(x, 1520), {kit.px(220), kit.px(220)});
         kit.image(o, Art::get(engine, icon));
         return kit.button(o, std::move(action));
     };
-    auto& home = iconButton("HomeButton", "ui.home", cx - kit.px(230), [lm] {
+    auto& home = iconButton("HomeButton", "ui.home", 310, [lm] {
         if (lm) lm->Home();
     });
-    auto& again = iconButton("PlayAgainButton", "ui.restart", cx + kit.px(230), [lm] {
+    auto& again = iconButton("PlayAgainButton", "ui.restart", 770, [lm] {
         if (lm) lm->PlayAgain();
     });
 

@@ -41,43 +41,44 @@ void buildMainMenu(tv::Engine& engine) {
     auto& start = manager.add<StartGame>();
     tv::Ref<StartGame> sg = manager.getRef<StartGame>();
 
-    tv::GameObject& mini = kit.ui(names::MiniBackG, kit.fromTop(kit.W * 0.5f, kit.px(1040)), {kit.px(1000), kit.px(760)});
+    tv::GameObject& mini = kit.ui(names::MiniBackG, kit.at(540, 1040), {kit.px(1000), kit.px(760)});
     kit.image(mini, Art::get(engine, "bg.darkgray"));
     // The small backdrop shows the one chosen in the settings.
     auto& passer = w.create("BackgroundPasser").add<BackgroundPasser>();
     passer.gray = Art::get(engine, "bg.gray");
     passer.darkGray = Art::get(engine, "bg.darkgray");
 
-    tv::GameObject& logo = kit.ui("Logo", kit.fromTop(kit.W * 0.5f, kit.px(300)), {kit.px(380), kit.px(380)});
+    tv::GameObject& logo = kit.ui("Logo", kit.at(540, 300), {kit.px(380), kit.px(380)});
     kit.image(logo, Art::get(engine, "ui.logo"));
     tv::GameObject& title = kit.ui("Title", {0, -kit.px(270), 0}, {kit.px(900), kit.px(150)}, &logo);
     kit.text(title, "TOLVANE", 130).bold = true;
 
     // The arrow picture in red, the Colour a new player meets first.
-    tv::GameObject& arrow = kit.ui("ArrowPicture", kit.fromTop(kit.W * 0.5f, kit.px(1580)), {kit.px(90), kit.px(306)});
+    tv::GameObject& arrow = kit.ui("ArrowPicture", kit.at(540, 1580), {kit.px(90), kit.px(306)});
     kit.image(arrow, Art::arrow(engine, 2));
 
     auto iconButton = [&](const char* name, const char* icon, float x, float yDown, float size,
                           std::function<void()> action) -> tv::Button& {
-        tv::GameObject& o = kit.ui(name, kit.fromTop(x, yDown), {kit.px(size), kit.px(size)});
+        tv::GameObject& o = kit.ui(name, kit.at(x, yDown), {kit.px(size), kit.px(size)});
         kit.image(o, Art::get(engine, icon));
         return kit.button(o, std::move(action));
     };
-    const float leftX = kit.px(250), rightX = kit.W - kit.px(250);
-    auto& startBtn = iconButton("StartButton", "ui.play", kit.W * 0.5f, kit.px(900), 300, [sg] {
+    // Design columns: the side icons stand 55 pixels clear of the Play circle.
+    constexpr float leftX = 250, midX = 540, rightX = 830;
+    auto& startBtn = iconButton("StartButton", "ui.play", midX, 900, 300, [sg] {
         if (sg) sg->StartG();
     });
-    auto& creditBtn = iconButton("CreditsButton", "ui.credits", leftX, kit.px(900), 170, [sg] {
+    auto& creditBtn = iconButton("CreditsButton", "ui.credits", leftX, 900, 170, [sg] {
         if (sg) sg->Credits();
     });
-    auto& settingsBtn = iconButton("SettingsButton", "ui.settings", rightX, kit.px(900), 170, [sg] {
+    auto& settingsBtn = iconButton("SettingsButton", "ui.settings", rightX, 900, 170, [sg] {
         if (sg) sg->OpenSettings();
     });
-    auto& achievementsBtn = iconButton("AchievementsButton", "ui.achievements", leftX, kit.px(1180), 170,
+    auto& achievementsBtn = iconButton("AchievementsButton", "ui.achievements", leftX, 1180, 170,
                                        [&engine] { withServices(engine, &PlayServicesManager::ShowAchivements); });
-    auto& leaderboardBtn = iconButton("LeaderboardButton", "ui.leaderboard", rightX, kit.px(1180), 170,
+    auto& leaderboardBtn = iconButton("LeaderboardButton", "ui.leaderboard", rightX, 1180, 170,
                                       [&engine] { withServices(engine, &PlayServicesManager::ShowLeaderBoard); });
-    auto& tutorialBtn = iconButton("TutorialButton", "ui.tutorial", kit.W * 0.5f, kit.px(1200), 170, [sg] {
+    auto& tutorialBtn = iconButton("TutorialButton", "ui.tutorial", midX, 1200, 170, [sg] {
         if (sg) sg->StartT();
     });
 

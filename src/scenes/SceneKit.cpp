@@ -1,12 +1,15 @@
 #include "scenes/SceneKit.hpp"
 
+#include <algorithm>
+
 namespace tolvane {
 
 SceneKit::SceneKit(tv::Engine& e)
     : engine(e),
       W(static_cast<float>(e.screenWidth())),
       H(static_cast<float>(e.screenHeight())),
-      k(static_cast<float>(e.screenHeight()) / 1920.0f) {}
+      k(std::min(W / 1080.0f, H / 1920.0f)),
+      ky(H / 1920.0f) {}
 
 tv::GameObject& SceneKit::object(std::string name, std::string tag, tv::Vec3 pos, tv::GameObject* parent) {
     tv::GameObject& o = engine.world().create(std::move(name), std::move(tag), tv::Space::World, parent);

@@ -17,18 +17,27 @@
 
 namespace tolvane {
 
-// Small helpers that keep the scene files reading like data. User-interface sizes
-// are given for a 1080 x 1920 design and scaled to the real screen by its height.
+// Small helpers that keep the scene files reading like data. User-interface layouts
+// are given for a 1080 x 1920 design. Sizes and horizontal distances scale by the
+// factor that fits the whole design on the screen, so a taller screen never widens a
+// row past its width; heights from the top or bottom scale by the screen's height, so
+// rows only spread apart there. Nothing that stands clear in the design meets on
+// another screen shape.
 class SceneKit {
 public:
     explicit SceneKit(tv::Engine& e);
 
     tv::Engine& engine;
-    const float W;  // screen width in pixels
-    const float H;  // screen height in pixels
-    const float k;  // design pixels to screen pixels
+    const float W;   // screen width in pixels
+    const float H;   // screen height in pixels
+    const float k;   // design pixels to screen pixels: sizes, fonts, horizontal distances
+    const float ky;  // design pixels to screen pixels: heights from the top or bottom
 
     float px(float design) const { return design * k; }
+    float py(float design) const { return design * ky; }
+    // A design point: x across the 1080-pixel design, centred on the screen; y from the
+    // design's top. In screen pixels, y up.
+    tv::Vec3 at(float x, float yDown) const { return {0.5f * W + (x - 540.0f) * k, H - yDown * ky, 0}; }
     // A point given from the screen's top (y down in the design) in screen pixels, y up.
     tv::Vec3 fromTop(float x, float yDown) const { return {x, H - yDown, 0}; }
 

@@ -17,6 +17,8 @@ namespace {
 constexpr float kTitleFont = 96, kLabelFont = 56, kSmallFont = 44;
 // Slider track in design pixels; the handle rides along it.
 constexpr float kTrackW = 620, kTrackH = 36, kHandle = 84;
+// The two backdrop swatches (300 wide) and their names, 100 design pixels apart.
+constexpr float kGrayX = 340, kDarkGrayX = 740;
 
 }  // namespace
 
@@ -37,7 +39,7 @@ void buildSettings(tv::Engine& engine) {
     tv::GameObject& scaler = kit.ui(names::Scaler, {kit.W * 0.5f, kit.H * 0.5f, 0}, {kit.W, kit.H});
     const float cx = kit.W * 0.5f;
     auto at = [&](float x, float yDown) {  // a design point as the panel's local position
-        return tv::Vec3{x - cx, (kit.H - kit.px(yDown)) - kit.H * 0.5f, 0};
+        return kit.at(x, yDown) - tv::Vec3{cx, kit.H * 0.5f, 0};
     };
     auto label = [&](const char* name, const char* content, float x, float yDown, float font, float width,
                      tv::TextAlign align = tv::TextAlign::Center) -> tv::Text& {
@@ -45,18 +47,18 @@ void buildSettings(tv::Engine& engine) {
         return kit.text(o, content, font, {255, 255, 255, 255}, align);
     };
 
-    tv::Text& t1 = label("TitleText", "Settings", cx, 170, kTitleFont, 900);
+    tv::Text& t1 = label("TitleText", "Settings", 540, 170, kTitleFont, 900);
     t1.bold = true;
-    tv::Text& t2 = label("EffectsText", "Effects volume", cx, 380, kLabelFont, 900);
-    tv::Text& t3 = label("ButtonsText", "Button volume", cx, 640, kLabelFont, 900);
-    tv::Text& t4 = label("MusicText", "Music", kit.px(300), 900, kLabelFont, 400);
-    tv::Text& t5 = label("BackdropText", "Backdrop", cx, 1080, kLabelFont, 900);
-    tv::Text& t6 = label("GrayText", "Gray", kit.px(340), 1400, kSmallFont, 360);
-    tv::Text& t7 = label("DarkGrayText", "Dark gray", kit.W - kit.px(340), 1400, kSmallFont, 360);
-    tv::Text& t8 = label("CloudText", "Cloud save", kit.px(480), 1560, kSmallFont, 420, tv::TextAlign::Left);
+    tv::Text& t2 = label("EffectsText", "Effects volume", 540, 380, kLabelFont, 900);
+    tv::Text& t3 = label("ButtonsText", "Button volume", 540, 640, kLabelFont, 900);
+    tv::Text& t4 = label("MusicText", "Music", 300, 900, kLabelFont, 400);
+    tv::Text& t5 = label("BackdropText", "Backdrop", 540, 1080, kLabelFont, 900);
+    tv::Text& t6 = label("GrayText", "Gray", kGrayX, 1400, kSmallFont, 360);
+    tv::Text& t7 = label("DarkGrayText", "Dark gray", kDarkGrayX, 1400, kSmallFont, 360);
+    tv::Text& t8 = label("CloudText", "Cloud save", 480, 1560, kSmallFont, 420, tv::TextAlign::Left);
 
     auto slider = [&](const char* name, float yDown, const char* iconName) {
-        tv::GameObject& o = kit.ui(name, at(cx + kit.px(60), yDown), {kit.px(kTrackW), kit.px(kHandle)}, &scaler);
+        tv::GameObject& o = kit.ui(name, at(600, yDown), {kit.px(kTrackW), kit.px(kHandle)}, &scaler);
         tv::GameObject& track = kit.ui(std::string(name) + "Track", {0, 0, 0}, {kit.px(kTrackW), kit.px(kTrackH)}, &o);
         kit.image(track, Art::get(engine, "ui.slider.track"));
         tv::GameObject& handle = kit.ui(std::string(name) + "Handle", {kit.px(kTrackW) * 0.5f, 0, 0},
@@ -67,14 +69,14 @@ void buildSettings(tv::Engine& engine) {
         s.addListener([h = handle.ref(), half](float v) {
             if (h) h->setLocalPosition({-half + 2.0f * half * v, 0, 0});
         });
-        tv::GameObject& icon = kit.ui(iconName, at(kit.px(150), yDown), {kit.px(110), kit.px(110)}, &scaler);
+        tv::GameObject& icon = kit.ui(iconName, at(150, yDown), {kit.px(110), kit.px(110)}, &scaler);
         kit.image(icon, Art::get(engine, "ui.level.strong"));
         return std::pair{o.getRef<tv::Slider>(), icon.getRef<tv::Image>()};
     };
     auto [effects, s1] = slider("EffectsSlider", 500, "EffectsLevel");
     auto [buttons, s2] = slider("ButtonsSlider", 760, "ButtonsLevel");
 
-    tv::GameObject& musicSwitch = kit.ui("MusicToggle", at(kit.W - kit.px(300), 900), {kit.px(200), kit.px(100)}, &scaler);
+    tv::GameObject& musicSwitch = kit.ui("MusicToggle", at(780, 900), {kit.px(200), kit.px(100)}, &scaler);
     kit.image(musicSwitch, Art::get(engine, "ui.toggle.on"));
     auto& toggle = musicSwitch.add<tv::Toggle>();
     toggle.addListener([img = musicSwitch.getRef<tv::Image>(), on = Art::get(engine, "ui.toggle.on"),
@@ -96,19 +98,19 @@ void buildSettings(tv::Engine& engine) {
         kit.image(o, Art::get(engine, sprite));
         return kit.button(o, std::move(onClick));
     };
-    choice("GrayChoice", "bg.gray", kit.px(340), action(&SettingsManager::Gray));
-    choice("DarkGrayChoice", "bg.darkgray", kit.W - kit.px(340), action(&SettingsManager::DarkGray));
+    choice("GrayChoice", "bg.gray", kGrayX, action(&SettingsManager::Gray));
+    choice("DarkGrayChoice", "bg.darkgray", kDarkGrayX, action(&SettingsManager::DarkGray));
 
-    tv::GameObject& cloud = kit.ui("CloudLogo", at(kit.px(170), 1560), {kit.px(140), kit.px(100)}, &scaler);
+    tv::GameObject& cloud = kit.ui("CloudLogo", at(170, 1560), {kit.px(140), kit.px(100)}, &scaler);
     kit.image(cloud, Art::get(engine, "ui.cloud.white"));
-    tv::GameObject& google = kit.ui("SignInButton", at(kit.W - kit.px(240), 1560), {kit.px(150), kit.px(150)}, &scaler);
+    tv::GameObject& google = kit.ui("SignInButton", at(840, 1560), {kit.px(150), kit.px(150)}, &scaler);
     kit.image(google, Art::get(engine, "ui.signin"));
     tv::Button& googleBtn = kit.button(google, action(&SettingsManager::LogToGoogleBtn));
 
-    tv::GameObject& status = kit.ui("UserStatus", at(kit.px(200), 1700), {kit.px(960), kit.px(80)}, &scaler);
+    tv::GameObject& status = kit.ui("UserStatus", at(200, 1700), {kit.px(960), kit.px(80)}, &scaler);
     tv::Text& t9 = kit.text(status, "", kSmallFont);
 
-    tv::GameObject& home = kit.ui("HomeButton", at(kit.px(130), 1830), {kit.px(130), kit.px(130)}, &scaler);
+    tv::GameObject& home = kit.ui("HomeButton", at(130, 1830), {kit.px(130), kit.px(130)}, &scaler);
     kit.image(home, Art::get(engine, "ui.home"));
     tv::Button& homeBtn = kit.button(home, action(&SettingsManager::ReturnHome));
 

@@ -8,6 +8,7 @@ namespace screens_test {
 // screen test starts and ends with it cleared, so no test reaches a dead world.
 struct ScreenHarness : testing_support::Harness {
     ScreenHarness() { tolvane::PlayServicesManager::Instance = {}; }
+    ScreenHarness(int w, int h) : Harness(w, h) { tolvane::PlayServicesManager::Instance = {}; }
     ~ScreenHarness() { tolvane::PlayServicesManager::Instance = {}; }
 };
 

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/Catalog.hpp"
+#include "platform/Button.hpp"
+#include "platform/Slider.hpp"
+#include "platform/Toggle.hpp"
+#include "screens/ScreenHarness.hpp"
+
+namespace {
+
+using namespace tolvane;
+
+struct Shape {
+    int w, h;
+};
+// The phone shapes the game supports, from the widest to the tallest.
+constexpr Shape kShapes[] = {{1080, 1440}, {1200, 1920}, {1200, 2000}, {1080, 1920},
+                             {1080, 2160}, {1080, 2220}, {720, 1480},  {1080, 2340}};
+
+struct Rect {
+    std::string name;
+    float left, right, bottom, top;
+};
+
+// Every control a finger can press, shown or hidden, in screen pixels.
+std::vector<Rect> controls(tv::Engine& e) {
+    std::vector<Rect> out;
+    for (tv::GameObject* o : e.world().ordered()) {
+        if (o->destroyed() || o->space() != tv::Space::Screen) continue;
+        if (!o->get<tv::Button>() && !o->get<tv::Slider>() && !o->get<tv::Toggle>()) continue;
+        const tv::Vec3 c = o->position();
+        const tv::Vec3 s = o->lossyScale();
+        const float hw = 0.5f * o->rectSize().x * std::fabs(s.x), hh = 0.5f * o->rectSize().y * std::fabs(s.y);
+        out.push_back({o->name(), c.x - hw, c.x + hw, c.y - hh, c.y + hh});
+    }
+    return out;
+}
+
+// Rectangles that share even an edge meet: a finger on the line could take either.
+bool meet(const Rect& a, const Rect& b) {
+    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+
+void expectApart(tv::Engine& e, const std::string& where) {
+    const std::vector<Rect> rs = controls(e);
+    ASSERT_GE(rs.size(), 1u) << where;
+    for (std::size_t i = 0; i < rs.size(); ++i)
+        for (std::size_t j = i + 1; j < rs.size(); ++j)
+            EXPECT_FALSE(meet(rs[i], rs[j])) << where << ": " << rs[i].name << " meets " << rs[j].name;
+}
+
+TEST(Layout, NoTwoControlsMeetOnAnySupportedScreen) {
+    struct Scene {
+        const char* name;
+        const char* pauseButton;  // the play scenes' panel slides out beside it
+    };
+    const Scene withControls[] = {{scenes::MainMenu, nullptr},   {scenes::Settings, nullptr},
+                                  {scenes::LoseScreen, nullptr}, {scenes::Credits, nullptr},
+                                  {scenes::ScoreMode, "pauseButton"}, {scenes::Tutorial, "PauseButton"}};
+    for (const Shape s : kShapes) {
+        for (const Scene& scene : withControls) {
+            const std::string where = std::string(scene.name) + " at " + std::to_string(s.w) + "x" + std::to_string(s.h);
+            screens_test::ScreenHarness h(s.w, s.h);
+            h.load(scene.name);
+            h.frames(150);  // past every entrance and fly-in
+            expectApart(h.engine, where);
+            if (!scene.pauseButton) continue;
+            h.click(scene.pauseButton);
+            h.frames(20);
+            expectApart(h.engine, where + ", paused");
+        }
+    }
+}
+
+}  // namespace
