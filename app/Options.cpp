@@ -51,7 +51,9 @@ std::string usage() {
            "                    folder, so data folders side by side share one cloud, like two phones)\n"
            "  --player ID       who signs in to the game services (default: the system user)\n"
            "  --player-name N   the name shown for that player (default: the player id)\n"
-           "  --verbose         debug lines on the terminal too\n"
+           "  --renderer NAME   draw with this SDL renderer (software, opengl, opengles2, ...; default auto:\n"
+           "                    accelerated where the GPU draws, else SDL's software renderer)\n"
+           "  --verbose         debug lines on the terminal too, such as the renderer chosen and why\n"
            "  --help            this text\n";
 }
 
@@ -137,6 +139,9 @@ bool parseOptions(int argc, const char* const argv[], Options& out, std::string&
         } else if (name == "--fps") {
             if (!takeValue("a rate")) return false;
             if (!parseCount(value, out.fps, 1000)) return bad("frames per second from 1 to 1000");
+        } else if (name == "--renderer") {
+            if (!takeValue("a renderer name")) return false;
+            out.renderer = value;
         } else if (name == "--screenshot") {
             if (!takeValue("a file name")) return false;
             out.screenshot = value;

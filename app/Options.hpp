@@ -19,6 +19,7 @@ struct Options {
     int fps = 60;               // headless frame rate
     std::string screenshot;
     bool verbose = false;
+    std::string renderer;  // an SDL render driver; empty: chosen at start
     // Game services: the shared "cloud" file and who signs in (default: the system user).
     std::string cloud;  // empty: tolvane-cloud.db beside the data folder
     std::string player;

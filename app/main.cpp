@@ -133,6 +133,7 @@ int run(tolvane::app::Options opt) {
         bc.windowWidth = opt.windowWidth;
         bc.windowHeight = opt.windowHeight;
         bc.keepLastFrame = !opt.screenshot.empty();
+        bc.renderer = opt.renderer;
         bc.log = &engine.log();
         backend = tv::SdlBackend::create(bc, &error);
         if (!backend) {

@@ -261,9 +261,7 @@ void floorFrame(benchmark::State& state, DrawnGame* d, bool window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The software path for both sides, and no sound card.
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
+    // The renderer a player gets (the game's own choice at start-up); no sound card.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     benchmark::Initialize(&argc, argv);
     DrawnGame offscreen(false);

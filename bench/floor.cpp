@@ -29,8 +29,10 @@ int main(int argc, char** argv) {
         r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
     } else {
         win = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 540, 960, SDL_WINDOW_RESIZABLE);
-        r = win ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
-        if (!r && win) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+        // The cheapest way SDL shows a frame on a machine without a GPU: its software
+        // renderer, presenting through X shared memory.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        r = win ? SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE) : nullptr;
         if (r) SDL_RenderSetLogicalSize(r, kW, kH);
     }
     if (!r) return 1;

@@ -19,8 +19,10 @@ b=$dir
 out=$(mktemp -d)
 trap 'rm -rf "$out"; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
-# The software path and no sound card, for the game and the floor alike.
-export SDL_FRAMEBUFFER_ACCELERATION=0 SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy
+# What a player gets: no SDL variables, so each program chooses its renderer itself.
+# SDL's dummy sound driver stands in for a sound card, for the game and the floor alike.
+unset SDL_FRAMEBUFFER_ACCELERATION SDL_RENDER_DRIVER SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
 if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
   Xvfb :99 -screen 0 1280x1024x24 >/dev/null 2>&1 &
   xvfb_pid=$!

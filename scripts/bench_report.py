@@ -30,7 +30,9 @@ w("# Performance\n")
 w("Written by `bash scripts/bench.sh` (Release build in `build-release/`); `--short` runs every benchmark once for CI and asserts nothing. "
   "Every comparison is a ratio taken within one run, A then B then A, against the mean of the two A figures.\n")
 w(f"Machine: {cpu or platform.processor()}, {ctx.get('num_cpus')} CPUs, load average {ctx.get('load_avg')}, {platform.system()} {platform.release()}. "
-  "Both sides of every drawing and start-up figure run with `SDL_FRAMEBUFFER_ACCELERATION=0`, `SDL_RENDER_DRIVER=software` and `SDL_AUDIODRIVER=dummy`; windows are 540 x 960 under Xvfb.\n")
+  "Every figure is the default configuration a player gets: no SDL variables in the environment, so the game chooses its renderer "
+  "itself (under Xvfb, whose GL is Mesa's llvmpipe, SDL's software renderer presenting through X shared memory), with "
+  "`SDL_AUDIODRIVER=dummy` standing in for a sound card; windows are 540 x 960.\n")
 
 empty = (ns(frame["EmptyFrame"]) + ns(frame["EmptyFrame/again"])) / 2
 w("## Logic and physics per frame (headless, 60 frames a second)\n")

@@ -10,9 +10,69 @@
 #include "Log.hpp"
 #include "DeferredAudioDevice.hpp"
 #include "SdlAudioDevice.hpp"
+#include "RendererChoice.hpp"
 #include "SdlRenderer.hpp"
 
 namespace tv {
+
+namespace {
+
+std::string driverNames() {
+    std::string out;
+    for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) != 0) continue;
+        if (!out.empty()) out += ", ";
+        out += info.name;
+    }
+    return out;
+}
+
+// The driver SDL would take for an accelerated window renderer: its first.
+std::string firstAccelerated() {
+    for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED)) return info.name;
+    }
+    return {};
+}
+
+// The GL renderer string of the system's GL, read from a context on a hidden window of
+// its own so the game's window never becomes a GL window when it is not drawn with GL.
+std::string probeGlRenderer() {
+    SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!w) return {};
+    std::string out;
+    if (SDL_GLContext c = SDL_GL_CreateContext(w)) {
+        using GetString = const unsigned char* (*)(unsigned);
+        constexpr unsigned kGlRenderer = 0x1F01;
+        if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+            if (const unsigned char* s = get(kGlRenderer)) out = reinterpret_cast<const char*>(s);
+        SDL_GL_DeleteContext(c);
+    }
+    SDL_DestroyWindow(w);
+    return out;
+}
+
+RendererChoice pickRenderer(const std::string& requested, Log* log) {
+    const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    std::string asked = requested;
+    if (!asked.empty() && asked != "auto" && SdlRenderer::driverIndex(asked) < 0) {
+        if (log)
+            log->error("there is no renderer named \"" + asked + "\" here (there are " + driverNames() +
+                       "); choosing one instead");
+        asked = "auto";
+    }
+    RendererChoice choice = chooseRenderer(asked, hint ? hint : "", firstAccelerated(), probeGlRenderer);
+    if (choice.driver == "software")
+        // SDL would otherwise copy the software renderer's frame through a texture of
+        // the accelerated renderer it just turned down; X shared memory costs far less.
+        // SDL_FRAMEBUFFER_ACCELERATION set by the player still wins.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return choice;
+}
+
+}  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, std::string* error) {
     // The mouse is finger 0 and touches are fingers 1+; SDL must not copy one into the
@@ -31,16 +91,18 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    const RendererChoice choice = pickRenderer(config.renderer, config.log);
     SdlRendererConfig rc;
     rc.log = config.log;
     rc.keepLastFrame = config.keepLastFrame;
+    rc.driver = choice.driver;
     b->renderer_ = SdlRenderer::forWindow(b->window_, config.screenWidth, config.screenHeight, rc, error);
     if (!b->renderer_) return nullptr;
     if (config.log) {
         SDL_RendererInfo info;
         if (SDL_GetRendererInfo(b->renderer_->sdl(), &info) == 0)
             config.log->debug(std::string("drawing with SDL's ") + info.name + " renderer" +
-                              (b->renderer_->vsync() ? ", vsync" : ", no vsync"));
+                              (b->renderer_->vsync() ? ", vsync" : ", no vsync") + " (" + choice.reason + ")");
     }
     // Without a real display (SDL's offscreen or dummy video) vsync is claimed but
     // waits for nothing.

@@ -22,6 +22,9 @@ struct SdlBackendConfig {
     std::string title = "Tolvane";
     bool keepLastFrame = false;  // for a screenshot at the end
     bool sound = true;
+    // An SDL render driver by name ("software", "opengl", ...); empty or "auto": chosen
+    // at start (SDL_RENDER_DRIVER, then the machine's own).
+    std::string renderer;
     Log* log = nullptr;
 };
 

@@ -141,10 +141,24 @@ void stamp(const SDL_Surface* src, SDL_Surface* dst, int x0, int y0) {
 
 }  // namespace
 
+int SdlRenderer::driverIndex(const std::string& name) {
+    for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && name == info.name) return i;
+    }
+    return -1;
+}
+
 std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window, int w, int h, const SdlRendererConfig& config,
                                                     std::string* error) {
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // By index: SDL would put SDL_RENDER_DRIVER before the flags asked for.
+    SDL_Renderer* r = nullptr;
+    if (config.driver != "software") {
+        const int index = config.driver.empty() ? -1 : driverIndex(config.driver);
+        r = SDL_CreateRenderer(window, index,
+                               index < 0 ? SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC : SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (!r) r = SDL_CreateRenderer(window, driverIndex("software"), SDL_RENDERER_SOFTWARE);
     if (!r) {
         if (error) *error = std::string("cannot create a renderer: ") + SDL_GetError();
         return nullptr;

@@ -27,6 +27,8 @@ struct SdlRendererConfig {
     // Windows only: draw each frame into a texture of the game's size so a screenshot
     // can be taken after the frame was shown (costs one full-screen copy per frame).
     bool keepLastFrame = false;
+    // Windows only: the SDL render driver to draw with; empty: SDL's first accelerated.
+    std::string driver;
 };
 
 // The engine's renderer on SDL_Renderer. Game pixels (origin bottom left, y up) are
@@ -34,13 +36,15 @@ struct SdlRendererConfig {
 class SdlRenderer final : public Renderer {
 public:
     // On a window: the game's screen is letterboxed into the window at any window size,
-    // and SDL maps mouse coordinates to game pixels. Accelerated with vsync if the
-    // system has it, else software. Null (with the reason in error) on failure.
+    // and SDL maps mouse coordinates to game pixels. The config's driver (with vsync
+    // where it has it), else software. Null (with the reason in error) on failure.
     static std::unique_ptr<SdlRenderer> forWindow(SDL_Window* window, int w, int h, const SdlRendererConfig& config = {},
                                                   std::string* error = nullptr);
     // In memory, without a window or a video driver.
     static std::unique_ptr<SdlRenderer> offscreen(int w, int h, const SdlRendererConfig& config = {},
                                                   std::string* error = nullptr);
+    // SDL's index of a render driver by name; -1 when this SDL has none of that name.
+    static int driverIndex(const std::string& name);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;

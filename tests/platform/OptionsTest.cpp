@@ -55,6 +55,7 @@ TEST(Options, AcceptsEveryOptionInBothSpellings) {
         {{"--fps", "30"}, [](const Options& o) { return o.fps == 30; }, "fps"},
         {{"--screenshot", "out.png"}, [](const Options& o) { return o.screenshot == "out.png"; }, "screenshot"},
         {{"--verbose"}, [](const Options& o) { return o.verbose; }, "verbose"},
+        {{"--renderer", "software"}, [](const Options& o) { return o.renderer == "software"; }, "renderer"},
         {{"--help"}, [](const Options& o) { return o.help; }, "help"},
         {{"--record", "a.rec"}, [](const Options& o) { return o.record == "a.rec"; }, "record"},
         {{"--replay", "a.rec"}, [](const Options& o) { return o.replay == "a.rec"; }, "replay"},
@@ -78,7 +79,7 @@ TEST(Options, RejectsBadCommandLinesWithOneLineNamingTheOption) {
         {"--fps", "10000"},      {"--seed", "abc"},      {"--seed", "-1"},         {"--seed", "1e3"},
         {"--autoplay", "0"},     {"--autoplay", "x"},    {"--record"},             {"--scene="},
         {"--headless=yes"},      {"--bogus"},            {"stray"},                {"-x"},
-        {"--record", "a", "--replay", "b"},
+        {"--record", "a", "--replay", "b"}, {"--renderer"},
     };
     for (const auto& args : cases) {
         Options o;
@@ -96,7 +97,7 @@ TEST(Options, RejectsBadCommandLinesWithOneLineNamingTheOption) {
 TEST(Options, HelpListsEveryOption) {
     const std::string text = tolvane::app::usage();
     for (const char* name : {"--size", "--window", "--data-dir", "--seed", "--scene", "--headless", "--frames", "--fps",
-                             "--screenshot", "--record", "--replay", "--autoplay", "--verbose", "--help"})
+                             "--screenshot", "--record", "--replay", "--autoplay", "--renderer", "--verbose", "--help"})
         EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
