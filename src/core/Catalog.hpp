@@ -7,6 +7,7 @@ namespace tolvane {
 namespace keys {
 inline constexpr const char* Score = "Score";             // int: the run that just ended
 inline constexpr const char* Time = "Time";               // text: that run's Time text
+inline constexpr const char* LossCause = "LossCause";     // int: why that run ended (LossCause.hpp)
 inline constexpr const char* Best = "Best";               // text of decimal digits
 inline constexpr const char* BestTime = "BestTime";       // text: Time text of the best
 inline constexpr const char* CameFromTuto = "CameFromTuto";  // int 0/1

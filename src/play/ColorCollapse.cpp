@@ -49,6 +49,7 @@ void ColorCollapse::onStart() {
     firstPos = plusTxt ? plusTxt->object().position() : tv::Vec3{};
     time = time2 = time3 = 0;
     alreadyHappened = plus = center = loseGame = hittedSide = hittedTop = wrongColor = false;
+    cause_ = LossCause::Unknown;
     if (plusTxt) plusTxt->setText("+1");
     if (top)
         if (auto* fx = top->get<tv::AudioSource>()) fx->volume = 0.8f;
@@ -72,10 +73,12 @@ void ColorCollapse::onTriggerEnter(tv::Collider& other) {
         ringRule();
     } else if ((tag == tags::SideHoop || tag == tags::SideHoop2) && inPlay() && hoopM && hoopM->canBeHitted) {
         hittedSide = true;
+        failed(LossCause::SidePost);
         playEffect(hitSide);
     } else if (tag == tags::Top && mainHoop && mainHoop->JumpForce != 0.0f) {
         playEffect(hitTop);
         hittedTop = true;
+        failed(LossCause::TopOfScreen);
     }
 }
 
@@ -144,6 +147,7 @@ void ColorCollapse::onFixedUpdate() {
         // Asked again on every step until the new scene replaces this one.
         e.store().setInt(keys::Score, score);
         e.store().setString(keys::Time, timer ? timer->text() : std::string());
+        e.store().setInt(keys::LossCause, static_cast<int>(lossCause()));
         e.loadScene(scenes::LoseScreen);
     }
 
@@ -188,6 +192,7 @@ void ColorCollapse::onFixedUpdate() {
 
 void ColorCollapse::Loose() {
     wrongColor = true;
+    failed(LossCause::WrongColour);
     setMusicVolume(0.5f);
     if (!top) return;
     if (auto* fx = top->get<tv::AudioSource>()) {
@@ -195,6 +200,10 @@ void ColorCollapse::Loose() {
         fx->volume = 1.0f;
         fx->play();
     }
+}
+
+void ColorCollapse::failed(LossCause why) {
+    if (cause_ == LossCause::Unknown) cause_ = why;
 }
 
 void ColorCollapse::playEffect(const tv::AudioClip* clip) {

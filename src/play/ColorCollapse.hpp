@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/Component.hpp"
 #include "platform/Handle.hpp"
+#include "core/LossCause.hpp"
 #include "platform/Math.hpp"
 
 namespace tv {
@@ -53,6 +54,8 @@ public:
     void Loose();
 
     int currentScore() const { return score; }
+    // The first failure of the run; a run that ends without one lost its hoop.
+    LossCause lossCause() const { return cause_ == LossCause::Unknown ? LossCause::HoopSank : cause_; }
 
 private:
     bool inPlay() const { return !hittedSide && !hittedTop && !wrongColor; }
@@ -63,6 +66,7 @@ private:
     void drop();
     void setMusicVolume(float v);
     void showGain(const char* text);
+    void failed(LossCause why);
 
     tv::ObjectRef ohYeah;
     tv::ObjectRef top;
@@ -76,6 +80,7 @@ private:
     int formerScore = 0;
     int rnd = 0;
     bool alreadyHappened = false;
+    LossCause cause_ = LossCause::Unknown;
 };
 
 }  // namespace tolvane

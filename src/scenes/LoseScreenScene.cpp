@@ -33,19 +33,20 @@ void buildLoseScreen(tv::Engine& engine) {
         return kit.text(o, "", font, kShadow);
     };
 
-    label("GameOverLabel", "GAME OVER", 230, 110, kWhite).bold = true;
-    label("ScoreLabel", "SCORE", 420, 64, kLabel);
-    tv::Text& scoreShadow = shadow("ScoreShadow", 560, 180);
-    tv::Text& score = label("ScoreText", "0", 560, 180, kWhite);
+    label("GameOverLabel", "GAME OVER", 200, 110, kWhite).bold = true;
+    tv::Text& cause = label("LossCauseText", "", 305, 48, kLabel);
+    label("ScoreLabel", "SCORE", 445, 64, kLabel);
+    tv::Text& scoreShadow = shadow("ScoreShadow", 585, 180);
+    tv::Text& score = label("ScoreText", "0", 585, 180, kWhite);
     score.bold = true;
-    tv::Text& scoreTime = label("ScoreTime", "", 700, 72, kWhite);
+    tv::Text& scoreTime = label("ScoreTime", "", 720, 72, kWhite);
     label("BestLabel", "BEST", 900, 64, kLabel);
     tv::Text& bestShadow = shadow("BestShadow", 1030, 140);
     tv::Text& best = label("BestText", "0", 1030, 140, kGold);
     best.bold = true;
     tv::Text& bestTime = label("BestTime", "", 1150, 72, kGold);
 
-    tv::GameObject& badge = kit.ui("NewBest", kit.at(870, 520), {kit.px(230), kit.px(230)});
+    tv::GameObject& badge = kit.ui("NewBest", kit.at(870, 545), {kit.px(230), kit.px(230)});
     kit.image(badge, Art::get(engine, "ui.badge"), kGold);
     tv::GameObject& badgeText = kit.ui("NewBestText", {0, -kit.px(150), 0}, {kit.px(300), kit.px(70)}, &badge);
     kit.text(badgeText, "NEW BEST!", 52, kGold).bold = true;
@@ -87,6 +88,12 @@ void buildLoseScreen(tv::Engine& engine) {
     manager.homeBtn = home.object().getRef<tv::Button>();
     manager.refreshBtn = again.object().getRef<tv::Button>();
     manager.audMix = &engine.audio().mixer();
+    manager.causeTxt = cause.object().getRef<tv::Text>();
+    // Said the way a player saw it happen.
+    manager.causeLines[static_cast<std::size_t>(LossCause::WrongColour)] = "The arrow had the wrong color";
+    manager.causeLines[static_cast<std::size_t>(LossCause::SidePost)] = "The arrow hit the side of the hoop";
+    manager.causeLines[static_cast<std::size_t>(LossCause::TopOfScreen)] = "The arrow missed and hit the top";
+    manager.causeLines[static_cast<std::size_t>(LossCause::HoopSank)] = "The hoop sank before you hit it";
 }
 
 }  // namespace tolvane

@@ -35,6 +35,8 @@ void loseManager::onStart() {
     firstTime = 0;
     timm = e.store().getString(keys::Time);
     if (scoreTime) scoreTime->setText(timm);
+    const int cause = e.store().getInt(keys::LossCause);
+    if (causeTxt) causeTxt->setText(cause >= 0 && cause < kLossCauseCount ? causeLines[static_cast<std::size_t>(cause)] : "");
     sound_ = object().getRef<tv::AudioSource>();
     music_ = tv::findPartner<tv::AudioSource>(e, names::MusicManager);
 }

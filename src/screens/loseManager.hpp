@@ -1,6 +1,8 @@
 #pragma once
+#include <array>
 #include <string>
 
+#include "core/LossCause.hpp"
 #include "platform/AudioSource.hpp"
 #include "platform/Button.hpp"
 #include "platform/Component.hpp"
@@ -31,6 +33,9 @@ public:
     tv::Ref<tv::Button> homeBtn;
     tv::Ref<tv::Button> refreshBtn;
     tv::AudioMixer* audMix = nullptr;
+    // One short line on why the run ended, by cause; an unknown cause shows none.
+    tv::Ref<tv::Text> causeTxt;
+    std::array<std::string, kLossCauseCount> causeLines{};
 
 private:
     void newBestEffect();

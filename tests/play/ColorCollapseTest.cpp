@@ -1,4 +1,5 @@
 #include "play/ScoreModeFixture.hpp"
+#include "services/PlayServicesManager.hpp"
 
 namespace {
 
@@ -156,6 +157,43 @@ TEST_F(ScoreModeRun, LostRunStoresScoreAndTimeAndAsksForTheResultScreen) {
         EXPECT_EQ(h.engine.store().getString(keys::Time).substr(0, 4), "00:0") << path;
         EXPECT_EQ(h.engine.store().getString(keys::Time).size(), 8u) << path;
     }
+}
+
+TEST_F(ScoreModeRun, EveryLossTellsItsCauseOnTheResultScreen) {
+    // Real contacts end the run; the result screen then names the first failure.
+    struct Case {
+        const char* name;
+        std::vector<const char*> contacts;  // "wrong", "post", "top"; none: the hoop sinks
+        LossCause cause;
+        const char* word;  // what the line must speak of
+    } cases[] = {
+        {"wrong Colour", {"wrong"}, LossCause::WrongColour, "color"},
+        {"side post", {"post"}, LossCause::SidePost, "side"},
+        {"top", {"top"}, LossCause::TopOfScreen, "top"},
+        {"hoop sank", {}, LossCause::HoopSank, "sank"},
+        {"wrong Colour, then the top", {"wrong", "top"}, LossCause::WrongColour, "color"},
+    };
+    for (const Case& c : cases) {
+        PlayServicesManager::Instance = {};
+        playing();
+        lift();
+        for (const std::string contact : c.contacts) {
+            if (contact == "wrong") {
+                mismatchArrow();
+                judge->onTriggerEnter(part(hoopObj(), tags::Center));
+            } else if (contact == "post") {
+                judge->onTriggerEnter(part(hoopObj(), tags::SideHoop));
+            } else {
+                judge->onTriggerEnter(*h.find("topCollider")->get<tv::Collider>());
+            }
+        }
+        if (c.contacts.empty()) hoopObj().setPosition({0, bottomY() - 0.01f, 0});
+        ASSERT_TRUE(h.until([&] { return h.scene() == scenes::LoseScreen; }, 3000)) << c.name;
+        EXPECT_EQ(h.engine.store().getInt(keys::LossCause), static_cast<int>(c.cause)) << c.name;
+        const std::string line = h.get<tv::Text>("LossCauseText")->text();
+        EXPECT_NE(line.find(c.word), std::string::npos) << c.name << ": " << line;
+    }
+    PlayServicesManager::Instance = {};
 }
 
 }  // namespace

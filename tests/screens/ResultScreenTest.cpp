@@ -158,4 +158,16 @@ TEST_F(ResultScreen, HomeEndsTheMusicAndPlayAgainKeepsIt) {
     }
 }
 
+TEST_F(ResultScreen, ACauseItDoesNotKnowShowsNoLine) {
+    // A hand-edited or missing cause says nothing rather than something false.
+    for (const int stored : {0, -1, 5, 99}) {
+        h.engine.store().setInt(keys::LossCause, stored);
+        visit(3, "00:10:04");
+        EXPECT_EQ(text("LossCauseText"), "") << stored;
+    }
+    h.engine.store().setInt(keys::LossCause, 4);
+    visit(3, "00:10:04");
+    EXPECT_NE(text("LossCauseText"), "");
+}
+
 }  // namespace
