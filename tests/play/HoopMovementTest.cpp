@@ -4,6 +4,7 @@
 #include "core/Adjust.hpp"
 #include "play/ScoreModeFixture.hpp"
 #include "play/changeDirection.hpp"
+#include "support/ScreenShape.hpp"
 
 namespace {
 
@@ -68,12 +69,9 @@ TEST_F(ScoreModeRun, AStoppedHoopRespawnsAtAnEntryPointWithANewSpeedAndColour) {
 
 // From either entry the hoop crosses the whole screen and turns only at the far wall,
 // just out of sight, on every screen shape.
-struct Shape {
-    int w, h;
-};
-class EntryTurn : public ScoreModeRun, public ::testing::WithParamInterface<Shape> {
+class EntryTurn : public ScoreModeRun, public ::testing::WithParamInterface<testing_support::ScreenShape> {
 public:
-    EntryTurn() : ScoreModeRun(GetParam().w, GetParam().h) {}
+    EntryTurn() : ScoreModeRun(GetParam().width, GetParam().height) {}
 };
 
 TEST_P(EntryTurn, AHoopFromEitherEntryTurnsOnlyAtTheFarBoundary) {
@@ -92,8 +90,10 @@ TEST_P(EntryTurn, AHoopFromEitherEntryTurnsOnlyAtTheFarBoundary) {
     }
 }
 
+using testing_support::ScreenShape;
 INSTANTIATE_TEST_SUITE_P(Screens, EntryTurn,
-                         ::testing::Values(Shape{1080, 1920}, Shape{1080, 2220}, Shape{1200, 2000}, Shape{1080, 2160}));
+                         ::testing::Values(ScreenShape{1080, 1920}, ScreenShape{1080, 2220}, ScreenShape{1200, 2000}, ScreenShape{1080, 2160}),
+                         testing_support::shapeName);
 
 TEST_F(ScoreModeRun, SecondHoopComesFromTenOnlyWithTheRightEntryAndNeverTwiceInARow) {
     playing();

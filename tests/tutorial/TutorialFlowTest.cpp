@@ -2,19 +2,18 @@
 
 #include "core/Adjust.hpp"
 #include "platform/Collider.hpp"
+#include "support/ScreenShape.hpp"
 #include "tutorial/GuideTexts.hpp"
 
 namespace {
 
 using namespace tolvane;
 
-struct Screen {
-    int width, height;
-};
+using testing_support::ScreenShape;
 
 // Known and unknown screen shapes: the fitting places the walls, hoop and arrow
 // differently on each, and the walk must hold on all of them.
-class WalkTest : public TutorialFixture, public ::testing::WithParamInterface<Screen> {
+class WalkTest : public TutorialFixture, public ::testing::WithParamInterface<ScreenShape> {
 protected:
     WalkTest() : TutorialFixture(GetParam().width, GetParam().height) {}
 };
@@ -69,7 +68,9 @@ TEST_P(WalkTest, PlayerWalksThroughToAScoredRun) {
     EXPECT_EQ(h.find(names::Player)->position(), h.get<Adjust>(names::ScreenScaller)->playerTransform);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WalkTest, ::testing::Values(Screen{1080, 1920}, Screen{1080, 2220}, Screen{1200, 2000}, Screen{1536, 2048}));
+INSTANTIATE_TEST_SUITE_P(Screens, WalkTest,
+                         ::testing::Values(ScreenShape{1080, 1920}, ScreenShape{1080, 2220}, ScreenShape{1200, 2000}, ScreenShape{1536, 2048}),
+                         testing_support::shapeName);
 
 // Every content but the two shooting texts refuses a tap, even with the hoop in place;
 // the start text starts the hand-over instead and never arms the launcher.
@@ -188,7 +189,8 @@ TEST_P(CountdownTest, WindowAndLock) {
     EXPECT_EQ(arrowSprite(), Art::arrow(h.engine, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, CountdownTest, ::testing::Values(100, 61));
+INSTANTIATE_TEST_SUITE_P(Limits, CountdownTest, ::testing::Values(100, 61),
+                         [](const ::testing::TestParamInfo<int>& i) { return "limit_" + std::to_string(i.param); });
 
 TEST_F(TutorialFixture, MatchingHitStopsHoopAndIgnoresOtherTagsAndRestingArrow) {
     reachFirstShot();
