@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in fuzz/ with clang and runs each for a bounded time.
+# Builds the libFuzzer targets in fuzz/ with clang (CMake's TOLVANE_FUZZ) and runs each
+# for a bounded time.
 #   scripts/fuzz.sh [SECONDS_EACH]     (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,15 +11,12 @@ if ! command -v clang++ >/dev/null; then
   else echo "fuzz: needs clang++ (apt-get install clang)" >&2; exit 1; fi
 fi
 out=${FUZZ_DIR:-build-fuzz}
-mkdir -p "$out"
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc)
-declare -A sources=(
-  [CloudRecordFuzz]="src/services/CloudSaveRecord.cpp src/core/TimeText.cpp"
-  [ReplayFuzz]="src/platform/Replay.cpp"
-)
-for target in "${!sources[@]}"; do
-  # shellcheck disable=SC2086
-  clang++ "${flags[@]}" "fuzz/$target.cpp" ${sources[$target]} -o "$out/$target"
+targets=()
+for src in fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_FUZZ=ON \
+  -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF -DTOLVANE_WERROR=ON >/dev/null
+cmake --build "$out" -j "$(nproc)" --target "${targets[@]}"
+for target in "${targets[@]}"; do
   mkdir -p "$out/$target.corpus"
   cp -n fuzz/seeds/"$target"/* "$out/$target.corpus/" 2>/dev/null || true
   "$out/$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$out/$target.corpus" 2>"$out/$target.log" ||

@@ -53,14 +53,7 @@ public:
     bool done() const { return static_cast<int>(runs_.size()) >= config_.runs; }
 
     const std::vector<Run>& runs() const { return runs_; }
-    const std::map<std::string, int>& scenesVisited() const { return visits_; }
     int stuckScenes() const { return stuck_; }
-    // Objects alive and the process's resident memory (bytes) when the tenth and the
-    // last result screens appeared.
-    std::size_t liveAtTenth() const { return liveAtTenth_; }
-    std::size_t liveAtLast() const { return liveAtLast_; }
-    std::size_t memoryAtTenth() const { return memAtTenth_; }
-    std::size_t memoryAtLast() const { return memAtLast_; }
     std::string summary() const;
 
     static std::size_t residentBytes();
@@ -103,6 +96,8 @@ private:
     bool reported_ = false;
     int step_ = 0;  // how far through a visit of the settings
 
+    // Objects alive and the process's resident memory (bytes) when the tenth and the last
+    // result screens appeared, for the summary.
     std::size_t liveAtTenth_ = 0, liveAtLast_ = 0, memAtTenth_ = 0, memAtLast_ = 0;
 };
 

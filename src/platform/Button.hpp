@@ -15,7 +15,6 @@ public:
     void click() const {
         for (const auto& l : listeners_) l();
     }
-    std::size_t listenerCount() const { return listeners_.size(); }
     bool interactable = true;
 
 private:

@@ -1,7 +1,6 @@
 #include "Engine.hpp"
 
 #include <algorithm>
-#include <cassert>
 
 #include "Backend.hpp"
 #include "Button.hpp"
@@ -89,14 +88,6 @@ void Engine::runStarts() {
         }
     }
     startsEpoch_ = epoch;
-}
-
-bool Engine::runBackendFrame() {
-    assert(backend_);
-    if (!backend_->poll(input_)) return false;
-    if (backend_->takeFocusLost()) reportFocusLost();
-    runFrame(backend_->frameSeconds());
-    return true;
 }
 
 void Engine::runFrame(double frameSeconds) {

@@ -91,8 +91,6 @@ public:
 
     // One frame with the given duration in seconds (the caller's clock).
     void runFrame(double frameSeconds);
-    // Polls the backend and runs one frame; false once the window was closed.
-    bool runBackendFrame();
 
     // Called with the name of a component whose partner is missing; logs once.
     void warnOnce(std::string_view what);

@@ -89,10 +89,6 @@ float Physics::sweep(const Collider& a, Vec2 a0, Vec2 a1, const Collider& b, Vec
                        b.halfExtents(), b0, b1);
 }
 
-bool Physics::overlapping(const Collider& a, Vec2 ac, const Collider& b, Vec2 bc) {
-    return sweep(a, ac, ac, b, bc, bc) == 0.0f;
-}
-
 void Physics::add(Collider* c) {
     Entry e{};
     e.collider = c;

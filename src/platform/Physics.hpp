@@ -29,15 +29,12 @@ public:
     void add(Rigidbody* b) { bodies_.push_back(b); }
     void remove(Rigidbody* b);
 
-    std::size_t overlapCount() const { return current_.size(); }
-    std::size_t colliderCount() const { return entries_.size(); }
     // Narrow-phase tests run by the last step; shows the broad phase at work.
     std::size_t lastPairTests() const { return pairTests_; }
 
     // Time of first overlap (0..1) of shape a moving a0->a1 against shape b moving
     // b0->b1; negative when they never overlap. Exposed for tests.
     static float sweep(const Collider& a, Vec2 a0, Vec2 a1, const Collider& b, Vec2 b0, Vec2 b1);
-    static bool overlapping(const Collider& a, Vec2 ac, const Collider& b, Vec2 bc);
 
 private:
     struct Entry {

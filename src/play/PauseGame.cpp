@@ -81,7 +81,7 @@ void PauseGame::onUpdate() {
 }
 
 void PauseGame::paused() {
-    if (ranger <= 99) {
+    if (ranger < kDarkest) {
         ranger = static_cast<std::uint8_t>(ranger + kDarkStep);
         setDarkener();
     }

@@ -32,8 +32,6 @@ public:
     bool ColorMatch() const;
     void Loose();
 
-    int stoppedSteps() const { return time2; }
-
 private:
     void play(const tv::AudioClip* clip);
 
