@@ -180,8 +180,8 @@ bool SdlBackend::poll(Input& input) {
 }
 
 void SdlBackend::handle(const SDL_Event& e, Input& input) {
-    const float w = static_cast<float>(config_.screenWidth);
-    const float h = static_cast<float>(config_.screenHeight);
+    // Window points to game pixels through the letterbox.
+    auto game = [&](float x, float y) { return renderer_->windowToGame(x, y); };
     switch (e.type) {
         case SDL_QUIT:
             quit_ = true;
@@ -202,30 +202,29 @@ void SdlBackend::handle(const SDL_Event& e, Input& input) {
         case SDL_APP_WILLENTERBACKGROUND:
             focusLost_ = true;
             break;
-        // With a logical size set, SDL has already mapped mouse coordinates to game
-        // pixels (top-left origin).
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
             mouseDown_ = true;
-            input.fingerDown(0, {static_cast<float>(e.button.x), h - static_cast<float>(e.button.y)});
+            input.fingerDown(0, game(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
         case SDL_MOUSEMOTION:
             if (!mouseDown_ || e.motion.which == SDL_TOUCH_MOUSEID) break;
-            input.fingerMove(0, {static_cast<float>(e.motion.x), h - static_cast<float>(e.motion.y)});
+            input.fingerMove(0, game(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button != SDL_BUTTON_LEFT || !mouseDown_ || e.button.which == SDL_TOUCH_MOUSEID) break;
             mouseDown_ = false;
-            input.fingerUp(0, {static_cast<float>(e.button.x), h - static_cast<float>(e.button.y)});
+            input.fingerUp(0, game(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
-        // Finger coordinates arrive normalised to the letterboxed screen (SDL's renderer
-        // maps them through its viewport), so they scale straight to game pixels.
+        // Finger coordinates arrive normalised to the window.
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             const int slot = fingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
             if (slot < 0) break;
-            const Vec2 p{e.tfinger.x * w, h - e.tfinger.y * h};
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            const Vec2 p = game(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
             if (e.type == SDL_FINGERDOWN) {
                 input.fingerDown(slot + 1, p);
             } else if (e.type == SDL_FINGERMOTION) {

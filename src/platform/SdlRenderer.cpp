@@ -163,7 +163,6 @@ std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window, int w, i
         if (error) *error = std::string("cannot create a renderer: ") + SDL_GetError();
         return nullptr;
     }
-    SDL_RenderSetLogicalSize(r, w, h);
     std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, nullptr, w, h, config));
     out->window_ = window;
     SDL_RendererInfo info;
@@ -175,6 +174,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window, int w, i
         out->frame_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (out->frame_) SDL_SetTextureScaleMode(out->frame_, SDL_ScaleModeLinear);
     }
+    out->updateOutput();
     return out;
 }
 
@@ -192,7 +192,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int w, int h, const SdlRende
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, int w, int h, const SdlRendererConfig& config)
-    : r_(r), surface_(surface), log_(config.log), w_(w), h_(h) {
+    : r_(r), surface_(surface), log_(config.log), w_(w), h_(h), outW_(w), outH_(h) {
     spriteTextures_.reserve(256);
     texts_.reserve(256);
     fonts_.reserve(16);
@@ -258,21 +258,98 @@ TTF_Font* SdlRenderer::font(int px, bool bold) {
     return f;
 }
 
+SdlRenderer::Fit SdlRenderer::fitInto(int outW, int outH) const {
+    Fit f;
+    f.scale = std::min(static_cast<float>(outW) / static_cast<float>(w_), static_cast<float>(outH) / static_cast<float>(h_));
+    if (!(f.scale > 0.0f)) f.scale = 1.0f;
+    f.x = std::round(0.5f * (static_cast<float>(outW) - f.scale * static_cast<float>(w_)));
+    f.y = std::round(0.5f * (static_cast<float>(outH) - f.scale * static_cast<float>(h_)));
+    return f;
+}
+
+void SdlRenderer::updateOutput() {
+    // Offscreen, and into the kept frame, the target is the game's screen itself.
+    if (!window_ || frame_) return;
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(r_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+    if (ow == outW_ && oh == outH_) return;
+    outW_ = ow;
+    outH_ = oh;
+    const Fit f = fitInto(ow, oh);
+    // A new size (a resize, or the window moved to a display of another scale): the
+    // copies made for the old one would never be drawn again.
+    if (f.scale != fit_.scale) dropCopies();
+    fit_ = f;
+}
+
+void SdlRenderer::dropCopies() {
+    for (auto& slot : spriteTextures_)
+        for (Scaled& sc : slot.scaled) {
+            if (sc.texture) SDL_DestroyTexture(sc.texture);
+            sc = Scaled{};
+        }
+    for (auto& [id, slot] : bigIds_)
+        for (Scaled& sc : slot.scaled) {
+            if (sc.texture) SDL_DestroyTexture(sc.texture);
+            sc = Scaled{};
+        }
+    for (auto& [id, e] : texts_) e.built = false;
+}
+
+Vec2 SdlRenderer::windowToGame(float x, float y) const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    if (SDL_GetRendererOutputSize(r_, &ow, &oh) != 0 || ww <= 0 || wh <= 0) {
+        ww = ow = w_;
+        wh = oh = h_;
+    }
+    // Window coordinates are points; on a high-density display a point is several pixels.
+    const float px = x * static_cast<float>(ow) / static_cast<float>(ww);
+    const float py = y * static_cast<float>(oh) / static_cast<float>(wh);
+    const Fit f = fitInto(ow, oh);
+    return {(px - f.x) / f.scale, static_cast<float>(h_) - (py - f.y) / f.scale};
+}
+
+void SdlRenderer::toTarget(Vec2 center, float w, float h, SDL_FRect& out) const {
+    const float s = fit_.scale;
+    out = {fit_.x + (center.x - 0.5f * w) * s, fit_.y + (static_cast<float>(h_) - center.y - 0.5f * h) * s, w * s, h * s};
+}
+
 void SdlRenderer::beginFrame(Color clear) {
     inFrame_ = true;
     if (frame_) SDL_SetRenderTarget(r_, frame_);
-    if (window_ && !frame_) {
-        // Bars around a letterboxed screen stay black; the game's colour fills its screen.
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-        SDL_RenderClear(r_);
-        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, clear.a);
-        const SDL_Rect all{0, 0, w_, h_};
-        SDL_RenderFillRect(r_, &all);
-    } else {
-        SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, clear.a);
-        SDL_RenderClear(r_);
-    }
+    updateOutput();
+    clearPending_ = true;
+    clear_ = clear;
+}
+
+void SdlRenderer::settleClear(const SDL_FRect* opaqueCover) {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    const float gw = fit_.scale * static_cast<float>(w_), gh = fit_.scale * static_cast<float>(h_);
+    const bool covered = opaqueCover && opaqueCover->x <= fit_.x + 0.5f && opaqueCover->y <= fit_.y + 0.5f &&
+                         opaqueCover->x + opaqueCover->w >= fit_.x + gw - 0.5f &&
+                         opaqueCover->y + opaqueCover->h >= fit_.y + gh - 0.5f;
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    // Bars around a letterboxed screen stay black; none when the shapes match.
+    const int gx = static_cast<int>(fit_.x), gy = static_cast<int>(fit_.y);
+    const int gx2 = std::min(outW_, gx + static_cast<int>(std::lround(gw)));
+    const int gy2 = std::min(outH_, gy + static_cast<int>(std::lround(gh)));
+    const SDL_Rect bars[] = {{0, 0, gx, outH_}, {gx2, 0, outW_ - gx2, outH_}, {gx, 0, gx2 - gx, gy}, {gx, gy2, gx2 - gx, outH_ - gy2}};
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    for (const SDL_Rect& b : bars)
+        if (b.w > 0 && b.h > 0) SDL_RenderFillRect(r_, &b);
+    if (covered) return;
+    SDL_SetRenderDrawColor(r_, clear_.r, clear_.g, clear_.b, clear_.a);
+    const SDL_Rect all{gx, gy, gx2 - gx, gy2 - gy};
+    SDL_RenderFillRect(r_, &all);
+}
+
+void SdlRenderer::fill(const SDL_FRect& rect, Color c) {
+    settleClear(c.a == 255 ? &rect : nullptr);
+    SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(r_, &rect);
 }
 
 SdlRenderer::SpriteTexture& SdlRenderer::spriteSlot(std::uint32_t id) {
@@ -305,13 +382,16 @@ SdlRenderer::SpriteTexture* SdlRenderer::spriteTexture(const Sprite& s) {
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     slot.texture = t;
     slot.opaque = std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+    slot.uniform = std::all_of(px.begin(), px.end(), [&](std::uint32_t p) { return p == px[0]; });
+    slot.color = {static_cast<std::uint8_t>(px[0] >> 16), static_cast<std::uint8_t>(px[0] >> 8),
+                  static_cast<std::uint8_t>(px[0]), static_cast<std::uint8_t>(px[0] >> 24)};
     return &slot;
 }
 
 SDL_Texture* SdlRenderer::scaledTexture(SpriteTexture& slot, const Sprite& s, int w, int h, Color rgb) {
     // Sizes that change every frame (a pulsing button) are never worth a copy; one
-    // held for half a second is.
-    constexpr int kSteady = 30;
+    // held from one frame to the next is.
+    constexpr int kSteady = 2;
     Scaled* hit = nullptr;
     Scaled* oldest = &slot.scaled[0];
     for (Scaled& sc : slot.scaled) {
@@ -363,12 +443,21 @@ void SdlRenderer::drawSprite(const Sprite& s, Vec2 center, Vec2 size, float rota
     if (tint.a == 0 || size.x == 0 || size.y == 0) return;
     SpriteTexture* slot = spriteTexture(s);
     if (!slot) return;
+    const float gw = std::fabs(size.x), gh = std::fabs(size.y);
+    SDL_FRect dst;
+    toTarget(center, gw, gh, dst);
+    if (slot->uniform && rotationDeg == 0.0f) {
+        const auto mul = [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>((a * b + 127) / 255); };
+        fill(dst, {mul(slot->color.r, tint.r), mul(slot->color.g, tint.g), mul(slot->color.b, tint.b),
+                   mul(slot->color.a, tint.a)});
+        return;
+    }
     SDL_Texture* t = slot->texture;
-    const float w = std::fabs(size.x), h = std::fabs(size.y);
-    SDL_FRect dst{center.x - 0.5f * w, static_cast<float>(h_) - center.y - 0.5f * h, w, h};
     Color mod{tint.r, tint.g, tint.b, 255};
-    if (software_ && rotationDeg == 0.0f) {
-        const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+    if (software_) {
+        // Drawn at the target's pixel size from a copy made once at that size: the
+        // software renderer then neither scales nor tints per frame.
+        const int iw = static_cast<int>(std::lround(dst.w)), ih = static_cast<int>(std::lround(dst.h));
         const bool tinted = mod != Color{255, 255, 255, 255};
         if ((iw != s.width() || ih != s.height() || tinted) && iw > 0 && ih > 0) {
             if (SDL_Texture* made = scaledTexture(*slot, s, iw, ih, mod)) {
@@ -378,12 +467,15 @@ void SdlRenderer::drawSprite(const Sprite& s, Vec2 center, Vec2 size, float rota
             }
         }
     }
-    SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
-    SDL_SetTextureAlphaMod(t, tint.a);
     // A negative scale mirrors the picture before it is turned, as the object's transform does.
     const int flip = (size.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (size.y < 0 ? SDL_FLIP_VERTICAL : 0);
-    if (rotationDeg == 0.0f && flip == 0) {
-        SDL_SetTextureBlendMode(t, slot->opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    const bool straight = rotationDeg == 0.0f && flip == 0;
+    const bool opaque = slot->opaque && tint.a == 255 && straight;
+    settleClear(opaque ? &dst : nullptr);
+    SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+    SDL_SetTextureAlphaMod(t, tint.a);
+    if (straight) {
+        SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderCopyF(r_, t, nullptr, &dst);
     } else {  // the engine turns counter-clockwise, SDL clockwise
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -394,23 +486,24 @@ void SdlRenderer::drawSprite(const Sprite& s, Vec2 center, Vec2 size, float rota
 
 void SdlRenderer::drawRect(Vec2 center, Vec2 size, Color c) {
     if (c.a == 0) return;
-    const float w = std::fabs(size.x), h = std::fabs(size.y);
-    const SDL_FRect rect{center.x - 0.5f * w, static_cast<float>(h_) - center.y - 0.5f * h, w, h};
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(r_, &rect);
+    SDL_FRect rect;
+    toTarget(center, std::fabs(size.x), std::fabs(size.y), rect);
+    fill(rect, c);
 }
 
 void SdlRenderer::drawText(const TextDraw& t) {
     if (!hasFonts() || t.content.empty() || t.color.a == 0 || t.fontSize <= 0) return;
-    const int wrap = t.box.x > 0 ? static_cast<int>(std::lround(t.box.x)) : 0;
+    // Laid out at the target's pixel size, so the glyphs are copied one to one.
+    const float sc = fit_.scale;
+    const int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(t.fontSize) * sc)));
+    const int wrap = t.box.x > 0 ? static_cast<int>(std::lround(t.box.x * sc)) : 0;
     const Color rgb{t.color.r, t.color.g, t.color.b, 255};
     TextEntry& e = texts_[t.cacheId];
     e.lastUsed = frames_;
-    if (!e.built || e.version != t.version || e.px != t.fontSize || e.wrap != wrap || e.bold != t.bold ||
+    if (!e.built || e.version != t.version || e.px != px || e.wrap != wrap || e.bold != t.bold ||
         e.align != t.align || e.rgb != rgb) {
         e.version = t.version;
-        e.px = t.fontSize;
+        e.px = px;
         e.wrap = wrap;
         e.bold = t.bold;
         e.align = t.align;
@@ -419,16 +512,18 @@ void SdlRenderer::drawText(const TextDraw& t) {
         buildText(e, t);
     }
     if (!e.texture) return;
+    settleClear(nullptr);
     // The text's own alpha fades every part of it, tagged or not, without a re-render.
     SDL_SetTextureAlphaMod(e.texture, t.color.a);
-    const float halfBox = 0.5f * std::max(t.box.x, 0.0f);
+    const float cx = fit_.x + t.center.x * sc, cy = fit_.y + (static_cast<float>(h_) - t.center.y) * sc;
+    const float halfBox = 0.5f * std::max(t.box.x, 0.0f) * sc;
     float left;
     switch (t.align) {
-        case TextAlign::Left: left = t.center.x - halfBox; break;
-        case TextAlign::Right: left = t.center.x + halfBox - static_cast<float>(e.w); break;
-        default: left = t.center.x - 0.5f * static_cast<float>(e.w); break;
+        case TextAlign::Left: left = cx - halfBox; break;
+        case TextAlign::Right: left = cx + halfBox - static_cast<float>(e.w); break;
+        default: left = cx - 0.5f * static_cast<float>(e.w); break;
     }
-    const float top = static_cast<float>(h_) - t.center.y - 0.5f * static_cast<float>(e.h);
+    const float top = cy - 0.5f * static_cast<float>(e.h);
     // Whole pixels keep the glyphs sharp.
     const SDL_FRect dst{std::round(left), std::round(top), static_cast<float>(e.w), static_cast<float>(e.h)};
     SDL_RenderCopyF(r_, e.texture, nullptr, &dst);
@@ -524,7 +619,7 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
     if (e.texture) SDL_DestroyTexture(e.texture);
     e.texture = nullptr;
     e.w = e.h = 0;
-    TTF_Font* f = font(t.fontSize, t.bold);
+    TTF_Font* f = font(e.px, t.bold);
     if (!f) return;
     parseTags(t.content, e.rgb);
     wrapLines(f, e.wrap);
@@ -580,6 +675,7 @@ void SdlRenderer::evictStaleTexts() {
 }
 
 void SdlRenderer::endFrame() {
+    settleClear(nullptr);
     inFrame_ = false;
     ++frames_;
     if (frames_ % kEvictEvery == 0) evictStaleTexts();
@@ -591,9 +687,15 @@ void SdlRenderer::endFrame() {
         SDL_SetRenderTarget(r_, nullptr);
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
         SDL_RenderClear(r_);
-        SDL_RenderCopy(r_, frame_, nullptr, nullptr);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(r_, &ow, &oh);
+        const Fit f = fitInto(ow, oh);
+        const SDL_FRect dst{f.x, f.y, f.scale * static_cast<float>(w_), f.scale * static_cast<float>(h_)};
+        SDL_RenderCopyF(r_, frame_, nullptr, &dst);
     }
     SDL_RenderPresent(r_);
+    // Start-up is measured to this line (bench/startup).
+    if (frames_ == 1 && log_) log_->debug("first frame shown " + std::to_string(SDL_GetTicks64()) + " ms after SDL started");
 }
 
 bool SdlRenderer::saveScreenshot(const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include "Renderer.hpp"
 
+struct SDL_FRect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -35,8 +36,8 @@ struct SdlRendererConfig {
 // flipped to SDL's top-left origin here and nowhere else.
 class SdlRenderer final : public Renderer {
 public:
-    // On a window: the game's screen is letterboxed into the window at any window size,
-    // and SDL maps mouse coordinates to game pixels. The config's driver (with vsync
+    // On a window: the game's screen is letterboxed into the window at any window size
+    // and drawn at the window's own pixel size. The config's driver (with vsync
     // where it has it), else software. Null (with the reason in error) on failure.
     static std::unique_ptr<SdlRenderer> forWindow(SDL_Window* window, int w, int h, const SdlRendererConfig& config = {},
                                                   std::string* error = nullptr);
@@ -63,6 +64,12 @@ public:
     bool vsync() const { return vsync_; }
     bool hasFonts() const { return !fontData_[0].empty(); }
 
+    // A point of the window (in SDL's window coordinates) in game pixels, y up; outside
+    // the game's screen when it falls on the bars around it.
+    Vec2 windowToGame(float x, float y) const;
+    // Pixels of the drawing target per game pixel (1 offscreen and when keeping frames).
+    float scale() const { return fit_.scale; }
+
     // Offscreen only: a pixel of the last frame in game pixels (y up).
     Color pixel(int x, int y) const;
     // How often a text was laid out and rendered again, and the size of a cached text.
@@ -74,6 +81,19 @@ public:
 
 private:
     SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, int w, int h, const SdlRendererConfig& config);
+
+    // Where the game's screen lies on a target: pixels per game pixel and its top left.
+    struct Fit {
+        float scale = 1.0f, x = 0.0f, y = 0.0f;
+    };
+    Fit fitInto(int outW, int outH) const;
+    void updateOutput();
+    void dropCopies();
+    // The frame's clear, put off until the first draw: a first picture that covers the
+    // whole screen opaquely makes it unneeded.
+    void settleClear(const SDL_FRect* opaqueCover);
+    void toTarget(Vec2 center, float w, float h, SDL_FRect& out) const;
+    void fill(const SDL_FRect& rect, Color c);
 
     // A software renderer stretches and tints through SDL's slowest blitter, so a
     // sprite that keeps one size and tint for a while gets a copy made that way once
@@ -89,6 +109,9 @@ private:
         const Sprite* owner = nullptr;
         SDL_Texture* texture = nullptr;
         bool opaque = false;  // copied without blending when untinted and upright
+        // Every pixel the same (a plain panel, a darkener): drawn as a filled rectangle.
+        bool uniform = false;
+        Color color;
         Scaled scaled[3];
     };
     struct TextEntry {
@@ -138,6 +161,10 @@ private:
     bool software_ = false;
     bool ttf_ = false;
     bool inFrame_ = false;
+    bool clearPending_ = false;
+    Color clear_;
+    int outW_ = 0, outH_ = 0;  // the target's size in pixels
+    Fit fit_;
     std::uint64_t frames_ = 0;
 
     std::vector<SpriteTexture> spriteTextures_;                 // by small id

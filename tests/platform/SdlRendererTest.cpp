@@ -242,3 +242,86 @@ TEST(SdlRenderer, WithoutAFontSaysWhatToInstallOnceAndDrawsNoText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game's 1080x1920 screen in a window of 1080x960 window pixels: at half size,
+// between black bars 270 pixels wide.
+class SdlRendererWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+        window = SDL_CreateWindow("t", 0, 0, 1080, 960, SDL_WINDOW_RESIZABLE);
+        if (!window) GTEST_SKIP() << SDL_GetError();
+        tv::SdlRendererConfig c;
+        c.driver = "software";
+        r = SdlRenderer::forWindow(window, 1080, 1920, c);
+        ASSERT_NE(r, nullptr);
+    }
+    void TearDown() override {
+        r.reset();
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    // A pixel of the last frame in window pixels (y down).
+    Color at(int x, int y) {
+        std::uint32_t p = 0;
+        const SDL_Rect one{x, y, 1, 1};
+        EXPECT_EQ(SDL_RenderReadPixels(r->sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &p, 4), 0) << SDL_GetError();
+        return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p), 255};
+    }
+    SDL_Window* window = nullptr;
+    std::unique_ptr<SdlRenderer> r;
+};
+
+TEST_F(SdlRendererWindow, DrawsAtTheWindowsPixelSizeInsideBlackBars) {
+    const tv::Sprite plain(2, "plain", 4, 4, 1.0f, [](tv::PixelCanvas& c) {
+        for (auto& p : c.pixels()) p = 0xFF00FF00u;
+    });
+    const tv::Sprite dark(3, "dark", 16, 16, 1.0f, [](tv::PixelCanvas& c) {
+        for (auto& p : c.pixels()) p = 0xFF000000u;
+    });
+    const tv::Sprite sprite = redOverBlue();
+    EXPECT_FLOAT_EQ(r->scale(), 0.5f);
+    for (int frame = 0; frame < 3; ++frame) {  // stretched at first, then from copies
+        r->beginFrame(kWhite);
+        r->drawSprite(plain, {540, 960}, {1080, 1920}, 0, kWhite);  // covers the screen: no clear under it
+        r->drawSprite(sprite, {540, 960}, {200, 200}, 0, kWhite);
+        r->drawSprite(dark, {100, 100}, {40, 40}, 0, {255, 255, 255, 128});  // a darkener
+        r->endFrame();
+        const std::string when = "frame " + std::to_string(frame);
+        EXPECT_TRUE(near(at(100, 480), kBlack)) << when;
+        EXPECT_TRUE(near(at(1000, 480), kBlack)) << when;
+        EXPECT_TRUE(near(at(300, 100), {0, 255, 0, 255})) << when;
+        // 200 game pixels are 100 window pixels about the window's middle.
+        EXPECT_TRUE(near(at(540, 440), kRed)) << when << ": " << str(at(540, 440));
+        EXPECT_TRUE(near(at(540, 520), kBlue)) << when;
+        EXPECT_TRUE(near(at(540, 425), {0, 255, 0, 255}) && near(at(540, 535), {0, 255, 0, 255})) << when;
+        EXPECT_TRUE(near(at(320, 910), {0, 127, 0, 255}, 6)) << when << ": " << str(at(320, 910));
+    }
+    // Clicks map back through the same letterbox.
+    const Vec2 p = r->windowToGame(540, 440);
+    EXPECT_NEAR(p.x, 540, 1);
+    EXPECT_NEAR(p.y, 1040, 1);
+}
+
+TEST_F(SdlRendererWindow, TextsAreLaidOutForTheWindowAndAgainAfterAResize) {
+    if (!r->hasFonts()) GTEST_SKIP() << "no DejaVu font installed";
+    const tv::TextDraw t{7, 1, "Score 12", 64, kWhite, {540, 960}, {}, tv::TextAlign::Center, false};
+    auto drawn = [&] {
+        r->beginFrame(kBlack);
+        r->drawText(t);
+        r->endFrame();
+        return r->textSize(7).value_or(SdlRenderer::TextSize{0, 0});
+    };
+    const auto half = drawn();
+    SDL_SetWindowSize(window, 1080, 1920);
+    SDL_PumpEvents();
+    const auto full = drawn();
+    EXPECT_FLOAT_EQ(r->scale(), 1.0f);
+    EXPECT_NEAR(full.h, 2 * half.h, 3);
+    EXPECT_NEAR(full.w, 2 * half.w, 6);
+    EXPECT_EQ(r->textRenders(), 2u);
+}
+
+}  // namespace
