@@ -151,10 +151,14 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
                     case Kind::Cancel: in.cancelAll(); break;
                     case Kind::Back: in.pressBack(); break;
                     case Kind::FocusLost: engine.reportFocusLost(); break;
+                    case Kind::Key:
+                        in.pressKey(static_cast<tv::Key>(e.id));
+                        break;
                 }
             }
             if (!opt.headless && !backend.poll(in)) break;
             engine.runFrame(f.seconds);
+            if (engine.quitRequested()) break;
         }
         const std::string reached = finalState(engine);
         if (replay->finalState.empty()) {
@@ -207,6 +211,7 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
         if (bot) bot->beforeFrame(seconds);
         frame(seconds);
         mark();
+        if (engine.quitRequested()) break;
     }
     if (bot) std::fputs(bot->summary().c_str(), stdout);
     if (recorder && !recorder->finish(finalState(engine))) {

@@ -1,4 +1,7 @@
 #pragma once
+#include <array>
+
+#include "platform/Button.hpp"
 #include "platform/Component.hpp"
 #include "platform/Handle.hpp"
 #include "platform/Math.hpp"
@@ -14,7 +17,9 @@ class Adjust;
 
 // The six colour buttons of both play scenes: each gives the resting arrow one
 // Colour's sprite while the game runs. The arrow's Colour is simply the sprite it
-// shows. The tutorial's menu adds a lock of its own.
+// shows. The tutorial's menu adds a lock of its own. The previous and next keys (a
+// controller's d-pad) click the button beside the shown Colour's, and the buttons'
+// key hints show while a keyboard is in use.
 class ColourMenu : public tv::Behaviour {
 public:
     const tv::Sprite* black = nullptr;
@@ -24,8 +29,12 @@ public:
     const tv::Sprite* blue = nullptr;
     const tv::Sprite* orange = nullptr;
     tv::Ref<tv::SpriteRenderer> sr;
+    // In Colour order, as the menu shows them.
+    std::array<tv::Ref<tv::Button>, 6> buttons{};
+    std::array<tv::ObjectRef, 6> keyHints{};
 
     void onStart() override;
+    void onUpdate() override;
 
     void ChangeToBlack() { show(black); }
     void ChangeToGreen() { show(green); }
@@ -42,6 +51,9 @@ protected:
 
 private:
     void show(const tv::Sprite* sprite);
+    int shownColour() const;  // index in Colour order, or -1
+
+    bool hintsShown_ = false;  // the scene makes them hidden
 };
 
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Component.hpp"
+#include "Input.hpp"
 
 namespace tv {
 
@@ -16,6 +17,9 @@ public:
         for (const auto& l : listeners_) l();
     }
     bool interactable = true;
+    // A key that clicks this button while it is active, as a press and release on it
+    // would; the topmost such button takes the key.
+    Key key = Key::None;
 
 private:
     std::vector<Listener> listeners_;

@@ -6,6 +6,7 @@
 #include "Button.hpp"
 #include "GameServicesClient.hpp"
 #include "Image.hpp"
+#include "KeyTap.hpp"
 #include "Renderer.hpp"
 #include "Slider.hpp"
 #include "SpriteRenderer.hpp"
@@ -103,7 +104,9 @@ void Engine::runFrame(double frameSeconds) {
         input_.beginFrame();
     }
     runStarts();
+    tapKeys();
     deliverClicks();
+    deliverKeys();
     if (services_) services_->pump();
 
     const double clamped = std::min(std::max(frameSeconds, 0.0), config_.maxFrameTime);
@@ -219,6 +222,33 @@ void Engine::deliverClicks() {
             if (auto* b = target->get<Button>()) b->click();
         } else if (t.phase == TouchPhase::Canceled) {
             presses_.erase(press);
+        }
+    }
+}
+
+void Engine::tapKeys() {
+    if (input_.keys().empty()) return;
+    for (GameObject* o : world_.ordered()) {
+        if (!o->activeInHierarchy()) continue;
+        const KeyTap* t = o->get<KeyTap>();
+        if (!t || !input_.keyPressed(t->key)) continue;
+        const Vec2 p = o->position().xy();
+        input_.tap(KeyTap::kFinger, o->space() == Space::World ? camera_.worldToScreen(p) : p);
+        return;  // one finger, one tap a frame
+    }
+}
+
+void Engine::deliverKeys() {
+    for (const Key k : input_.keys()) {
+        // The topmost active button bound to the key, as a finger would find it.
+        const auto& objs = world_.ordered();
+        for (std::size_t i = objs.size(); i-- > 0;) {
+            GameObject* o = objs[i];
+            if (o->space() != Space::Screen || !o->activeInHierarchy()) continue;
+            const Button* b = o->get<Button>();
+            if (!b || !b->interactable || b->key != k) continue;
+            b->click();
+            break;
         }
     }
 }

@@ -89,6 +89,11 @@ public:
     bool focusLost() const { return focusLost_; }
     void reportFocusLost() { focusLostNext_ = true; }
 
+    // The game asks the program to end (the back key on the main menu); the program
+    // stops after this frame.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
     // One frame with the given duration in seconds (the caller's clock).
     void runFrame(double frameSeconds);
 
@@ -100,7 +105,9 @@ public:
 
 private:
     void runStarts();
+    void tapKeys();
     void deliverClicks();
+    void deliverKeys();
     void fixedSteps();
     void updates();
     // One walk over the started behaviours of active objects, calling step on each.
@@ -130,6 +137,7 @@ private:
     std::uint64_t startsEpoch_ = 0;  // the world's epoch when no start was left due
     std::string activeScene_, pendingScene_;
     bool focusLost_ = false, focusLostNext_ = false;
+    bool quitRequested_ = false;
 
     // Per-finger pressed controls, kept between frames.
     struct Press {

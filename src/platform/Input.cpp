@@ -21,9 +21,24 @@ void Input::cancelAll() {
     if (observer_) observer_({RawEvent::Kind::Cancel, 0, {}});
 }
 
+void Input::pressKey(Key k) {
+    if (k == Key::None) return;
+    queue_.push_back({Kind::Key, static_cast<int>(k), {}});
+    // Back keeps the line it always had in recordings.
+    if (observer_) observer_({k == Key::Back ? RawEvent::Kind::Back : RawEvent::Kind::Key, static_cast<int>(k), {}});
+}
+
+bool Input::keyPressed(Key k) const { return std::find(keys_.begin(), keys_.end(), k) != keys_.end(); }
+
+void Input::tap(int id, Vec2 pos) {
+    for (const Touch& t : touches_)
+        if (t.fingerId == id) return;  // one tap of a finger at a time
+    touches_.push_back({id, pos, TouchPhase::Began});
+    carried_.push_back({Kind::Up, id, pos});
+}
+
 void Input::beginFrame() {
-    back_ = backQueued_;
-    backQueued_ = false;
+    keys_.clear();
     // Touches that ended or were cancelled last frame are gone; the rest start as
     // stationary until an event says otherwise.
     touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
@@ -47,7 +62,12 @@ void Input::beginFrame() {
         const Event e = events[i];
         Touch* t = findTouch(e.id);
         switch (e.kind) {
+            case Kind::Key:
+                keys_.push_back(static_cast<Key>(e.id));
+                if (static_cast<Key>(e.id) != Key::Back) keyboardInUse_ = true;
+                break;
             case Kind::Down:
+                keyboardInUse_ = false;
                 if (t) {
                     t->position = e.pos;
                 } else {

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "Math.hpp"
@@ -15,17 +18,45 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// Keys as the game sees them, whatever keyboard or controller pressed them. A scene
+// binds them to its buttons (`Button::key`) or to a tap (`KeyTap`); Back is the phone's
+// back key.
+enum class Key : std::uint8_t {
+    None,
+    Digit1,
+    Digit2,
+    Digit3,
+    Digit4,
+    Digit5,
+    Digit6,
+    Fire,
+    Pause,
+    Previous,
+    Next,
+    Back
+};
+
+// The word a recording writes for each key, in Key order; None has none.
+inline constexpr std::string_view kKeyNames[] = {"",  "1",    "2",     "3",        "4",    "5",
+                                                 "6", "fire", "pause", "previous", "next", "back"};
+inline std::string_view keyName(Key k) { return kKeyNames[static_cast<std::size_t>(k)]; }
+inline std::optional<Key> keyFromName(std::string_view name) {
+    for (std::size_t i = 1; i < std::size(kKeyNames); ++i)
+        if (kKeyNames[i] == name) return static_cast<Key>(i);
+    return std::nullopt;
+}
+
 // Fingers on the screen. Backends and tests report raw finger events; at the start
 // of each frame they become this frame's touches with their phases. A finger that
 // goes down and up within one frame shows Began on that frame and Ended on the next,
-// so no tap is lost.
+// so no tap is lost. Key presses are reported the same way and count for one frame.
 class Input {
 public:
     // A raw event as a backend or a test reports it, for whoever records the input.
     struct RawEvent {
-        enum class Kind { Down, Move, Up, Cancel, Back };
+        enum class Kind { Down, Move, Up, Cancel, Back, Key };
         Kind kind;
-        int id;
+        int id;  // the finger, or for Key the key
         Vec2 pos;
     };
     // Called with every raw event as it is reported; empty: nobody listens.
@@ -35,12 +66,19 @@ public:
     void fingerMove(int id, Vec2 pos);
     void fingerUp(int id, Vec2 pos);
     void cancelAll();
-    // The phone's back key (Escape on a desktop): closes a screen drawn over the game.
-    void pressBack() {
-        backQueued_ = true;
-        if (observer_) observer_({RawEvent::Kind::Back, 0, {}});
-    }
-    bool backPressed() const { return back_; }
+    // The phone's back key (Escape on a desktop, B on a controller).
+    void pressBack() { pressKey(Key::Back); }
+    bool backPressed() const { return keyPressed(Key::Back); }
+    void pressKey(Key k);
+    bool keyPressed(Key k) const;
+    // This frame's key presses in the order they came.
+    const std::vector<Key>& keys() const { return keys_; }
+    // True from a key press until a finger next goes down: the screens show key hints.
+    bool keyboardInUse() const { return keyboardInUse_; }
+
+    // Engine side: a finger that goes down now and up on the next frame, as a key's
+    // tap. It is not reported to the observer; a replay's engine taps again.
+    void tap(int id, Vec2 pos);
 
     int touchCount() const { return static_cast<int>(touches_.size()); }
     const Touch& getTouch(int index) const { return touches_[static_cast<std::size_t>(index)]; }
@@ -50,7 +88,7 @@ public:
     void beginFrame();
 
 private:
-    enum class Kind { Down, Move, Up, Cancel };
+    enum class Kind { Down, Move, Up, Cancel, Key };
     struct Event {
         Kind kind;
         int id;
@@ -59,9 +97,9 @@ private:
     std::vector<Event> queue_;
     std::vector<Event> carried_;  // ups deferred to the next frame
     std::vector<Touch> touches_;
+    std::vector<Key> keys_;
     std::function<void(const RawEvent&)> observer_;
-    bool backQueued_ = false;
-    bool back_ = false;
+    bool keyboardInUse_ = false;
 };
 
 }  // namespace tv

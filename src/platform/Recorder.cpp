@@ -34,8 +34,8 @@ void Recorder::attach(Engine& engine) {
         // the replay's engine does the same.
         if (inFrame_) return;
         static constexpr Replay::Event::Kind kKinds[] = {Replay::Event::Kind::Down, Replay::Event::Kind::Move,
-                                                         Replay::Event::Kind::Up, Replay::Event::Kind::Cancel,
-                                                         Replay::Event::Kind::Back};
+                                                         Replay::Event::Kind::Up,   Replay::Event::Kind::Cancel,
+                                                         Replay::Event::Kind::Back, Replay::Event::Kind::Key};
         Replay::Event out;
         out.kind = kKinds[static_cast<int>(e.kind)];
         out.id = e.id;

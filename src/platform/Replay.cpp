@@ -103,6 +103,8 @@ std::string Replay::eventLine(const Event& e) {
         case Event::Kind::Cancel: return "c";
         case Event::Kind::Back: return "b";
         case Event::Kind::FocusLost: return "l";
+        case Event::Kind::Key:
+            return "k " + std::string(keyName(static_cast<Key>(e.id)));
     }
     return "c";
 }
@@ -183,6 +185,13 @@ bool Replay::parse(std::string_view text, Replay& out, std::string& error) {
             if (!need(1)) return fail("\"" + std::string(tag) + "\" takes nothing after it");
             Event e;
             e.kind = tag == "c" ? Event::Kind::Cancel : tag == "b" ? Event::Kind::Back : Event::Kind::FocusLost;
+            pending.push_back(e);
+        } else if (tag == "k") {
+            const std::optional<Key> k = need(2) ? keyFromName(w[1]) : std::nullopt;
+            if (!k || *k == Key::Back) return fail("a key line names one of 1 to 6, fire, pause, previous, next");
+            Event e;
+            e.kind = Event::Kind::Key;
+            e.id = static_cast<int>(*k);
             pending.push_back(e);
         } else if (tag == "fingerprint") {
             if (!need(2) || !decode(w[1], out.fingerprint)) return fail("bad fingerprint");

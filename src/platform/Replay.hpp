@@ -18,17 +18,20 @@ namespace tv {
 //   note KEY VALUE                anything else the program keeps with it
 //   d|m|u ID X Y                  finger down, move, up (screen pixels)
 //   c / b / l                     cancel all fingers, back key, focus lost
+//   k NAME                        a key (1 to 6, fire, pause, previous, next)
 //   f SECONDS                     a frame of that duration, after the events above
 //   final TEXT                    the state at the end
 //
 // Keys and values are percent-encoded so they hold no spaces or line breaks.
 struct Replay {
+    // Key lines came later; a recording without them reads as it always did, so the
+    // version stayed.
     static constexpr int kVersion = 1;
 
     struct Event {
-        enum class Kind { Down, Move, Up, Cancel, Back, FocusLost };
+        enum class Kind { Down, Move, Up, Cancel, Back, FocusLost, Key };
         Kind kind = Kind::Down;
-        int id = 0;
+        int id = 0;  // the finger, or for Key the key
         Vec2 pos;
     };
     struct Frame {

@@ -72,6 +72,33 @@ RendererChoice pickRenderer(const std::string& requested, Log* log) {
     return choice;
 }
 
+// Keyboard keys and controller buttons as the game's keys.
+struct KeyBinding {
+    SDL_Keycode sdl;
+    Key key;
+};
+constexpr KeyBinding kKeyboard[] = {
+    {SDLK_1, Key::Digit1},      {SDLK_2, Key::Digit2},    {SDLK_3, Key::Digit3},      {SDLK_4, Key::Digit4},
+    {SDLK_5, Key::Digit5},      {SDLK_6, Key::Digit6},    {SDLK_KP_1, Key::Digit1},   {SDLK_KP_2, Key::Digit2},
+    {SDLK_KP_3, Key::Digit3},   {SDLK_KP_4, Key::Digit4}, {SDLK_KP_5, Key::Digit5},   {SDLK_KP_6, Key::Digit6},
+    {SDLK_SPACE, Key::Fire},    {SDLK_RETURN, Key::Fire}, {SDLK_KP_ENTER, Key::Fire}, {SDLK_p, Key::Pause},
+    {SDLK_LEFT, Key::Previous}, {SDLK_RIGHT, Key::Next},  {SDLK_ESCAPE, Key::Back},   {SDLK_AC_BACK, Key::Back},
+};
+struct PadBinding {
+    Uint8 button;
+    Key key;
+};
+constexpr PadBinding kController[] = {
+    {SDL_CONTROLLER_BUTTON_A, Key::Fire},
+    {SDL_CONTROLLER_BUTTON_B, Key::Back},
+    {SDL_CONTROLLER_BUTTON_BACK, Key::Back},
+    {SDL_CONTROLLER_BUTTON_START, Key::Pause},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Previous},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Key::Previous},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Next},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Key::Next},
+};
+
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, std::string* error) {
@@ -85,6 +112,12 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
         return nullptr;
     }
     std::unique_ptr<SdlBackend> b(new SdlBackend(config));
+    // Controllers are a nicety: without them the game plays on. Those present at start
+    // come as "added" events, like ones plugged in later.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        b->controllers_ = true;
+    else if (config.log)
+        config.log->debug(std::string("no game controllers: ") + SDL_GetError());
     b->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   config.windowWidth, config.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!b->window_) {
@@ -124,6 +157,8 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
 SdlBackend::SdlBackend(const SdlBackendConfig& config) : config_(config) {}
 
 SdlBackend::~SdlBackend() {
+    for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
+    if (controllers_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     audio_.reset();
     renderer_.reset();
     if (window_) SDL_DestroyWindow(window_);
@@ -187,7 +222,27 @@ void SdlBackend::handle(const SDL_Event& e, Input& input) {
             quit_ = true;
             break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) input.pressBack();
+            if (e.key.repeat) break;
+            for (const KeyBinding& k : kKeyboard)
+                if (k.sdl == e.key.keysym.sym) input.pressKey(k.key);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            for (const PadBinding& k : kController)
+                if (k.button == e.cbutton.button) input.pressKey(k.key);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+                pads_.push_back(c);
+                if (config_.log) config_.log->debug(std::string("controller connected: ") + SDL_GameControllerName(c));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            for (auto it = pads_.begin(); it != pads_.end(); ++it) {
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) != e.cdevice.which) continue;
+                SDL_GameControllerClose(*it);
+                pads_.erase(it);
+                break;
+            }
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {

@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Backend.hpp"
 
 struct SDL_Window;
+struct _SDL_GameController;
 union SDL_Event;
 
 namespace tv {
@@ -29,7 +31,9 @@ struct SdlBackendConfig {
 };
 
 // The desktop: a resizable portrait window, the mouse as finger 0, touch screens'
-// fingers as 1 and up, Escape as the phone's back key.
+// fingers as 1 and up, Escape (or a controller's B or Back) as the phone's back key,
+// and the game's keys from the keyboard and from game controllers, plugged in at any
+// time.
 class SdlBackend final : public Backend {
 public:
     // Null, with the reason in error, when there is no window to be had.
@@ -47,6 +51,8 @@ public:
     SDL_Window* window() const { return window_; }
     SdlRenderer* sdlRenderer() const { return renderer_.get(); }
 
+    // Controllers open now.
+    std::size_t controllerCount() const { return pads_.size(); }
     // One event as poll() would see it (tests feed events through here).
     void handle(const SDL_Event& e, Input& input);
 
@@ -67,6 +73,8 @@ private:
     bool quit_ = false;
     bool focusLost_ = false;
     bool mouseDown_ = false;
+    bool controllers_ = false;  // SDL's game-controller part started
+    std::vector<_SDL_GameController*> pads_;
     // Touch-screen fingers by SDL id; a slot's index + 1 is the engine's finger id.
     static constexpr int kFingers = 10;
     std::int64_t fingers_[kFingers] = {};

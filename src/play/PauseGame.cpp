@@ -74,10 +74,19 @@ void PauseGame::No() {
 void PauseGame::onUpdate() {
     // A phone call or a switch to another app should not cost the player the run.
     if (engine().focusLost() && !pausing) Pause();
+    if (engine().input().backPressed()) back();
     if (pausing)
         paused();
     else if (stop)
         resuming();
+}
+
+// The phone's back key answers No to the question being asked, asks to quit as the
+// home button does while paused, and pauses a running game; a question on its way
+// out takes nothing.
+void PauseGame::back() {
+    tv::Button* target = leaving ? no.get() : ranger2 != 0 ? nullptr : pausing ? homeBtn.get() : pauser.get();
+    if (target) target->click();
 }
 
 void PauseGame::paused() {

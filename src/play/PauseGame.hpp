@@ -45,6 +45,7 @@ public:
 
 private:
     void ask(const char* text);
+    void back();
     void paused();
     void resuming();
     void setQuestionAlpha();

@@ -69,9 +69,10 @@ void buildCredits(tv::Engine& engine) {
     tv::GameObject& moverObject = w.create("CreditsMover");
     auto& mover = moverObject.add<creditsMover>();
     tv::Ref<creditsMover> cm = moverObject.getRef<creditsMover>();
-    kit.button(homeObject, [cm] {
+    tv::Button& home = kit.button(homeObject, [cm] {
         if (cm) cm->ReturnHome();
     });
+    home.key = tv::Key::Back;
 
     tv::GameObject& sounder = w.create(names::BtnSounder);
     kit.source(sounder, Sounds::get(engine, "click"), "Buttons").finishAfterDestroy = true;

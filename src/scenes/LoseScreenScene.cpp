@@ -64,6 +64,7 @@ void buildLoseScreen(tv::Engine& engine) {
     auto& home = iconButton("HomeButton", "ui.home", 310, [lm] {
         if (lm) lm->Home();
     });
+    home.key = tv::Key::Back;
     auto& again = iconButton("PlayAgainButton", "ui.restart", 770, [lm] {
         if (lm) lm->PlayAgain();
     });

@@ -64,6 +64,24 @@ tv::Button& SceneKit::button(tv::GameObject& o, std::function<void()> action) {
     return b;
 }
 
+void SceneKit::colourKeys(ColourMenu& menu, int i, tv::GameObject& button) {
+    const auto at = static_cast<std::size_t>(i);
+    tv::Button* b = button.get<tv::Button>();
+    if (b) b->key = static_cast<tv::Key>(static_cast<int>(tv::Key::Digit1) + i);
+    menu.buttons[at] = button.getRef<tv::Button>();
+    // A dark badge on the button's top right corner, clear of its symbol.
+    const tv::Vec2 size = button.rectSize();
+    const float badge = 0.36f * size.y;
+    tv::GameObject& hint = ui("keyHint" + std::to_string(i + 1),
+                              {0.5f * size.x - 0.4f * badge, 0.5f * size.y - 0.4f * badge, 0}, {badge, badge}, &button);
+    image(hint, Art::get(engine, "ui.circle"), {24, 26, 32, 220});
+    hint.add<tv::Text>(std::to_string(i + 1), static_cast<int>(0.7f * badge), tv::Color{255, 255, 255, 255},
+                       tv::TextAlign::Center)
+        .bold = true;
+    hint.setActive(false);
+    menu.keyHints[at] = hint.ref();
+}
+
 tv::AudioSource& SceneKit::source(tv::GameObject& o, const tv::AudioClip* clip, const char* group, float volume) {
     auto& s = o.add<tv::AudioSource>(clip, group);
     s.volume = volume;

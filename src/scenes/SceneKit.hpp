@@ -9,6 +9,7 @@
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Image.hpp"
+#include "platform/KeyTap.hpp"
 #include "platform/Slider.hpp"
 #include "platform/SpriteRenderer.hpp"
 #include "platform/Text.hpp"
@@ -54,6 +55,9 @@ public:
     tv::Text& text(tv::GameObject& o, std::string content, float designFontPx, tv::Color c = {255, 255, 255, 255},
                    tv::TextAlign align = tv::TextAlign::Center);
     tv::Button& button(tv::GameObject& o, std::function<void()> action = {});
+    // The i-th colour button (Colour order) answers its digit key and carries a small,
+    // hidden hint of it; the menu gets both.
+    void colourKeys(ColourMenu& menu, int i, tv::GameObject& button);
 
     // Sound sources.
     tv::AudioSource& source(tv::GameObject& o, const tv::AudioClip* clip, const char* group, float volume = 1.0f);

@@ -139,6 +139,7 @@ void buildScoreMode(tv::Engine& engine) {
     // above the bottom) and the heads-up row (140 pixels, 0.73 units below the top).
     tv::GameObject& backGround = kit.object("backGround", "Untagged", {0, 0.075f, 0});
     kit.box(backGround, {12.0f, 8.25f});
+    backGround.add<tv::KeyTap>(tv::Key::Fire);  // the fire key taps the play area
 
     tv::GameObject& hoop = hoopObject(kit, names::Hoop, tags::SideHoop, {0, 3, 0});
     tv::GameObject& hoop2 = hoopObject(kit, "Hoop2", tags::SideHoop2, {0, 3, 0});
@@ -181,6 +182,7 @@ void buildScoreMode(tv::Engine& engine) {
                                    {cell * (static_cast<float>(i) + 0.5f), kit.px(kMenuY), 0}, {size, size});
         kit.image(b, Art::colourButton(e, i));
         kit.button(b, [&menu, h = handlers[i]] { (menu.*h)(); });
+        kit.colourKeys(menu, i, b);
     }
 
     // The pause panel, drawn over everything else.
@@ -193,6 +195,7 @@ void buildScoreMode(tv::Engine& engine) {
         return kit.button(o, [&pauseManager, action] { (pauseManager.*action)(); });
     };
     tv::Button& pauser = iconButton("pauseButton", top(kPauseX, kHudY), "ui.pause", &PauseGame::Pause);
+    pauser.key = tv::Key::Pause;
     tv::Button& homeBtn = iconButton("homeButton", top(kPanelRestX, 220), "ui.home", &PauseGame::Home);
     tv::Button& refreshBtn = iconButton("restartButton", top(kPanelRestX, 360), "ui.restart", &PauseGame::Refresh);
     const tv::Color hiddenQuestion{50, 50, 50, 0};

@@ -113,6 +113,7 @@ void buildSettings(tv::Engine& engine) {
     tv::GameObject& home = kit.ui("HomeButton", at(130, 1830), {kit.px(130), kit.px(130)}, &scaler);
     kit.image(home, Art::get(engine, "ui.home"));
     tv::Button& homeBtn = kit.button(home, action(&SettingsManager::ReturnHome));
+    homeBtn.key = tv::Key::Back;
 
     // The click sound plays out even though the home button loads another scene.
     tv::GameObject& sounder = w.create(names::BtnSounder, tags::Sounder);

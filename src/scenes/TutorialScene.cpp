@@ -89,6 +89,7 @@ void buildTutorial(tv::Engine& engine) {
     const float areaTop = 5.0f - kit.px(kHudMargin + kIconSize * 0.5f + 20.0f) * unitsPerPx;
     tv::GameObject& touchArea = kit.object("backGround", "Untagged", {0, 0.5f * (areaBottom + areaTop), 0});
     kit.box(touchArea, {2.0f * halfW, areaTop - areaBottom});
+    touchArea.add<tv::KeyTap>(tv::Key::Fire);  // the fire key taps the play area
 
     // The arrow comes before the hoop: its start position is recorded before the
     // hoop's start lowers it for the entrance (the launcher also reads it from the
@@ -149,6 +150,7 @@ void buildTutorial(tv::Engine& engine) {
         kit.button(b, [menuRef, h = handlers[i]] {
             if (menuRef) ((*menuRef).*h)();
         });
+        kit.colourKeys(menu, i, b);
     }
 
     // The hint arrow points down at the right half of the menu, clear of the arrow.
@@ -192,6 +194,7 @@ void buildTutorial(tv::Engine& engine) {
         return o.getRef<tv::Button>();
     };
     pauser.pauser = bind(pauseObj, &PauserT::Pause);
+    pauser.pauser->key = tv::Key::Pause;
     pauser.homeBtn = bind(home, &PauserT::Home);
     pauser.refreshBtn = bind(restart, &PauserT::Refresh);
 

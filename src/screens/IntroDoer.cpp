@@ -7,6 +7,13 @@ namespace tolvane {
 
 void IntroDoer::onStart() { engine().store().setInt(keys::ForLogIn, 1); }
 
+void IntroDoer::onUpdate() {
+    const tv::Input& in = engine().input();
+    bool skip = !in.keys().empty();
+    for (const tv::Touch& t : in.touches()) skip = skip || t.phase == tv::TouchPhase::Began;
+    if (skip) engine().loadScene(scenes::MainMenu);
+}
+
 void IntroDoer::onFixedUpdate() {
     ++time;
     if (logo) logo->color = {255, 255, 255, bb};

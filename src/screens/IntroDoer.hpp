@@ -7,11 +7,13 @@
 
 namespace tolvane {
 
-// The opening logo: fades in over fixed steps, then leads to the main menu. It also
-// leaves the once-per-launch sign-in pending for the menu.
+// The opening logo: fades in over fixed steps, then leads to the main menu; a tap, a
+// click or a key goes there at once. It also leaves the once-per-launch sign-in
+// pending for the menu.
 class IntroDoer : public tv::Behaviour {
 public:
     void onStart() override;
+    void onUpdate() override;
     void onFixedUpdate() override;
 
     int limit = 0;  // fixed steps the logo stays

@@ -76,6 +76,8 @@ void StartGame::onStart() {
 }
 
 void StartGame::onUpdate() {
+    // The phone's back key on the main menu ends the game.
+    if (engine().input().backPressed()) engine().requestQuit();
     if (entrance) {
         if (ranger != 255) {
             ranger = static_cast<std::uint8_t>(ranger + kFadeStep);

@@ -47,6 +47,10 @@ void PauserT::onUpdate() {
     // A phone call or a switch to another app must not cost the player the tutorial:
     // it waits paused until the player resumes.
     if (engine().focusLost() && !pausing) Pause();
+    // The phone's back key: home while paused, as its button; otherwise it pauses.
+    if (engine().input().backPressed()) {
+        if (tv::Button* b = pausing ? homeBtn.get() : pauser.get()) b->click();
+    }
     if (!homeBtn || !refreshBtn || !pauser) return;
     tv::GameObject& home = homeBtn->object();
     const float pauseX = pauser->object().position().x;

@@ -5,6 +5,7 @@
 
 #include "platform/Button.hpp"
 #include "platform/Engine.hpp"
+#include "platform/KeyTap.hpp"
 #include "platform/Slider.hpp"
 
 namespace {
@@ -47,6 +48,47 @@ TEST_F(Clicks, NoClickWhenReleasedOutsideOrWhileHidden) {
     button->setActive(false);
     press({200, 200}, {200, 200});
     EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(Clicks, ABoundKeyClicksTheTopmostActiveButtonOnly) {
+    button->get<tv::Button>()->key = tv::Key::Pause;
+    auto& over = engine.world().create("over", "Untagged", tv::Space::Screen);
+    over.setRectSize({10, 10});
+    auto& top = over.add<tv::Button>();
+    top.key = tv::Key::Pause;
+    top.addListener([this] { heard.push_back("top"); });
+    engine.input().pressKey(tv::Key::Pause);
+    engine.input().pressKey(tv::Key::Digit1);  // bound to nothing
+    engine.runFrame(0.02);
+    EXPECT_EQ(heard, (std::vector<std::string>{"top"}));
+    over.setActive(false);
+    engine.input().pressKey(tv::Key::Pause);
+    engine.runFrame(0.02);
+    engine.runFrame(0.02);
+    EXPECT_EQ(heard, (std::vector<std::string>{"top", "action", "sound"}));
+}
+
+TEST(KeyTaps, AKeyTapsAWorldObjectsMiddleForOneFrame) {
+    tv::Engine engine;
+    engine.scenes().add("S", [](tv::Engine& e) {
+        auto& area = e.world().create("area");
+        area.setPosition({0, 0, 0});
+        area.add<tv::KeyTap>(tv::Key::Fire);
+    });
+    engine.loadSceneNow("S");
+    engine.input().pressKey(tv::Key::Fire);
+    engine.input().pressKey(tv::Key::Fire);  // one finger: one tap a frame
+    engine.runFrame(0.02);
+    ASSERT_EQ(engine.input().touchCount(), 1);
+    const tv::Touch t = engine.input().getTouch(0);
+    EXPECT_EQ(t.phase, tv::TouchPhase::Began);
+    EXPECT_NEAR(t.position.x, 540, 0.01);  // the world's origin is the screen's middle
+    EXPECT_NEAR(t.position.y, 960, 0.01);
+    engine.runFrame(0.02);
+    ASSERT_EQ(engine.input().touchCount(), 1);
+    EXPECT_EQ(engine.input().getTouch(0).phase, tv::TouchPhase::Ended);
+    engine.runFrame(0.02);
+    EXPECT_EQ(engine.input().touchCount(), 0);
 }
 
 TEST(SliderDrag, AFingerDragSetsTheValueAlongTheTrack) {

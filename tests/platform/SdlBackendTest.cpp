@@ -147,4 +147,81 @@ TEST_F(SdlBackendInput, BackKeyFocusLossAndQuit) {
     EXPECT_FALSE(backend->poll(input));
 }
 
+TEST_F(SdlBackendInput, KeyboardKeysBecomeTheGamesKeysOncePerPress) {
+    const struct {
+        SDL_Keycode sdl;
+        tv::Key key;
+    } cases[] = {
+        {SDLK_1, tv::Key::Digit1},      {SDLK_6, tv::Key::Digit6},    {SDLK_KP_3, tv::Key::Digit3},
+        {SDLK_SPACE, tv::Key::Fire},    {SDLK_RETURN, tv::Key::Fire}, {SDLK_p, tv::Key::Pause},
+        {SDLK_LEFT, tv::Key::Previous}, {SDLK_RIGHT, tv::Key::Next},  {SDLK_ESCAPE, tv::Key::Back},
+        {SDLK_AC_BACK, tv::Key::Back},
+    };
+    for (const auto& c : cases) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.windowID = windowId;
+        key.key.keysym.sym = c.sdl;
+        push(key);
+        key.key.repeat = 1;  // held down: the press counts once
+        push(key);
+        frame();
+        EXPECT_EQ(input.keys(), std::vector<tv::Key>{c.key}) << SDL_GetKeyName(c.sdl);
+        EXPECT_TRUE(input.keyboardInUse());
+    }
+    SDL_Event other{};
+    other.type = SDL_KEYDOWN;
+    other.key.keysym.sym = SDLK_q;
+    push(other);
+    frame();
+    EXPECT_TRUE(input.keys().empty());
+    push(mouse(SDL_MOUSEBUTTONDOWN, 540, 240));
+    frame();
+    EXPECT_FALSE(input.keyboardInUse()) << "a click puts the keyboard aside";
+}
+
+// A virtual controller plugged in, pressed and pulled out, as SDL reports a real one.
+TEST_F(SdlBackendInput, ControllersPlugInPressAndPullOut) {
+    // The test's window never has the focus that a player's has.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "test pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    frame();
+    ASSERT_EQ(backend->controllerCount(), 1u);
+    SDL_Joystick* pad = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(pad, nullptr);
+
+    const struct {
+        SDL_GameControllerButton button;
+        tv::Key key;
+    } cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, tv::Key::Fire},
+        {SDL_CONTROLLER_BUTTON_B, tv::Key::Back},
+        {SDL_CONTROLLER_BUTTON_BACK, tv::Key::Back},
+        {SDL_CONTROLLER_BUTTON_START, tv::Key::Pause},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, tv::Key::Previous},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, tv::Key::Previous},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, tv::Key::Next},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, tv::Key::Next},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(pad, c.button, SDL_PRESSED), 0);
+        frame();
+        EXPECT_EQ(input.keys(), std::vector<tv::Key>{c.key}) << SDL_GameControllerGetStringForButton(c.button);
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(pad, c.button, SDL_RELEASED), 0);
+        frame();
+        EXPECT_TRUE(input.keys().empty());
+    }
+
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+    frame();
+    EXPECT_EQ(backend->controllerCount(), 0u);
+}
+
 }  // namespace

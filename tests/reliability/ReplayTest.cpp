@@ -10,6 +10,7 @@
 #include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
+#include "platform/HeadlessBackend.hpp"
 #include "platform/Recorder.hpp"
 #include "support/Harness.hpp"
 
@@ -72,6 +73,71 @@ TEST(Replay, BotGameReplaysToTheSameStoredState) {
     std::remove(path.c_str());
 }
 
+// A run played with keys alone (colours, fire, pause, back) is held by its recording
+// and replays, through the program's own replay path, to the same end.
+TEST(Replay, AGamePlayedWithKeysReplaysToTheSameState) {
+    const std::string path = testing::TempDir() + "replay-keys.txt";
+    std::string recorded;
+    {
+        Harness h(1080, 1920, 5);
+        tv::Replay header;
+        header.fingerprint = tolvane::app::contentFingerprint(h.engine);
+        header.seed = 5;
+        header.screenWidth = 1080;
+        header.screenHeight = 1920;
+        header.scene = tolvane::scenes::ScoreMode;
+        tolvane::app::captureStart(h.engine, nullptr, header);
+        tv::Recorder rec;
+        std::string error;
+        ASSERT_TRUE(rec.open(path, header, error)) << error;
+        rec.attach(h.engine);
+        h.load(tolvane::scenes::ScoreMode);
+        tv::Input& in = h.engine.input();
+        // Cycles through every key now and then; a pause is undone two keys later.
+        const tv::Key script[] = {tv::Key::Digit2, tv::Key::Fire,   tv::Key::Next,  tv::Key::Fire,
+                                  tv::Key::Pause,  tv::Key::Digit5, tv::Key::Pause, tv::Key::Previous,
+                                  tv::Key::Fire,   tv::Key::Back,   tv::Key::Fire,  tv::Key::Pause};
+        std::size_t next = 0;
+        for (int i = 0; i < 6000 && h.scene() == tolvane::scenes::ScoreMode; ++i) {
+            if (i % 37 == 36) in.pressKey(script[next++ % std::size(script)]);
+            rec.runFrame(0.02);
+        }
+        EXPECT_EQ(h.scene(), tolvane::scenes::LoseScreen) << "the run ends";
+        recorded = tolvane::app::finalState(h.engine);
+        ASSERT_TRUE(rec.finish(recorded));
+    }
+    tv::Replay r;
+    std::string error;
+    ASSERT_TRUE(tv::Replay::load(path, r, error)) << error;
+    int keyLines = 0;
+    for (const auto& f : r.frames)
+        for (const auto& e : f.events) keyLines += e.kind == tv::Replay::Event::Kind::Key;
+    EXPECT_GE(keyLines, 5);
+
+    Harness h(r.screenWidth, r.screenHeight, r.seed);
+    tolvane::app::applyStart(h.engine, nullptr, r);
+    h.load(r.scene);
+    tv::HeadlessBackend backend(r.screenWidth, r.screenHeight, false);
+    tolvane::app::Options opt;
+    opt.headless = true;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tolvane::app::runFrames(h.engine, backend, opt, nullptr, &r, nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tolvane::app::finalState(h.engine), recorded);
+
+    // Without its keys the same recording ends elsewhere: they are what played.
+    for (auto& f : r.frames)
+        std::erase_if(f.events, [](const tv::Replay::Event& e) { return e.kind == tv::Replay::Event::Kind::Key; });
+    Harness bare(r.screenWidth, r.screenHeight, r.seed);
+    tolvane::app::applyStart(bare.engine, nullptr, r);
+    bare.load(r.scene);
+    testing::internal::CaptureStdout();
+    tolvane::app::runFrames(bare.engine, backend, opt, nullptr, &r, nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(tolvane::app::finalState(bare.engine), recorded);
+    std::remove(path.c_str());
+}
+
 TEST(Replay, RefusesRecordingsThatDoNotFit) {
     const std::string head = "replay 1\nfingerprint ab\nseed 3\nscreen 1080 1920\nscene Intro\n";
     struct Case {
@@ -89,6 +155,8 @@ TEST(Replay, RefusesRecordingsThatDoNotFit) {
         {head + "setting s Time %G\n", "a setting needs"},
         {"replay 1\nseed 3\n", "lacks"},
         {head + "zap\n", "unknown line"},
+        {head + "k 7\nf 0.02\n", "a key line"},
+        {head + "k back\nf 0.02\n", "a key line"},
     };
     for (const Case& c : cases) {
         tv::Replay r;

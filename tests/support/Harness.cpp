@@ -23,6 +23,11 @@ void Harness::tap(float x, float y, double seconds) {
     frames(1, seconds);
 }
 
+void Harness::key(tv::Key k, double seconds) {
+    engine.input().pressKey(k);
+    frames(1, seconds);
+}
+
 void Harness::click(std::string_view objectName, double seconds) {
     tv::GameObject* o = find(objectName);
     if (!o) return;

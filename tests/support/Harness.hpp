@@ -31,6 +31,8 @@ public:
 
     // A finger down on one frame and up on the next.
     void tap(float x, float y, double seconds = 1.0 / 50.0);
+    // A key pressed before one frame, as a backend reports it.
+    void key(tv::Key k, double seconds = 1.0 / 50.0);
     // A click on the control drawn on the named object (pressed at its centre).
     void click(std::string_view objectName, double seconds = 1.0 / 50.0);
 
