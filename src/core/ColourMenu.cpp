@@ -15,6 +15,9 @@ void ColourMenu::onStart() {
 }
 
 void ColourMenu::onUpdate() {
+    const int shown = shownColour();
+    for (std::size_t i = 0; i < chosenMarks.size(); ++i)
+        if (chosenMarks[i]) chosenMarks[i]->setActive(static_cast<int>(i) == shown);
     const tv::Input& in = engine().input();
     if (in.keyboardInUse() != hintsShown_) {
         hintsShown_ = in.keyboardInUse();
@@ -24,7 +27,7 @@ void ColourMenu::onUpdate() {
     const int step = in.keyPressed(tv::Key::Next) ? 1 : in.keyPressed(tv::Key::Previous) ? -1 : 0;
     if (step == 0) return;
     const int n = static_cast<int>(buttons.size());
-    const int at = shownColour();
+    const int at = shown;
     const tv::Button* b = buttons[static_cast<std::size_t>(at < 0 ? 0 : (at + step + n) % n)].get();
     if (b && b->interactable && b->object().activeInHierarchy()) b->click();
 }

@@ -32,6 +32,8 @@ public:
     // In Colour order, as the menu shows them.
     std::array<tv::Ref<tv::Button>, 6> buttons{};
     std::array<tv::ObjectRef, 6> keyHints{};
+    // One mark per button, in Colour order: the one of the arrow's Colour is shown.
+    std::array<tv::ObjectRef, 6> chosenMarks{};
 
     void onStart() override;
     void onUpdate() override;

@@ -4,8 +4,11 @@
 
 #include "Component.hpp"
 #include "Input.hpp"
+#include "Math.hpp"
 
 namespace tv {
+
+class Engine;
 
 // A press and a release inside the same active button is a click. Listeners run in
 // the order they were added: the scene's action first, then what code adds at start.
@@ -21,8 +24,16 @@ public:
     // would; the topmost such button takes the key.
     Key key = Key::None;
 
+    // Held down by a finger that is still over it, so a release now would click. The
+    // engine keeps this up to date and multiplies the images on the button's object by
+    // pressedTint while it holds.
+    bool pressed() const { return pressed_; }
+    Color pressedTint{200, 200, 200, 255};
+
 private:
+    friend class Engine;
     std::vector<Listener> listeners_;
+    bool pressed_ = false;
 };
 
 }  // namespace tv

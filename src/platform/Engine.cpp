@@ -193,14 +193,21 @@ void dragSlider(GameObject& o, Slider& s, Vec2 p) {
 
 }  // namespace
 
+void Engine::markPressed(bool pressed) {
+    for (const Press& press : presses_)
+        if (GameObject* o = press.target.get())
+            if (auto* b = o->get<Button>()) b->pressed_ = pressed && press.over;
+}
+
 void Engine::deliverClicks() {
+    markPressed(false);
     for (const Touch& t : input_.touches()) {
         auto press = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.fingerId == t.fingerId; });
         if (t.phase == TouchPhase::Began) {
             GameObject* hit = controlAt(world_, t.position);
             if (press != presses_.end()) presses_.erase(press);
             if (!hit) continue;
-            presses_.push_back({t.fingerId, hit->ref()});
+            presses_.push_back({t.fingerId, hit->ref(), true});
             if (auto* s = hit->get<Slider>()) dragSlider(*hit, *s, t.position);
             continue;
         }
@@ -215,15 +222,18 @@ void Engine::deliverClicks() {
             if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) presses_.erase(press);
             continue;
         }
+        press->over = controlAt(world_, t.position) == target;
         if (t.phase == TouchPhase::Ended) {
+            const bool over = press->over;
             presses_.erase(press);
-            if (controlAt(world_, t.position) != target) continue;
+            if (!over) continue;
             if (auto* tg = target->get<Toggle>()) tg->setIsOn(!tg->isOn());
             if (auto* b = target->get<Button>()) b->click();
         } else if (t.phase == TouchPhase::Canceled) {
             presses_.erase(press);
         }
     }
+    markPressed(true);
 }
 
 void Engine::tapKeys() {
@@ -260,6 +270,21 @@ void Engine::warnOnce(std::string_view what) {
     log_.warn(std::string(what));
 }
 
+namespace {
+
+// An image on a held button is drawn darker by the button's pressed tint.
+Color heldColour(const GameObject& o, Color c) {
+    const Button* b = o.get<Button>();
+    if (!b || !b->pressed()) return c;
+    const auto mul = [](std::uint8_t x, std::uint8_t y) {
+        return static_cast<std::uint8_t>((static_cast<unsigned>(x) * y + 127) / 255);
+    };
+    const Color t = b->pressedTint;
+    return {mul(c.r, t.r), mul(c.g, t.g), mul(c.b, t.b), mul(c.a, t.a)};
+}
+
+}  // namespace
+
 void Engine::draw() {
     if (!renderer_) return;
     renderer_->beginFrame(camera_.background);
@@ -291,10 +316,11 @@ void Engine::draw() {
             ++index;
             if (auto* img = dynamic_cast<const Image*>(c.get())) {
                 if (img->color.a == 0) continue;
+                const Color tint = heldColour(*o, img->color);
                 if (img->sprite)
-                    renderer_->drawSprite(*img->sprite, p.xy(), size, o->rotation(), img->color);
+                    renderer_->drawSprite(*img->sprite, p.xy(), size, o->rotation(), tint);
                 else
-                    renderer_->drawRect(p.xy(), size, img->color);
+                    renderer_->drawRect(p.xy(), size, tint);
             } else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
                 if (txt->text().empty() || txt->color().a == 0) continue;
                 const int px = static_cast<int>(static_cast<float>(txt->fontSize()) * std::fabs(s.y) + 0.5f);

@@ -108,6 +108,7 @@ private:
     void tapKeys();
     void deliverClicks();
     void deliverKeys();
+    void markPressed(bool pressed);
     void fixedSteps();
     void updates();
     // One walk over the started behaviours of active objects, calling step on each.
@@ -143,6 +144,7 @@ private:
     struct Press {
         int fingerId;
         ObjectRef target;
+        bool over;  // the finger was over its control when last seen
     };
     std::vector<Press> presses_;
     std::vector<std::string> warned_;

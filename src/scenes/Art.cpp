@@ -441,6 +441,13 @@ void paintStroke(PixelCanvas& c) {
     p.softPoly({{0.13f, 0.66f}, {0.87f, 0.66f}, {0.5f, 1.15f}}, 0.04f, kWhite);
 }
 
+// A rounded frame that rings a colour button from just outside its edge.
+void paintChosen(PixelCanvas& c) {
+    const Pen p{c, static_cast<float>(c.width())};
+    p.roundRect(0.01f, 0.01f, 0.99f, 0.99f, 0.22f, kWhite);
+    punch(c, [](PixelCanvas& m) { Pen{m, static_cast<float>(m.width())}.roundRect(0.055f, 0.055f, 0.945f, 0.945f, 0.18f, kWhite); });
+}
+
 void paintTrack(PixelCanvas& c) {
     const float h = static_cast<float>(c.height());
     c.fillRoundRect(1, 1, c.width() - 1.0f, h - 1, h * 0.5f - 1, kWhite);
@@ -531,6 +538,7 @@ void Art::install(tv::Engine& engine) {
     lib.add("ui.cloud.white", 200, 140, 160, [](PixelCanvas& c) { paintCloud(c, kWhite); });
     lib.add("ui.cloud.gray", 200, 140, 160, [](PixelCanvas& c) { paintCloud(c, Color{150, 150, 150, 255}); });
     lib.add("ui.stroke", 128, 160, 160, paintStroke);
+    lib.add("ui.chosen", 180, 180, 160, paintChosen);
     lib.add("ui.panel", 320, 320, 100, [](PixelCanvas& c) { paintRounded(c, 36); });
     lib.add("ui.button", 360, 120, 100, [](PixelCanvas& c) { paintRounded(c, 30); });
     lib.add("ui.slider.track", 400, 40, 100, paintTrack);

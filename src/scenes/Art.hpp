@@ -44,7 +44,7 @@ struct Art {
 //   "ui.level.zero", "ui.level.medium", "ui.level.strong" (volume level icons),
 //   "ui.cloud.white", "ui.cloud.gray" (cloud logos), "ui.stroke" (tutorial hint arrow
 //   pointing down at the colour menu), "ui.slider.track", "ui.slider.handle",
-//   "ui.toggle.on", "ui.toggle.off",
+//   "ui.toggle.on", "ui.toggle.off", "ui.chosen" (frame around the chosen colour button),
 //   "bg.gray", "bg.darkgray" (backdrops), "world.wall", "world.line" (plain white
 //   square for walls, top collider and markers; usually invisible).
 

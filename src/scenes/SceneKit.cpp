@@ -82,6 +82,18 @@ void SceneKit::colourKeys(ColourMenu& menu, int i, tv::GameObject& button) {
     menu.keyHints[at] = hint.ref();
 }
 
+tv::GameObject& SceneKit::chosenMark(tv::GameObject& colourButton) {
+    // Gold, apart from every Colour and from black's light rim; 12% larger than the
+    // button, so it rings the button without covering it and stays clear of the next.
+    constexpr tv::Color kGold{255, 204, 77, 255};
+    constexpr float kGrow = 1.12f;
+    const tv::Vec2 size = colourButton.rectSize();
+    tv::GameObject& mark = ui("chosen", {0, 0, 0}, {size.x * kGrow, size.y * kGrow}, &colourButton);
+    image(mark, Art::get(engine, "ui.chosen"), kGold);
+    mark.setActive(false);
+    return mark;
+}
+
 tv::AudioSource& SceneKit::source(tv::GameObject& o, const tv::AudioClip* clip, const char* group, float volume) {
     auto& s = o.add<tv::AudioSource>(clip, group);
     s.volume = volume;

@@ -58,6 +58,9 @@ public:
     // The i-th colour button (Colour order) answers its digit key and carries a small,
     // hidden hint of it; the menu gets both.
     void colourKeys(ColourMenu& menu, int i, tv::GameObject& button);
+    // The frame that marks a colour button as the arrow's Colour; hidden until the
+    // menu shows it.
+    tv::GameObject& chosenMark(tv::GameObject& colourButton);
 
     // Sound sources.
     tv::AudioSource& source(tv::GameObject& o, const tv::AudioClip* clip, const char* group, float volume = 1.0f);

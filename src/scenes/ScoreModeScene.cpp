@@ -182,6 +182,7 @@ void buildScoreMode(tv::Engine& engine) {
                                    {cell * (static_cast<float>(i) + 0.5f), kit.px(kMenuY), 0}, {size, size});
         kit.image(b, Art::colourButton(e, i));
         kit.button(b, [&menu, h = handlers[i]] { (menu.*h)(); });
+        menu.chosenMarks[static_cast<std::size_t>(i)] = kit.chosenMark(b).ref();
         kit.colourKeys(menu, i, b);
     }
 

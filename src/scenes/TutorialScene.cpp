@@ -150,6 +150,7 @@ void buildTutorial(tv::Engine& engine) {
         kit.button(b, [menuRef, h = handlers[i]] {
             if (menuRef) ((*menuRef).*h)();
         });
+        menu.chosenMarks[static_cast<std::size_t>(i)] = kit.chosenMark(b).ref();
         kit.colourKeys(menu, i, b);
     }
 

@@ -6,6 +6,8 @@
 #include "platform/Button.hpp"
 #include "platform/Engine.hpp"
 #include "platform/KeyTap.hpp"
+#include "platform/Image.hpp"
+#include "platform/Renderer.hpp"
 #include "platform/Slider.hpp"
 
 namespace {
@@ -89,6 +91,50 @@ TEST(KeyTaps, AKeyTapsAWorldObjectsMiddleForOneFrame) {
     EXPECT_EQ(engine.input().getTouch(0).phase, tv::TouchPhase::Ended);
     engine.runFrame(0.02);
     EXPECT_EQ(engine.input().touchCount(), 0);
+}
+
+// Keeps the colour of the last plain rectangle drawn.
+struct LastRect : tv::Renderer {
+    tv::Color last{};
+    void beginFrame(tv::Color) override {}
+    void drawSprite(const tv::Sprite&, tv::Vec2, tv::Vec2, float, tv::Color) override {}
+    void drawRect(tv::Vec2, tv::Vec2, tv::Color c) override { last = c; }
+    void drawText(const tv::TextDraw&) override {}
+    void endFrame() override {}
+    bool saveScreenshot(const std::string&) override { return false; }
+};
+
+TEST_F(Clicks, AHeldButtonIsTintedWhileTheFingerIsOverItAndActsOnlyOnRelease) {
+    LastRect screen;
+    engine.setRenderer(&screen);
+    button->add<tv::Image>(nullptr, tv::Color{250, 100, 0, 255});
+    const auto& b = *button->get<tv::Button>();
+    struct Step {
+        const char* what;
+        void (tv::Input::*finger)(int, tv::Vec2);
+        tv::Vec2 at;
+        bool pressed;
+        tv::Color drawn;
+        std::size_t heard;
+    };
+    const tv::Color plain{250, 100, 0, 255}, held{196, 78, 0, 255};  // times 200/255
+    const Step steps[] = {
+        {"pressed", &tv::Input::fingerDown, {200, 200}, true, held, 0},
+        {"held still", &tv::Input::fingerMove, {200, 200}, true, held, 0},
+        {"slid off", &tv::Input::fingerMove, {400, 400}, false, plain, 0},
+        {"slid back", &tv::Input::fingerMove, {230, 180}, true, held, 0},
+        {"released", &tv::Input::fingerUp, {230, 180}, false, plain, 2},
+    };
+    for (const Step& st : steps) {
+        (engine.input().*st.finger)(0, st.at);
+        engine.runFrame(0.02);
+        if (st.finger == &tv::Input::fingerUp) engine.runFrame(0.02);  // the release shows a frame later
+        EXPECT_EQ(b.pressed(), st.pressed) << st.what;
+        engine.draw();
+        EXPECT_EQ(screen.last, st.drawn) << st.what;
+        EXPECT_EQ(heard.size(), st.heard) << st.what;
+    }
+    engine.setRenderer(nullptr);
 }
 
 TEST(SliderDrag, AFingerDragSetsTheValueAlongTheTrack) {

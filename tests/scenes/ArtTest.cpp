@@ -21,7 +21,7 @@ const char* const kOtherNames[] = {
     "ui.signin",      "ui.signout",      "ui.level.zero",  "ui.level.medium", "ui.level.strong",
     "ui.cloud.white", "ui.cloud.gray",   "ui.stroke",      "ui.slider.track", "ui.slider.handle",
     "ui.toggle.on",   "ui.toggle.off",   "bg.gray",        "bg.darkgray",     "world.wall",
-    "world.line",
+    "world.line",     "ui.chosen",
 };
 
 struct Rgba {
