@@ -6,6 +6,7 @@
 #include "core/DontDestroy.hpp"
 #include "platform/AudioClip.hpp"
 #include "platform/Engine.hpp"
+#include "play/BestScoreText.hpp"
 #include "play/ChangeColor.hpp"
 #include "play/ColorCollapse.hpp"
 #include "play/HoopMovement.hpp"
@@ -78,6 +79,9 @@ constexpr float kEntranceFrames = 30.0f;
 constexpr float kHudY = 80.0f, kHudSize = 120.0f;
 constexpr float kPauseX = 80.0f;
 constexpr float kPerfectX = 220.0f;
+// The labels under the perfect count and the clock: small, a little dimmed.
+constexpr float kHudLabelY = 62.0f, kHudLabelFont = 32.0f, kHudLabelW = 220.0f;
+constexpr tv::Color kHudLabel{200, 206, 214, 255};
 constexpr float kScoreY = 230.0f;
 constexpr float kPanelRestX = -100.0f;  // home and restart wait out of sight on the left
 constexpr float kMenuY = 100.0f, kMenuSize = 140.0f;  // from the bottom
@@ -164,8 +168,20 @@ void buildScoreMode(tv::Engine& engine) {
     // Left-aligned in a box whose left edge clears the star (half 40, a 10 px gap).
     tv::GameObject& tstObj = kit.ui("perfectCount", {kit.px(130), 0, 0}, {kit.px(160), kit.px(80)}, &perfect);
     kit.text(tstObj, "0", 60, {255, 255, 255, 255}, tv::TextAlign::Left);
+    // Small labels under the star and under the clock, so the perfect count is not
+    // taken for the best score, which shows under the clock.
+    tv::GameObject& perfectLabel =
+        kit.ui("perfectLabel", {kit.px(kHudLabelW * 0.5f - 40.0f), -kit.px(kHudLabelY), 0},
+               {kit.px(kHudLabelW), kit.px(kHudLabelFont * 1.3f)}, &perfect);
+    kit.text(perfectLabel, "PERFECTS", kHudLabelFont, kHudLabel, tv::TextAlign::Left);
     tv::GameObject& timerObj = kit.ui("timer", {W - kit.px(160), H - kit.px(kHudY), 0}, {kit.px(280), kit.px(90)});
     kit.text(timerObj, "00:00:00", 64);
+    tv::GameObject& bestObj =
+        kit.ui("bestScore", {0, -kit.px(kHudLabelY), 0}, {kit.px(280), kit.px(kHudLabelFont * 1.3f)}, &timerObj);
+    kit.text(bestObj, "", kHudLabelFont, kHudLabel);
+    auto& best = bestObj.add<BestScoreText>();
+    best.text = bestObj.getRef<tv::Text>();
+    best.label = "BEST ";
     tv::GameObject& plusObj = kit.ui("plusTxt", {W * 0.5f, H * 0.45f, 0}, {kit.px(300), kit.px(140)});
     kit.text(plusObj, "+1", 110, {255, 220, 90, 255});
     plusObj.setActive(false);
