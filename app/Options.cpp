@@ -33,6 +33,14 @@ bool parseCount(std::string_view s, int& n, int max) { return parseNumber(s, n) 
 
 }  // namespace
 
+std::string versionLine() {
+#ifdef TOLVANE_VERSION
+    return std::string("tolvane ") + TOLVANE_VERSION + "\n";
+#else
+    return "tolvane (version unknown)\n";
+#endif
+}
+
 std::string usage() {
     return "usage: tolvane [options]\n"
            "  --size WxH        the game's screen in pixels (default 1080x1920; e.g. 1080x2220, 1200x2000)\n"
@@ -54,6 +62,7 @@ std::string usage() {
            "  --renderer NAME   draw with this SDL renderer (software, opengl, opengles2, ...; default auto:\n"
            "                    accelerated where the GPU draws, else SDL's software renderer)\n"
            "  --verbose         debug lines on the terminal too, such as the renderer chosen and why\n"
+           "  --version         the program's version\n"
            "  --help            this text\n";
 }
 
@@ -101,6 +110,8 @@ bool parseOptions(int argc, const char* const argv[], Options& out, std::string&
 
         if (name == "--help" || name == "-h") {
             if (!flag(out.help)) return false;
+        } else if (name == "--version") {
+            if (!flag(out.version)) return false;
         } else if (name == "--headless") {
             if (!flag(out.headless)) return false;
         } else if (name == "--verbose") {

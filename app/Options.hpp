@@ -25,6 +25,7 @@ struct Options {
     std::string player;
     std::string playerName;  // empty: the player id
     bool help = false;
+    bool version = false;
     // Parsed now, used once recording and the autoplayer exist.
     std::string record;
     std::string replay;
@@ -39,6 +40,8 @@ bool parseOptions(int argc, const char* const argv[], Options& out, std::string&
 
 // The --help text.
 std::string usage();
+// The --version line.
+std::string versionLine();
 
 // Makes dir (and any missing parents) owner-only, and checks that files can be
 // written in it. False with a reason if not.

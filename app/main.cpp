@@ -203,6 +203,10 @@ int main(int argc, char** argv) {
         std::fputs(tolvane::app::usage().c_str(), stdout);
         return 0;
     }
+    if (opt.version) {
+        std::fputs(tolvane::app::versionLine().c_str(), stdout);
+        return 0;
+    }
     const int status = run(opt);
     SDL_Quit();
     return status;

@@ -6,7 +6,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   libsqlite3-dev sqlite3 fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
-  xvfb
+  xvfb desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

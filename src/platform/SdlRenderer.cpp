@@ -43,6 +43,10 @@ std::vector<std::string> defaultFonts(const char* file) {
         out.push_back(std::string(base) + "fonts/" + file);
         SDL_free(base);
     }
+#ifdef TOLVANE_FONT_DIR
+    // Where the build found the system's fonts, so an installed game finds them too.
+    out.push_back(std::string(TOLVANE_FONT_DIR) + file);
+#endif
     for (const char* dir : kFontDirs) out.push_back(std::string(dir) + file);
     return out;
 }

@@ -316,8 +316,7 @@ void paintPerfect(PixelCanvas& c) {
 }
 
 // The emblem: an arrow flying up through a ring seen from slightly above.
-void paintLogo(PixelCanvas& c) {
-    const Pen p{c, static_cast<float>(c.width())};
+void drawLogo(const Pen& p) {
     const float cy = 0.6f, rx = 0.44f, ry = 0.15f, t = 0.075f;
     p.poly(ellipseArc(0.5f, cy, rx, ry, t, 180, 360), kMid);  // far half, behind the arrow
     p.roundRect(0.455f, 0.3f, 0.545f, 0.9f, 0.03f, kWhite);
@@ -330,6 +329,8 @@ void paintLogo(PixelCanvas& c) {
     for (float x : {0.5f - rx + t * 0.5f, 0.5f + rx - t * 0.5f})
         p.roundRect(x - 0.045f, cy - 0.09f, x + 0.045f, cy + 0.09f, 0.045f, kLight);
 }
+
+void paintLogo(PixelCanvas& c) { drawLogo(Pen{c, static_cast<float>(c.width())}); }
 
 // The opening mark: a bold upward arrow in a ring, with speed lines under it.
 void paintIntroLogo(PixelCanvas& c) {
@@ -552,6 +553,15 @@ void Art::install(tv::Engine& engine) {
     // Backdrops cover a 9:16 screen (5.625 by 10 units) and a little more.
     lib.add("bg.gray", 96, 160, 16, [](PixelCanvas& c) { paintBackdrop(c, {236, 238, 241, 255}, {204, 208, 214, 255}); });
     lib.add("bg.darkgray", 96, 160, 16, [](PixelCanvas& c) { paintBackdrop(c, {62, 70, 82, 255}, {40, 46, 55, 255}); });
+}
+
+void Art::paintIcon(PixelCanvas& c) {
+    const float w = static_cast<float>(c.width());
+    // The dark backdrop's two shades, as a rounded tile with a lighter top.
+    c.fillRoundRect(0.03f * w, 0.03f * w, 0.97f * w, 0.97f * w, 0.2f * w, {40, 46, 55, 255});
+    c.fillRoundRect(0.03f * w, 0.03f * w, 0.97f * w, 0.6f * w, 0.2f * w, {62, 70, 82, 255});
+    c.fillRect(0.03f * w, 0.4f * w, 0.97f * w, 0.6f * w, {62, 70, 82, 255});
+    drawLogo(Pen{c, 0.8f * w, 0.1f * w, 0.08f * w});
 }
 
 const tv::Sprite* Art::get(tv::Engine& engine, std::string_view name) {

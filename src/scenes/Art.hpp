@@ -4,6 +4,7 @@
 
 namespace tv {
 class Engine;
+class PixelCanvas;
 class Sprite;
 }  // namespace tv
 
@@ -24,6 +25,9 @@ struct Art {
     static constexpr std::array<std::string_view, 6> kColourNames{"black", "blue", "red", "orange", "purple", "green"};
 
     static void install(tv::Engine& engine);
+    // The program's icon at the canvas's size (square): the title logo on a tile of
+    // the dark backdrop.
+    static void paintIcon(tv::PixelCanvas& canvas);
     // Looks a sprite up by name; null (and a log line) if there is none.
     static const tv::Sprite* get(tv::Engine& engine, std::string_view name);
 

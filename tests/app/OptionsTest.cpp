@@ -57,6 +57,7 @@ TEST(Options, AcceptsEveryOptionInBothSpellings) {
         {{"--verbose"}, [](const Options& o) { return o.verbose; }, "verbose"},
         {{"--renderer", "software"}, [](const Options& o) { return o.renderer == "software"; }, "renderer"},
         {{"--help"}, [](const Options& o) { return o.help; }, "help"},
+        {{"--version"}, [](const Options& o) { return o.version; }, "version"},
         {{"--record", "a.rec"}, [](const Options& o) { return o.record == "a.rec"; }, "record"},
         {{"--replay", "a.rec"}, [](const Options& o) { return o.replay == "a.rec"; }, "replay"},
         {{"--autoplay", "3"}, [](const Options& o) { return o.autoplay == 3; }, "autoplay"},
@@ -97,7 +98,7 @@ TEST(Options, RejectsBadCommandLinesWithOneLineNamingTheOption) {
 TEST(Options, HelpListsEveryOption) {
     const std::string text = tolvane::app::usage();
     for (const char* name : {"--size", "--window", "--data-dir", "--seed", "--scene", "--headless", "--frames", "--fps",
-                             "--screenshot", "--record", "--replay", "--autoplay", "--renderer", "--verbose", "--help"})
+                             "--screenshot", "--record", "--replay", "--autoplay", "--renderer", "--verbose", "--version", "--help"})
         EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
