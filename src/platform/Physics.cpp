@@ -220,8 +220,28 @@ void Physics::send(const Event& e) {
     if (e.oa.get() && e.ob.get() && e.a && e.b) tell(*ob, *e.a);
 }
 
+bool Physics::stillOverlapping(const Event& e) {
+    const GameObject* oa = e.oa.get();
+    const GameObject* ob = e.ob.get();
+    if (!oa || !ob || !e.a || !e.b || !oa->activeInHierarchy() || !ob->activeInHierarchy()) return false;
+    return overlapping(*e.a, e.a->center(), *e.b, e.b->center());
+}
+
 void Physics::deliver() {
-    for (std::size_t i = 0; i < events_.size(); ++i) send(events_[i]);
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        const Event& e = events_[i];
+        // Ends come after every begin of the step. A begin's handler may have placed
+        // the pair back together (the judge centres the hoop on the arrow): then the
+        // overlap never stopped, so it does not end, and the next step must not see
+        // it begin again.
+        if (!e.begin && stillOverlapping(e)) {
+            const Pair p{e.key, e.a, e.b};
+            const auto at = std::lower_bound(current_.begin(), current_.end(), p);
+            if (at == current_.end() || at->key != e.key) current_.insert(at, p);
+            continue;
+        }
+        send(e);
+    }
     events_.clear();
 }
 

@@ -13,8 +13,11 @@ class Rigidbody;
 // Trigger overlaps, as Box2D's sensors do them: after each step the overlaps are
 // found from each collider's sweep since the last step, compared with the last
 // step's, and the begin and end events are delivered after the step in a stable
-// order: begins in the order the movement reached them, then ends. Sweeping means a
-// fast mover never skips a thin collider. Colliders of one object tree (an object and
+// order: begins in the order the movement reached them, then ends. A begin only when
+// an overlap starts and an end only when it stops: a pair that a begin's handler
+// placed back together does not end, and a pair that stays overlapping across a move
+// or a jump does not begin again. Sweeping means a fast mover never skips a thin
+// collider. Colliders of one object tree (an object and
 // its children) never report contacts with each other.
 class Physics {
 public:
@@ -67,6 +70,7 @@ private:
     void broadAndNarrow();
     void deliver();
     static void send(const Event& e);
+    static bool stillOverlapping(const Event& e);
 
     std::vector<Entry> entries_;  // kept sorted by minX between steps
     std::vector<Rigidbody*> bodies_;

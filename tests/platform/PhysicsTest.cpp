@@ -124,3 +124,38 @@ TEST(Teleport, APlacedColliderDoesNotSweepThroughWhatLiesBetween) {
 }
 
 }  // namespace
+
+// An arrow that clips the corner of a drifting centre within one step, and a handler
+// that then places the centre on the arrow's line, as the judge does.
+class Centring : public Recorder {
+public:
+    tv::GameObject* hoop = nullptr;
+    void onTriggerEnter(tv::Collider& other) override {
+        Recorder::onTriggerEnter(other);
+        hoop->setPosition({object().position().x, hoop->position().y, 0});
+    }
+};
+
+TEST(Contacts, APairPlacedBackTogetherByItsBeginNeitherEndsNorBeginsAgain) {
+    // Start offsets from a clean pass to one where the drift carries the centre past the
+    // arrow within the step in which the arrow reaches it.
+    for (float x0 : {0.3f, 0.0f, -0.1f, -0.2f}) {
+        tv::Engine e;
+        e.log().setEcho(false);
+        auto& arrow = e.world().create("arrow");
+        arrow.setPosition({0, -1, 0});
+        arrow.add<tv::BoxCollider>(tv::Vec2{0.12f, 1.3f});
+        auto& rec = arrow.add<Centring>();
+        auto& hoop = e.world().create("hoop");
+        hoop.setPosition({x0, 0, 0});
+        e.world().create("centre", "Center", tv::Space::World, &hoop).add<tv::BoxCollider>(tv::Vec2{0.5f, 0.3f});
+        rec.hoop = &hoop;
+        e.physics().step(0.02f);
+        for (int i = 0; i < 12; ++i) {
+            arrow.translate({0, 0.5f, 0});
+            if (rec.seen.empty()) hoop.translate({-0.25f, 0, 0});
+            e.physics().step(0.02f);
+        }
+        EXPECT_EQ(rec.seen, (std::vector<std::string>{"+Center", "-Center"})) << "from x " << x0;
+    }
+}
