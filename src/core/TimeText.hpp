@@ -21,8 +21,8 @@ struct TimeFields {
 // positions 0, 3 and 6 get minutes, seconds and tenths.
 std::string timeText(int minutes, int seconds, float tenths);
 
-// The three fields of a Time text; empty when the text is not three ":"-separated
-// runs of decimal digits.
+// The three fields of a Time text; empty when the text is not one the clock writes:
+// minutes of two or more digits, ":", seconds 00 to 59, ":", "0" and the tenths digit.
 std::optional<TimeFields> parseTimeText(std::string_view text);
 
 // Orders two Time texts by their fields (less: a is the shorter time). Unordered when

@@ -6,17 +6,6 @@
 
 namespace tolvane {
 
-namespace {
-
-// A Time text is at least the eight characters of "03:07:05"; past 100 minutes it
-// grows, and its fields are compared by value.
-std::optional<TimeFields> parseTime(std::string_view t) {
-    if (t.size() < 8) return std::nullopt;
-    return parseTimeText(t);
-}
-
-}  // namespace
-
 std::string CloudSaveRecord::build(std::string_view best, std::string_view bestTime) {
     std::string r;
     r.reserve(best.size() + 1 + bestTime.size());
@@ -45,7 +34,7 @@ CloudSaveRecord::Decision CloudSaveRecord::decide(std::string_view record, std::
     // Whatever the path, only a record of a whole score and a real Time text may
     // reach "Best" and "BestTime": the result screen parses both.
     const std::optional<int> recordScore = parseScore(r);
-    const std::optional<TimeFields> recordTime = parseTime(t);
+    const std::optional<TimeFields> recordTime = parseTimeText(t);
     if (!recordScore || !recordTime) return {};
     Decision d{Action::Unreadable, std::string(r), std::string(t)};
     if (!samePlayer) {
@@ -58,7 +47,7 @@ CloudSaveRecord::Decision CloudSaveRecord::decide(std::string_view record, std::
         d.action = *recordScore > *stored ? Action::TakeOver : Action::WriteBack;
         return d;
     }
-    const std::optional<TimeFields> storedTime = parseTime(storedBestTime);
+    const std::optional<TimeFields> storedTime = parseTimeText(storedBestTime);
     if (!storedTime) return {};
     d.action = *recordTime < *storedTime ? Action::TakeOver : Action::WriteBack;
     return d;

@@ -14,9 +14,18 @@ TEST(TimeText, ReadsTheThreeFieldsWhateverTheMinutesWidth) {
     EXPECT_EQ(parseTimeText("123:04:09"), (TimeFields{123, 4, 9}));
 }
 
-TEST(TimeText, RejectsTextsThatAreNotThreeDigitFields) {
-    for (const char* bad : {"", "03:07", "03:07:05:01", "03::05", "a3:07:05", "03:07:-5", " 3:07:05"})
+TEST(TimeText, ReadsOnlyWhatTheClockWrites) {
+    for (const char* bad : {"", "03:07", "03:07:05:01", "03::05", "a3:07:05", "03:07:-5", " 3:07:05",
+                            // seconds past 59
+                            "00:99:00", "00:60:00",
+                            // the third field is "0" and one digit
+                            "00:59:000", "00:59:5", "00:59:15", "00:59:10", "00:59:0",
+                            // one-digit minutes or seconds, signs and spaces
+                            "3:07:05", "03:7:05", "+3:07:05", "03:+7:05", "03:07:+5", "03:07:05 ",
+                            "99999999999:00:00"})
         EXPECT_FALSE(parseTimeText(bad)) << '"' << bad << '"';
+    EXPECT_EQ(parseTimeText("00:59:09"), (TimeFields{0, 59, 9}));
+    EXPECT_EQ(parseTimeText("0100:00:00"), (TimeFields{100, 0, 0}));
 }
 
 TEST(TimeText, ComparesByFieldsNotByCharacters) {

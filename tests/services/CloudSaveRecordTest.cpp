@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"score_too_big", "99999999999|01:00:00", "12", "01:00:00", true, Action::Unreadable},
         MergeCase{"time_not_a_time", "15|soon", "12", "01:00:00", true, Action::Unreadable},
         MergeCase{"time_fields_one_digit", "15|1:5:3", "12", "01:00:00", true, Action::Unreadable},
+        MergeCase{"seconds_past_59", "15|00:99:000", "12", "01:00:00", true, Action::Unreadable},
+        MergeCase{"other_players_tenths_three_digits", "15|00:59:000", "12", "01:00:00", false, Action::Unreadable},
         // A damaged or foreign record never reaches the device, whoever's it is.
         MergeCase{"other_players_score_not_digits", "lots|01:00:00", "12", "01:00:00", false, Action::Unreadable},
         MergeCase{"other_players_time_not_digits", "15|xx:yy:zz", "12", "01:00:00", false, Action::Unreadable},
