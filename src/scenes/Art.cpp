@@ -299,6 +299,8 @@ void paintRounded(PixelCanvas& c, float radiusPx) {
 void paintCircle(PixelCanvas& c) { c.fillCircle(c.width() * 0.5f, c.height() * 0.5f, c.width() * 0.5f - 1, kWhite); }
 
 void paintSquare(PixelCanvas& c) { c.clear(kWhite); }
+// Tinted white, as every icon is, the darkener's picture stays black: only its alpha changes.
+void paintBlack(PixelCanvas& c) { c.clear({0, 0, 0, 255}); }
 
 void paintBadge(PixelCanvas& c) {
     const Pen p{c, static_cast<float>(c.width())};
@@ -547,7 +549,7 @@ void Art::install(tv::Engine& engine) {
     lib.add("ui.toggle.on", 200, 100, 100, [](PixelCanvas& c) { paintToggle(c, true); });
     lib.add("ui.toggle.off", 200, 100, 100, [](PixelCanvas& c) { paintToggle(c, false); });
     // Plain squares are tiny: scaled, they stay flat.
-    lib.add("ui.darkener", 16, 16, 16, paintSquare);
+    lib.add("ui.darkener", 16, 16, 16, paintBlack);
     lib.add("world.wall", 16, 16, 16, paintSquare);
     lib.add("world.line", 16, 16, 16, paintSquare);
     // Backdrops cover a 9:16 screen (5.625 by 10 units) and a little more.

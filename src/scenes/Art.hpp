@@ -41,7 +41,7 @@ struct Art {
 // shapes meant to be tinted unless their name says otherwise):
 //   "ui.pause", "ui.continue", "ui.home", "ui.restart", "ui.yes", "ui.no",
 //   "ui.panel" (rounded rectangle), "ui.button" (rounded rectangle for text buttons),
-//   "ui.circle", "ui.darkener" (plain white square), "ui.badge" (new-best star badge),
+//   "ui.circle", "ui.darkener" (plain black square), "ui.badge" (new-best star badge),
 //   "ui.perfect" (perfect-count star), "ui.logo" (the game's title logo),
 //   "ui.intrologo" (opening logo), "ui.leaderboard", "ui.achievements", "ui.settings",
 //   "ui.credits", "ui.play", "ui.tutorial", "ui.signin", "ui.signout",

@@ -20,6 +20,12 @@ TEST_F(PauseRun, PauseDarkensInTenFramesAndResumesOnTheTenthFadeFrame) {
     EXPECT_EQ(darkener().color.a, 90);
     h.frames(5);
     EXPECT_EQ(darkener().color.a, 100);
+    // Drawn as its picture under its tint, every pixel darkens what lies beneath.
+    for (std::uint32_t p : darkener().sprite->pixels()) {
+        const std::uint32_t shown = ((p >> 16 & 255) * darkener().color.r) | ((p >> 8 & 255) * darkener().color.g) |
+                                    ((p & 255) * darkener().color.b);
+        ASSERT_EQ(shown, 0u) << "the darkener lightens";
+    }
     EXPECT_FLOAT_EQ(h.find("homeButton")->position().x, h.find("pauseButton")->position().x);
 
     const tv::Vec3 hoopAt = hoopObj().position();

@@ -183,7 +183,7 @@ TEST_F(ArtTest, WorldSpritesHaveTheirSizeAndAreCentred) {
 TEST_F(ArtTest, IconsAreTintableAndBackdropsLightAndDark) {
     for (const char* name : kOtherNames) {
         const std::string n = name;
-        if (n.rfind("ui.", 0) != 0) continue;
+        if (n.rfind("ui.", 0) != 0 || n == "ui.darkener") continue;  // the darkener is black
         const tv::Sprite* s = engine.sprites().find(n);
         for (std::uint32_t p : s->pixels()) {
             const Rgba c = rgba(p);
