@@ -186,9 +186,12 @@ GameObject* controlAt(const World& world, Vec2 p) {
 }
 
 void dragSlider(GameObject& o, Slider& s, Vec2 p) {
-    const float w = o.rectSize().x * std::fabs(o.lossyScale().x);
-    if (w <= 0) return;
-    s.setValue((p.x - (o.position().x - 0.5f * w)) / w);
+    const float scale = std::fabs(o.lossyScale().x);
+    const float w = o.rectSize().x * scale;
+    const float margin = std::min(s.endMargin * scale, 0.5f * w);
+    const float travel = w - 2.0f * margin;
+    if (travel <= 0) return;
+    s.setValue((p.x - (o.position().x - 0.5f * w + margin)) / travel);  // clamped to 0..1
 }
 
 }  // namespace

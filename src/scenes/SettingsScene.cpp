@@ -58,13 +58,16 @@ void buildSettings(tv::Engine& engine) {
     tv::Text& t8 = label("CloudText", "Cloud save", 480, 1560, kSmallFont, 420, tv::TextAlign::Left);
 
     auto slider = [&](const char* name, float yDown, const char* iconName) {
-        tv::GameObject& o = kit.ui(name, at(600, yDown), {kit.px(kTrackW), kit.px(kHandle)}, &scaler);
+        // The control reaches half a handle past each end of the track, where the
+        // handle stands at 0 and at 1, and holds the value at that end there.
+        tv::GameObject& o = kit.ui(name, at(600, yDown), {kit.px(kTrackW + kHandle), kit.px(kHandle)}, &scaler);
         tv::GameObject& track = kit.ui(std::string(name) + "Track", {0, 0, 0}, {kit.px(kTrackW), kit.px(kTrackH)}, &o);
         kit.image(track, Art::get(engine, "ui.slider.track"));
         tv::GameObject& handle = kit.ui(std::string(name) + "Handle", {kit.px(kTrackW) * 0.5f, 0, 0},
                                         {kit.px(kHandle), kit.px(kHandle)}, &o);
         kit.image(handle, Art::get(engine, "ui.slider.handle"));
         auto& s = o.add<tv::Slider>();
+        s.endMargin = kit.px(kHandle) * 0.5f;
         const float half = kit.px(kTrackW) * 0.5f;
         s.addListener([h = handle.ref(), half](float v) {
             if (h) h->setLocalPosition({-half + 2.0f * half * v, 0, 0});

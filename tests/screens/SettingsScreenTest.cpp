@@ -4,6 +4,7 @@
 
 #include "core/Catalog.hpp"
 #include "platform/AudioMixer.hpp"
+#include "platform/Slider.hpp"
 #include "scenes/Art.hpp"
 #include "screens/BackgroundPasser.hpp"
 #include "screens/SettingsManager.hpp"
@@ -46,6 +47,29 @@ TEST_F(SettingsScreen, LevelIconLimits) {
         h.frames(1);
         EXPECT_EQ(sm->s1->sprite, sprite(c.icon)) << c.v;
         EXPECT_EQ(sm->s2->sprite, sprite(c.icon)) << c.v;
+    }
+}
+
+TEST_F(SettingsScreen, ASliderTappedAtEitherEndReachesExactlyThatEnd) {
+    open();
+    for (const char* name : {"EffectsSlider", "ButtonsSlider"}) {
+        tv::GameObject* o = h.find(name);
+        ASSERT_TRUE(o);
+        auto* slider = o->get<tv::Slider>();
+        const float half = 0.5f * o->rectSize().x * o->lossyScale().x;
+        const float track = 0.5f * h.find((std::string(name) + "Track").c_str())->rectSize().x;
+        const tv::Vec3 c = o->position();
+        struct Case {
+            float x;
+            float value;
+        };
+        // The outer edge of the handle standing at an end, the track's end, and the middle.
+        for (Case t : {Case{c.x - half + 1, 0.0f}, Case{c.x - track, 0.0f}, Case{c.x, 0.5f},
+                       Case{c.x + track, 1.0f}, Case{c.x + half - 1, 1.0f}}) {
+            slider->setValue(0.3f);
+            h.tap(t.x, c.y);
+            EXPECT_EQ(slider->value(), t.value) << name << " tapped " << t.x - c.x << " from its middle";
+        }
     }
 }
 
