@@ -224,7 +224,8 @@ bool Physics::stillOverlapping(const Event& e) {
     const GameObject* oa = e.oa.get();
     const GameObject* ob = e.ob.get();
     if (!oa || !ob || !e.a || !e.b || !oa->activeInHierarchy() || !ob->activeInHierarchy()) return false;
-    return overlapping(*e.a, e.a->center(), *e.b, e.b->center());
+    const Vec2 ca = e.a->center(), cb = e.b->center();
+    return sweep(*e.a, ca, ca, *e.b, cb, cb) == 0.0f;
 }
 
 void Physics::deliver() {
