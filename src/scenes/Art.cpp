@@ -438,10 +438,12 @@ void paintCloud(PixelCanvas& c, Color col) {
     p.roundRect(0.12f, 0.36f, 0.9f, 0.6f, 0.12f, col);
 }
 
+// An outline round the whole colour menu, so the hint names the menu, not a button.
 void paintStroke(PixelCanvas& c) {
-    const Pen p{c, static_cast<float>(c.width())};  // 4:5 canvas; y runs to 1.25
-    p.roundRect(0.39f, 0.08f, 0.61f, 0.8f, 0.06f, kWhite);
-    p.softPoly({{0.13f, 0.66f}, {0.87f, 0.66f}, {0.5f, 1.15f}}, 0.04f, kWhite);
+    const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+    constexpr float line = 6, radius = 34;
+    c.fillRoundRect(1, 1, w - 1, h - 1, radius, kWhite);
+    punch(c, [&](PixelCanvas& m) { m.fillRoundRect(1 + line, 1 + line, w - 1 - line, h - 1 - line, radius - line, kWhite); });
 }
 
 // A rounded frame that rings a colour button from just outside its edge.
@@ -540,7 +542,7 @@ void Art::install(tv::Engine& engine) {
     lib.add("ui.intrologo", 320, 320, 160, paintIntroLogo);
     lib.add("ui.cloud.white", 200, 140, 160, [](PixelCanvas& c) { paintCloud(c, kWhite); });
     lib.add("ui.cloud.gray", 200, 140, 160, [](PixelCanvas& c) { paintCloud(c, Color{150, 150, 150, 255}); });
-    lib.add("ui.stroke", 128, 160, 160, paintStroke);
+    lib.add("ui.stroke", 1055, 180, 160, paintStroke);
     lib.add("ui.chosen", 180, 180, 160, paintChosen);
     lib.add("ui.panel", 320, 320, 100, [](PixelCanvas& c) { paintRounded(c, 36); });
     lib.add("ui.button", 360, 120, 100, [](PixelCanvas& c) { paintRounded(c, 30); });

@@ -46,8 +46,8 @@ struct Art {
 //   "ui.intrologo" (opening logo), "ui.leaderboard", "ui.achievements", "ui.settings",
 //   "ui.credits", "ui.play", "ui.tutorial", "ui.signin", "ui.signout",
 //   "ui.level.zero", "ui.level.medium", "ui.level.strong" (volume level icons),
-//   "ui.cloud.white", "ui.cloud.gray" (cloud logos), "ui.stroke" (tutorial hint arrow
-//   pointing down at the colour menu), "ui.slider.track", "ui.slider.handle",
+//   "ui.cloud.white", "ui.cloud.gray" (cloud logos), "ui.stroke" (the tutorial's hint:
+//   an outline round the whole colour menu, 1055 x 180), "ui.slider.track", "ui.slider.handle",
 //   "ui.toggle.on", "ui.toggle.off", "ui.chosen" (frame around the chosen colour button),
 //   "bg.gray", "bg.darkgray" (backdrops), "world.wall", "world.line" (plain white
 //   square for walls, top collider and markers; usually invisible).

@@ -51,11 +51,13 @@ constexpr tv::Vec3 kArrowScenePos{0.0f, -3.2f, 0.0f};
 // Design pixels of the heads-up layout (1080 x 1920).
 constexpr float kHudMargin = 110.0f;      // pause button and score from the top corner
 constexpr float kIconSize = 140.0f;
-constexpr float kMenuY = 110.0f;          // centre of the colour buttons from the bottom
-constexpr float kMenuButton = 150.0f;
+constexpr float kMenuY = 104.0f;          // centre of the colour buttons from the bottom
+constexpr float kMenuButton = 140.0f;  // with the hint round them, clear of the resting arrow
 constexpr float kMenuPitch = 175.0f;
 constexpr float kMenuTop = 200.0f;        // the touch area starts above this
 constexpr float kPanelStep = 155.0f;      // home and restart below the pause button
+constexpr float kHintMargin = 20.0f;      // the hint's outline, clear of the chosen frame
+constexpr tv::Color kHint{192, 190, 190, 255};  // the guide text's grey
 
 }  // namespace
 
@@ -154,10 +156,15 @@ void buildTutorial(tv::Engine& engine) {
         kit.colourKeys(menu, i, b);
     }
 
-    // The hint arrow points down at the right half of the menu, clear of the arrow.
-    tv::GameObject& stroke = kit.ui(names::Stroke, {0.5f * W + kit.px(300.0f), kit.px(330.0f), 0},
-                                    {kit.px(128.0f), kit.px(160.0f)});
-    kit.image(stroke, Art::get(engine, "ui.stroke"));
+    // The hint rings the whole menu and names it as the guide does, so a new player
+    // looks for the hoop's Colour along the row instead of at one button.
+    const float hintW = 5.0f * kMenuPitch + kMenuButton + 2.0f * kHintMargin;
+    const float hintH = kMenuButton + 2.0f * kHintMargin;
+    tv::GameObject& stroke = kit.ui(names::Stroke, {0.5f * W, kit.px(kMenuY), 0}, {kit.px(hintW), kit.px(hintH)});
+    kit.image(stroke, Art::get(engine, "ui.stroke"), kHint);
+    tv::GameObject& hintLabel = kit.ui("StrokeLabel", {-kit.px(0.5f * hintW - 160.0f), kit.px(0.5f * hintH + 26.0f), 0},
+                                       {kit.px(300.0f), kit.px(44.0f)}, &stroke);
+    kit.text(hintLabel, "COLOR MENU", 34.0f, kHint);
 
     // The guide: hidden until the first hoop stops, so its prompt appears when a tap
     // can act on it.

@@ -2,6 +2,7 @@
 
 #include "core/Adjust.hpp"
 #include "platform/Collider.hpp"
+#include "platform/SpriteRenderer.hpp"
 #include "support/ScreenShape.hpp"
 #include "tutorial/GuideTexts.hpp"
 
@@ -66,6 +67,29 @@ TEST_P(WalkTest, PlayerWalksThroughToAScoredRun) {
     EXPECT_EQ(h.engine.store().getInt(keys::CameFromTuto, 0), 1);
     // Coming from the tutorial, the run starts with the arrow already in place.
     EXPECT_EQ(h.find(names::Player)->position(), h.get<Adjust>(names::ScreenScaller)->playerTransform);
+}
+
+// The hint names the menu as a whole: it rings all six buttons about the row's middle
+// and leaves the resting arrow above it untouched.
+TEST_P(WalkTest, TheHintRingsTheWholeColourMenu) {
+    finishEntrance();
+    const tv::GameObject& hint = *h.find(names::Stroke);
+    const tv::Vec3 c = hint.position();
+    const tv::Vec2 half = hint.rectSize() * 0.5f;
+    float middle = 0;
+    for (std::string_view colour : Art::kColourNames) {
+        const tv::GameObject& b = *h.find(std::string(colour) + "Button");
+        const tv::Vec3 p = b.position();
+        const tv::Vec2 bh = b.rectSize() * 0.5f;
+        EXPECT_TRUE(p.x - bh.x > c.x - half.x && p.x + bh.x < c.x + half.x && p.y - bh.y > c.y - half.y &&
+                    p.y + bh.y < c.y + half.y)
+            << colour;
+        middle += p.x / 6.0f;
+    }
+    EXPECT_NEAR(c.x, middle, 0.5f);
+    const tv::GameObject& a = arrow();
+    const float tail = a.position().y - 0.5f * a.get<tv::SpriteRenderer>()->sprite->worldHeight() * a.lossyScale().y;
+    EXPECT_LT(c.y + half.y, h.engine.camera().worldToScreen({a.position().x, tail}).y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WalkTest,
