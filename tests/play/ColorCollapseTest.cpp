@@ -190,8 +190,9 @@ TEST_F(ScoreModeRun, EveryLossTellsItsCauseOnTheResultScreen) {
         if (c.contacts.empty()) hoopObj().setPosition({0, bottomY() - 0.01f, 0});
         ASSERT_TRUE(h.until([&] { return h.scene() == scenes::LoseScreen; }, 3000)) << c.name;
         EXPECT_EQ(h.engine.store().getInt(keys::LossCause), static_cast<int>(c.cause)) << c.name;
-        const std::string line = h.get<tv::Text>("LossCauseText")->text();
-        EXPECT_NE(line.find(c.word), std::string::npos) << c.name << ": " << line;
+        const tv::Text* line = h.get<tv::Text>("LossCauseText");
+        ASSERT_NE(line, nullptr) << "the result screen has a line for the cause";
+        EXPECT_NE(line->text().find(c.word), std::string::npos) << c.name << ": " << line->text();
     }
     PlayServicesManager::Instance = {};
 }

@@ -163,6 +163,7 @@ TEST_F(ResultScreen, ACauseItDoesNotKnowShowsNoLine) {
     for (const int stored : {0, -1, 5, 99}) {
         h.engine.store().setInt(keys::LossCause, stored);
         visit(3, "00:10:04");
+        ASSERT_NE(h.get<tv::Text>("LossCauseText"), nullptr);
         EXPECT_EQ(text("LossCauseText"), "") << stored;
     }
     h.engine.store().setInt(keys::LossCause, 4);
