@@ -124,6 +124,15 @@ TEST_F(TutorialFixture, TapActsOnlyOnShootingTextsInsideTheField) {
     EXPECT_TRUE(hoop().startAGame);
 }
 
+TEST_F(TutorialFixture, KeysPickTheColourAndShootAsClicksAndTapsDo) {
+    reachFirstShot();
+    h.key(tv::Key::Digit4);
+    EXPECT_EQ(arrowSprite(), tolvane::Art::arrow(h.engine, 3));
+    h.key(tv::Key::Digit1);
+    h.key(tv::Key::Fire);
+    EXPECT_TRUE(launcher().isShot);
+}
+
 TEST_F(TutorialFixture, HeldFingerShootsOnceAndPausedTapDoesNothing) {
     reachFirstShot();
     // Keep the shot from reaching the hoop: only the launcher is under test.
