@@ -5,6 +5,7 @@
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Image.hpp"
+#include "tutorial/HoopMTutorial.hpp"
 
 namespace tolvane {
 
@@ -15,10 +16,15 @@ void PauserT::onStart() {
     factor = 0;
     if (homeBtn) startPos = homeBtn->object().position();
     speed = 30.0f;
+    hoopM = tv::findPartner<HoopMTutorial>(engine(), names::Hoop);
     addClickSound(engine(), {pauser.get(), homeBtn.get(), refreshBtn.get()});
 }
 
 void PauserT::Pause() {
+    // Once the hand-over has begun the pause button slides out in fixed steps, which a
+    // pause would stop with the button out of sight and nothing left to resume with.
+    // The hand-over is over in a third of a second.
+    if (factor % 2 == 0 && hoopM && hoopM->startAGame) return;
     ++factor;
     if (factor % 2 == 1) {
         engine().setTimeScale(0.0f);

@@ -10,9 +10,11 @@ class Sprite;
 
 namespace tolvane {
 
+class HoopMTutorial;
+
 // The tutorial's pause: the pause button stops the game clock and slides the home and
 // restart buttons out beside it; a second click resumes and slides them back. Losing
-// the window pauses the same way.
+// the window pauses the same way, except during the hand-over to the scored run.
 class PauserT : public tv::Behaviour {
 public:
     const tv::Sprite* cont = nullptr;  // the pause button's picture while paused
@@ -40,6 +42,7 @@ private:
     int factor = 0;
     tv::Vec3 startPos{};
     float speed = 30.0f;
+    tv::Ref<HoopMTutorial> hoopM;
 };
 
 }  // namespace tolvane
