@@ -216,9 +216,13 @@ void buildScoreMode(tv::Engine& engine) {
     tv::Button& homeBtn = iconButton("homeButton", top(kPanelRestX, 220), "ui.home", &PauseGame::Home);
     tv::Button& refreshBtn = iconButton("restartButton", top(kPanelRestX, 360), "ui.restart", &PauseGame::Refresh);
     const tv::Color hiddenQuestion{50, 50, 50, 0};
-    tv::GameObject& q2Obj = kit.ui("question2", {W * 0.5f + kit.px(3), H * 0.55f - kit.px(3), 0}, {W * 0.95f, kit.px(200)});
+    // The question and its shadow share one box, which the fitting shrinks on tall
+    // screens: both shrink alike and wrap alike, the shadow still right under it.
+    const tv::Vec2 questionSize{W * 0.95f, kit.px(200)};
+    tv::GameObject& questionBox = kit.ui("questionBox", {W * 0.5f, H * 0.55f, 0}, questionSize);
+    tv::GameObject& q2Obj = kit.ui("question2", {kit.px(3), -kit.px(3), 0}, questionSize, &questionBox);
     kit.text(q2Obj, "", 64, hiddenQuestion);
-    tv::GameObject& questionObj = kit.ui("question", {W * 0.5f, H * 0.55f, 0}, {W * 0.95f, kit.px(200)});
+    tv::GameObject& questionObj = kit.ui("question", {0, 0, 0}, questionSize, &questionBox);
     kit.text(questionObj, "", 64, hiddenQuestion);
     tv::Button& yes = iconButton("yesButton", {W * 0.5f - kit.px(150), H * 0.45f, 0}, "ui.yes", &PauseGame::Yes);
     tv::Button& no = iconButton("noButton", {W * 0.5f + kit.px(150), H * 0.45f, 0}, "ui.no", &PauseGame::No);
@@ -233,7 +237,7 @@ void buildScoreMode(tv::Engine& engine) {
     adjust.player = player.ref();
     adjust.hoop = hoop.ref();
     adjust.secondPos = resPawnLeft.ref();
-    adjust.rUSureTxt = questionObj.ref();
+    adjust.rUSureTxt = questionBox.ref();
     adjust.twoHoopCh = twoHoopCh.ref();
     adjust.scoreText = scoreObj.ref();
     adjust.forHoop = kForHoop;

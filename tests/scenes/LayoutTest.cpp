@@ -76,4 +76,18 @@ TEST(Layout, NoTwoControlsMeetOnAnySupportedScreen) {
     }
 }
 
+TEST(Layout, ThePauseQuestionAndItsShadowWrapAlikeOnEveryScreen) {
+    // The fitting shrinks the question on tall screens; a shadow of another size would
+    // wrap at another word and show as a second, shifted question.
+    for (const Shape s : kShapes) {
+        screens_test::ScreenHarness h(s.w, s.h);
+        h.load(scenes::ScoreMode);
+        const tv::GameObject& q = *h.find("question");
+        const tv::GameObject& shadow = *h.find("question2");
+        EXPECT_EQ(q.lossyScale().x, shadow.lossyScale().x) << s.w << "x" << s.h;
+        EXPECT_EQ(q.lossyScale().y, shadow.lossyScale().y) << s.w << "x" << s.h;
+        EXPECT_EQ(q.rectSize().x, shadow.rectSize().x) << s.w << "x" << s.h;
+    }
+}
+
 }  // namespace
