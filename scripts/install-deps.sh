@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs, skipping those already present.
+# With "web": those of the browser build and its tests instead.
 set -euo pipefail
+if [ "${1:-}" = "web" ]; then
+  packages=(emscripten node-acorn chromium fonttools python3-brotli fonts-dejavu-core python3 cmake)
+  # Node and npm: Debian's, unless a Node with its own npm is there already.
+  command -v npm >/dev/null || packages+=(nodejs npm)
+else
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
@@ -8,6 +14,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   xvfb desktop-file-utils appstream
 )
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

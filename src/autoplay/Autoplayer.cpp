@@ -125,6 +125,10 @@ bool Autoplayer::still(tv::GameObject& o) {
 }
 
 void Autoplayer::tap(tv::Vec2 screen) {
+    if (config_.hands) {
+        config_.hands(screen);
+        return;
+    }
     engine_.input().fingerDown(0, screen);
     fingerDown_ = true;
     fingerAt_ = screen;

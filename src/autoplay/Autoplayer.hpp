@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -39,6 +40,9 @@ public:
         int detourEvery = 5;
         // Lines such as "best shown: 12" go here as they happen (flushed at once).
         std::FILE* report = nullptr;
+        // When set, its taps go here instead of into the engine's input: a browser test
+        // delivers each one as a real touch, down and up at once.
+        std::function<void(tv::Vec2)> hands;
     };
     struct Run {
         int score = 0;

@@ -1,7 +1,9 @@
 #include "play/ColorCollapse.hpp"
 
 #include <array>
-#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/Catalog.hpp"
@@ -28,10 +30,19 @@ constexpr int kTopHang = 50;        // fixed steps a top hit hangs before it fal
 constexpr int kWrongFallAt = 10;    // stopped steps after a wrong Colour before the fall
 constexpr float kWrongBrake = 3.0f;
 
+// The shortest text that reads back as v, whole numbers without an exponent. Written
+// out rather than std::to_chars, which the browser build's library lacks for floats.
 std::string floatText(float v) {
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
+    if (v == std::trunc(v) && std::fabs(v) < 1e9f) {
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(v));
+        return buf;
+    }
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+        if (std::strtof(buf, nullptr) == v) break;
+    }
+    return buf;
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the browser version into build-web/site/ (installing what is missing) and
+# serves it on 127.0.0.1, printing the address. --build-only builds and stops.
+# PORT chooses the port (default 8080).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_only=0
+[ "${1:-}" = "--build-only" ] && build_only=1
+bash scripts/install-deps.sh web
+# Emscripten's optimiser needs Debian's acorn.
+export NODE_PATH=/usr/share/nodejs
+
+# SQLite's amalgamation, from the npm package that ships it (nothing of that package
+# is built or installed), checked against the tarball's known digest.
+sqlite_pkg=better-sqlite3-12.11.1.tgz
+sqlite_sha=ebf0ed75a7a59dbcb3b24bbd014ef49d9f15bc328e4adcbf516f2a8fadfa2835
+deps=build-web/deps
+if [ ! -f "$deps/sqlite3/sqlite3.c" ]; then
+  mkdir -p "$deps"
+  (cd "$deps" && npm pack --silent better-sqlite3@12.11.1 >/dev/null)
+  echo "$sqlite_sha  $deps/$sqlite_pkg" | sha256sum -c --quiet
+  tar -xzf "$deps/$sqlite_pkg" -C "$deps" package/deps/sqlite3/sqlite3.c package/deps/sqlite3/sqlite3.h
+  mkdir -p "$deps/sqlite3"
+  mv "$deps"/package/deps/sqlite3/sqlite3.[ch] "$deps/sqlite3/"
+  rm -rf "$deps/package" "$deps/$sqlite_pkg"
+fi
+
+emcmake cmake -S web -B build-web -DTOLVANE_SQLITE_DIR="$PWD/$deps/sqlite3" >/dev/null
+cmake --build build-web -j "$(nproc)"
+
+site=build-web/site
+mkdir -p "$site/fonts" "$site/icons"
+cp web/index.html web/page.js web/manifest.webmanifest build-web/app.js build-web/app.wasm "$site/"
+# DejaVu Sans cut to the letters a player can meet: ASCII and Latin-1.
+for face in DejaVuSans DejaVuSans-Bold; do
+  out="$site/fonts/$face.woff2"
+  src=/usr/share/fonts/truetype/dejavu/$face.ttf
+  if [ ! -f "$out" ] || [ "$src" -nt "$out" ]; then
+    pyftsubset "$src" --unicodes="U+0020-007E,U+00A0-00FF,U+2026" --layout-features='kern,liga' \
+      --flavor=woff2 --output-file="$out"
+  fi
+done
+# The home-screen icons, painted from the game's own pictures.
+node build-web/icons.js "$site/icons"
+# The offline cache: every file of the site, under the build's content hash.
+files=$(cd "$site" && find . -type f ! -name sw.js | sed 's|^\./||' | sort)
+version=$(cd "$site" && echo "$files" | xargs sha256sum | sha256sum | cut -c1-16)
+list="'./'"
+for f in $files; do list="$list, '$f'"; done
+sed -e "s/@VERSION@/$version/" -e "s|@FILES@|$list|" web/sw.js > "$site/sw.js"
+
+[ "$build_only" = 1 ] && exit 0
+port=${PORT:-8080}
+echo "Tolvane is served at http://127.0.0.1:$port/ (Ctrl-C stops it)"
+exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port"

@@ -1,0 +1,24 @@
+#include "WebBackend.hpp"
+
+#include "WebAudioDevice.hpp"
+#include "WebRenderer.hpp"
+
+namespace tv {
+
+WebBackend::WebBackend(int screenWidth, int screenHeight, bool draw, bool keepFrame, bool sound) {
+    if (draw) renderer_ = std::make_unique<WebRenderer>(screenWidth, screenHeight, keepFrame);
+    if (sound) audio_ = std::make_unique<WebAudioDevice>();
+}
+
+WebBackend::~WebBackend() = default;
+
+Renderer* WebBackend::renderer() { return renderer_.get(); }
+AudioDevice* WebBackend::audio() { return audio_.get(); }
+
+bool WebBackend::takeFocusLost() {
+    const bool was = focusLost_;
+    focusLost_ = false;
+    return was;
+}
+
+}  // namespace tv

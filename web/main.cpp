@@ -1,0 +1,269 @@
+// tolvane in a browser. The page (web/page.js) turns its query into the desktop
+// program's options, restores the saved data folder, then calls tv_web_frame once per
+// game frame and reports every finger as it comes.
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/Options.hpp"
+#include "app/Session.hpp"
+#include "autoplay/Autoplayer.hpp"
+#include "platform/Engine.hpp"
+#include "platform/Recorder.hpp"
+#include "platform/WebBackend.hpp"
+#include "scenes/Game.hpp"
+#include "services/GPGSIds.hpp"
+#include "services/LocalGameServices.hpp"
+
+namespace {
+
+// The folder the page keeps between visits (see web/page.js); the cloud sits beside
+// the data folder as on the desktop.
+constexpr const char* kDataDir = "/persist/Tolvane";
+constexpr const char* kCloud = "/persist/tolvane-cloud.db";
+// A replay's own folder, which nothing keeps.
+constexpr const char* kScratch = "/scratch";
+// Recorded frames a replay runs per frame of the page, drawing only the last.
+constexpr int kReplayBatch = 60;
+
+struct Game {
+    tolvane::app::Options opt;
+    tv::Engine engine;
+    tv::WebBackend backend;
+    tv::Recorder recorder;
+    tv::Replay replay;
+    std::size_t replayAt = 0;
+    std::unique_ptr<tolvane::Autoplayer> bot;
+    int framesRun = 0;
+    bool over = false;
+    std::string result;  // what the page may read: the state, a replay's verdict
+
+    Game(const tolvane::app::Options& o, const tv::EngineConfig& config)
+        : opt(o),
+          engine(config),
+          backend(o.screenWidth, o.screenHeight, true, !o.screenshot.empty(), !o.headless) {}
+};
+
+std::unique_ptr<Game> game;
+// Set by the page before main (?hands): the autoplayer's taps wait here for the page's
+// test to deliver them as real touches: pending, x, y in game pixels.
+bool useHands = false;
+float handTap[3] = {};
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "tolvane: %s\n", why.c_str());
+    return 2;
+}
+
+void installServices(Game& g, const std::string& cloudPath) {
+    tolvane::LocalGameServices::Options services;
+    services.cloudPath = cloudPath;
+    services.playerId = g.opt.player.empty() ? "player" : g.opt.player;
+    services.playerName = g.opt.playerName.empty() ? services.playerId : g.opt.playerName;
+    for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
+    services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
+    g.engine.setServices(std::make_unique<tolvane::LocalGameServices>(std::move(services)));
+}
+
+// Feeds the next recorded frame's input and runs it; false when the recording is over.
+bool replayFrame(Game& g) {
+    if (g.replayAt >= g.replay.frames.size()) return false;
+    using Kind = tv::Replay::Event::Kind;
+    tv::Input& in = g.engine.input();
+    const tv::Replay::Frame& f = g.replay.frames[g.replayAt++];
+    for (const tv::Replay::Event& e : f.events) {
+        switch (e.kind) {
+            case Kind::Down: in.fingerDown(e.id, e.pos); break;
+            case Kind::Move: in.fingerMove(e.id, e.pos); break;
+            case Kind::Up: in.fingerUp(e.id, e.pos); break;
+            case Kind::Cancel: in.cancelAll(); break;
+            case Kind::Back: in.pressBack(); break;
+            case Kind::FocusLost: g.engine.reportFocusLost(); break;
+        }
+    }
+    g.engine.runFrame(f.seconds);
+    return true;
+}
+
+void finishReplay(Game& g) {
+    const std::string reached = tolvane::app::finalState(g.engine);
+    if (g.replay.finalState.empty()) {
+        g.result = "replayed " + std::to_string(g.replayAt) + " frames; the recording has no final state; reached: " + reached;
+        std::printf("%s\n", g.result.c_str());
+    } else if (reached != g.replay.finalState) {
+        g.result = "replay mismatch: recorded " + g.replay.finalState + ", replayed " + reached;
+        std::fprintf(stderr, "tolvane: the replay did not reach the recorded state\n  recorded: %s\n  replayed: %s\n",
+                     g.replay.finalState.c_str(), reached.c_str());
+    } else {
+        g.result = "replayed " + std::to_string(g.replayAt) + " frames; same final state: " + reached;
+        std::printf("%s\n", g.result.c_str());
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+// One frame of the page: the time since the last one in seconds. Returns 1 once the
+// options' frames, replay or autoplay are done (the page then stops asking).
+EMSCRIPTEN_KEEPALIVE int tv_web_frame(double seconds) {
+    if (!game || game->over) return 1;
+    Game& g = *game;
+    if (!g.opt.replay.empty()) {
+        tv::Renderer* r = g.backend.renderer();
+        g.engine.setRenderer(nullptr);
+        for (int i = 0; i < kReplayBatch - 1 && g.replayAt + 1 < g.replay.frames.size(); ++i) replayFrame(g);
+        g.engine.setRenderer(r);
+        if (!replayFrame(g)) {
+            finishReplay(g);
+            g.over = true;
+        }
+        return g.over ? 1 : 0;
+    }
+    if (g.bot && g.bot->done()) {
+        std::fputs(g.bot->summary().c_str(), stdout);
+        g.over = true;
+        return 1;
+    }
+    if (g.backend.takeFocusLost()) {
+        if (g.recorder.isOpen()) g.recorder.focusLost();
+        g.engine.reportFocusLost();
+    }
+    if (g.opt.headless) seconds = 1.0 / g.opt.fps;
+    if (g.bot) g.bot->beforeFrame(seconds);
+    if (g.recorder.isOpen())
+        g.recorder.runFrame(seconds);
+    else
+        g.engine.runFrame(seconds);
+    ++g.framesRun;
+    if (g.opt.frames && g.framesRun >= *g.opt.frames) g.over = true;
+    return g.over ? 1 : 0;
+}
+
+// A finger in game pixels (origin bottom left): 0 down, 1 move, 2 up. The mouse is
+// finger 0, touches 1 and up, as on the desktop.
+EMSCRIPTEN_KEEPALIVE void tv_web_finger(int kind, int id, float x, float y) {
+    if (!game || !game->opt.replay.empty()) return;
+    tv::Input& in = game->engine.input();
+    if (kind == 0)
+        in.fingerDown(id, {x, y});
+    else if (kind == 1)
+        in.fingerMove(id, {x, y});
+    else
+        in.fingerUp(id, {x, y});
+}
+
+EMSCRIPTEN_KEEPALIVE void tv_web_cancel() {
+    if (game && game->opt.replay.empty()) game->engine.input().cancelAll();
+}
+
+EMSCRIPTEN_KEEPALIVE void tv_web_back() {
+    if (game && game->opt.replay.empty()) game->engine.input().pressBack();
+}
+
+// The page was hidden or left: as a lost focus on the desktop.
+EMSCRIPTEN_KEEPALIVE void tv_web_hidden() {
+    if (game && game->opt.replay.empty()) game->backend.reportHidden();
+}
+
+EMSCRIPTEN_KEEPALIVE void tv_web_use_hands() { useHands = true; }
+
+// The autoplayer's last tap not yet delivered; the page clears pending once it took it.
+EMSCRIPTEN_KEEPALIVE float* tv_web_hand_tap() { return handTap; }
+
+// The scene and the stored run and best, as a replay compares them; or a replay's verdict.
+EMSCRIPTEN_KEEPALIVE const char* tv_web_state() {
+    if (!game) return "";
+    if (game->result.empty() || game->opt.replay.empty()) game->result = tolvane::app::finalState(game->engine);
+    return game->result.c_str();
+}
+
+// Ends a recording (?record): writes its final state and closes the file.
+EMSCRIPTEN_KEEPALIVE int tv_web_finish_recording() {
+    if (!game || !game->recorder.isOpen()) return 0;
+    game->engine.store().flush();
+    return game->recorder.finish(tolvane::app::finalState(game->engine)) ? 1 : 0;
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    tolvane::app::Options opt;
+    std::string error;
+    if (!tolvane::app::parseOptions(argc, argv, opt, error)) return fail(error);
+    tv::Replay replay;
+    if (!opt.replay.empty()) {
+        if (!tv::Replay::load(opt.replay, replay, error)) return fail("cannot replay " + error);
+        opt.seed = replay.seed;
+        opt.screenWidth = replay.screenWidth;
+        opt.screenHeight = replay.screenHeight;
+        opt.scene = replay.scene;
+    }
+    const bool replaying = !opt.replay.empty();
+    const std::string dataDir = replaying ? kScratch : (opt.dataDir.empty() ? kDataDir : opt.dataDir);
+    if (!tolvane::app::prepareDataDir(dataDir, error)) return fail(error);
+
+    tv::EngineConfig config;
+    config.screenWidth = opt.screenWidth;
+    config.screenHeight = opt.screenHeight;
+    config.seed = opt.seed ? *opt.seed : std::random_device{}();
+    game = std::make_unique<Game>(opt, config);
+    Game& g = *game;
+    g.replay = std::move(replay);
+    tv::Engine& engine = g.engine;
+    engine.log().setVerbose(opt.verbose);
+    engine.log().debug("seed " + std::to_string(config.seed) + ", screen " + std::to_string(opt.screenWidth) + "x" +
+                       std::to_string(opt.screenHeight));
+    if (replaying)
+        engine.store().openInMemory();
+    else
+        engine.store().open(dataDir + "/settings.db");
+    tolvane::installGame(engine);
+    installServices(g, replaying ? std::string(kScratch) + "/cloud.db" : (opt.cloud.empty() ? kCloud : opt.cloud));
+    auto* cloud = static_cast<tolvane::LocalGameServices*>(engine.services());
+
+    const std::string scene = opt.scene.empty() ? "Intro" : opt.scene;
+    if (!engine.scenes().find(scene)) return fail("there is no scene named \"" + scene + "\"");
+    engine.setBackend(&g.backend);
+
+    const std::string fingerprint = tolvane::app::contentFingerprint(engine);
+    if (replaying) {
+        if (g.replay.fingerprint != fingerprint)
+            return fail("the recording was made by a build whose scenes or rules differ from this one (content " +
+                        g.replay.fingerprint + ", this build " + fingerprint + "); it cannot be replayed here");
+        tolvane::app::applyStart(engine, cloud, g.replay);
+    } else if (!opt.record.empty()) {
+        tv::Replay header;
+        header.fingerprint = fingerprint;
+        header.seed = config.seed;
+        header.screenWidth = opt.screenWidth;
+        header.screenHeight = opt.screenHeight;
+        header.scene = scene;
+        tolvane::app::captureStart(engine, cloud, header);
+        if (!g.recorder.open(opt.record, header, error)) return fail(error);
+        g.recorder.attach(engine);
+    }
+    if (opt.autoplay > 0) {
+        tolvane::Autoplayer::Config bc;
+        bc.seed = config.seed;
+        bc.runs = opt.autoplay;
+        bc.report = stdout;
+        if (useHands) {
+            // Runs that end soon and no detours: a walk through every screen once.
+            bc.strongShare = 0;
+            bc.pauseShare = 0;
+            bc.detourEvery = 0;
+            bc.hands = [](tv::Vec2 p) {
+                handTap[0] = 1;
+                handTap[1] = p.x;
+                handTap[2] = p.y;
+            };
+        }
+        g.bot = std::make_unique<tolvane::Autoplayer>(engine, bc);
+    }
+    engine.loadSceneNow(scene);
+    return 0;
+}
