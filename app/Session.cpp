@@ -23,18 +23,6 @@ namespace {
 // rule), so that older recordings are refused rather than replayed wrongly.
 constexpr int kContentRevision = 1;
 
-// The stored keys and their types, as the game writes them.
-struct KeyType {
-    const char* key;
-    char type;
-};
-constexpr KeyType kStoredKeys[] = {
-    {keys::Score, 'i'},        {keys::Time, 's'},         {keys::Best, 's'},         {keys::BestTime, 's'},
-    {keys::CameFromTuto, 'i'}, {keys::FirstTime, 'i'},    {keys::ForLogIn, 'i'},     {keys::BackGMusic, 'i'},
-    {keys::EffectVolume, 'f'}, {keys::ButtonMusic, 'f'},  {keys::Background, 's'},   {keys::Username, 's'},
-    {keys::CurrentUser, 's'},
-};
-
 constexpr const char* kCloudNote = "cloud";
 
 void mix(std::uint64_t& h, std::string_view s) {
@@ -54,7 +42,7 @@ std::string contentFingerprint(tv::Engine& engine) {
     std::uint64_t h = 14695981039346656037ull;
     mix(h, std::to_string(kContentRevision));
     for (const auto& [name, builder] : engine.scenes().all()) mix(h, name);
-    for (const KeyType& k : kStoredKeys) mix(h, std::string(k.key) + k.type);
+    for (const keys::Stored& k : keys::all) mix(h, std::string(k.key) + k.type);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17g %.17g", engine.config().fixedStep, engine.config().maxFrameTime);
     mix(h, buf);
@@ -71,7 +59,7 @@ std::string finalState(tv::Engine& engine) {
 
 void captureStart(tv::Engine& engine, const LocalGameServices* cloud, tv::Replay& header) {
     tv::Store& s = engine.store();
-    for (const KeyType& k : kStoredKeys) {
+    for (const keys::Stored& k : keys::all) {
         if (!s.hasKey(k.key)) continue;
         std::string value;
         if (k.type == 'i') {
@@ -96,7 +84,7 @@ void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& 
     for (const tv::Replay::Setting& st : replay.settings) {
         // Only the keys the game knows, with the types it gives them.
         bool known = false;
-        for (const KeyType& k : kStoredKeys) known = known || (st.key == k.key && st.type == k.type);
+        for (const keys::Stored& k : keys::all) known = known || (st.key == k.key && st.type == k.type);
         if (!known) continue;
         // A value the key's type cannot hold (out of range, not finite) is skipped like
         // an unknown key: it is the file's word, not the game's.

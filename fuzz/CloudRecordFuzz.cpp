@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/ScoreText.hpp"
 #include "core/TimeText.hpp"
 #include "services/CloudSaveRecord.hpp"
 
@@ -50,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (d.action == A::TakeOver) {
         // Taken over only when better: a higher score, or the same one reached earlier.
-        const auto r = CloudSaveRecord::parseScore(d.score);
-        const auto s = CloudSaveRecord::parseScore(best.empty() ? std::string_view("0") : best);
+        const auto r = tolvane::parseScoreText(d.score);
+        const auto s = tolvane::parseScoreText(best.empty() ? std::string_view("0") : best);
         check(r && s && *r >= *s);
     }
     if (d.action == A::WriteBack) {
-        const auto r = CloudSaveRecord::parseScore(record.substr(0, bar));
-        const auto s = CloudSaveRecord::parseScore(best.empty() ? std::string_view("0") : best);
+        const auto r = tolvane::parseScoreText(record.substr(0, bar));
+        const auto s = tolvane::parseScoreText(best.empty() ? std::string_view("0") : best);
         check(r && s && *r <= *s);
     }
     // Building a record from what would be stored gives one that reads back the same.

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/Catalog.hpp"
+#include "core/ScoreText.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/SpriteRenderer.hpp"
@@ -36,16 +37,6 @@ int colourOf(tv::Engine& e, const tv::Sprite* s, Picture picture) {
     for (int i = 0; i < 6; ++i)
         if (picture(e, i) == s) return i;
     return -1;
-}
-
-int parseShown(std::string_view text) {
-    int v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return -1;
-        if (v > 100'000'000) return -1;
-        v = v * 10 + (c - '0');
-    }
-    return text.empty() ? -1 : v;
 }
 
 }  // namespace
@@ -197,9 +188,8 @@ void Autoplayer::result() {
     tv::GameObject* best = engine_.world().find("BestText").get();
     if (!reported_ && best && still(*best)) {
         if (const tv::Text* t = best->get<tv::Text>()) {
-            const int shown = parseShown(t->text());
-            if (shown >= 0) {
-                say("best shown: " + std::to_string(shown));
+            if (const std::optional<int> shown = parseScoreText(t->text())) {
+                say("best shown: " + std::to_string(*shown));
                 reported_ = true;
             }
         }
@@ -263,7 +253,7 @@ void Autoplayer::play(bool tutorial) {
     // The score as shown: past the run's target it misses on purpose.
     int shownScore = 0;
     if (tv::GameObject* s = e.world().find(tutorial ? "ScoreText" : "scoreText").get())
-        if (const tv::Text* t = s->get<tv::Text>()) shownScore = std::max(0, parseShown(t->text()));
+        if (const tv::Text* t = s->get<tv::Text>()) shownScore = parseScoreText(t->text()).value_or(0);
     const bool giveUp = !tutorial && shownScore >= skill_.targetScore;
     const int wanted = giveUp || shotWrong_ ? (hoopColour + 1) % 6 : hoopColour;
     if (arrowColour != wanted) {

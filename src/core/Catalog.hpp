@@ -5,20 +5,33 @@
 namespace tolvane {
 
 namespace keys {
-inline constexpr const char* Score = "Score";             // int: the run that just ended
-inline constexpr const char* Time = "Time";               // text: that run's Time text
-inline constexpr const char* LossCause = "LossCause";     // int: why that run ended (LossCause.hpp)
-inline constexpr const char* Best = "Best";               // text of decimal digits
-inline constexpr const char* BestTime = "BestTime";       // text: Time text of the best
-inline constexpr const char* CameFromTuto = "CameFromTuto";  // int 0/1
-inline constexpr const char* FirstTime = "FirstTime";     // int, 1 until a game was started
-inline constexpr const char* ForLogIn = "ForLogIn";       // int: automatic sign-in pending
-inline constexpr const char* BackGMusic = "backGMusic";   // int 0/1
-inline constexpr const char* EffectVolume = "EffectVolume";  // float 0..1
-inline constexpr const char* ButtonMusic = "ButtonMusic";    // float 0..1
+inline constexpr const char* Score = "Score";          // the run that just ended
+inline constexpr const char* Time = "Time";            // that run's Time text
+inline constexpr const char* LossCause = "LossCause";  // why that run ended (LossCause.hpp)
+inline constexpr const char* Best = "Best";            // decimal digits
+inline constexpr const char* BestTime = "BestTime";    // the Time text of the best
+inline constexpr const char* CameFromTuto = "CameFromTuto";  // 0/1
+inline constexpr const char* FirstTime = "FirstTime";  // 1 until a game was started
+inline constexpr const char* ForLogIn = "ForLogIn";    // automatic sign-in pending
+inline constexpr const char* BackGMusic = "backGMusic";  // 0/1
+inline constexpr const char* EffectVolume = "EffectVolume";  // 0..1
+inline constexpr const char* ButtonMusic = "ButtonMusic";    // 0..1
 inline constexpr const char* Background = "Background";      // "Gray" or "DarkGray"
 inline constexpr const char* Username = "Username";
 inline constexpr const char* CurrentUser = "currentUser";
+
+// Every stored key with the type the game stores it as: 'i' int, 'f' float, 's' text
+// (the letters recordings use). What recordings capture and accept, and their
+// fingerprint, come from this table.
+struct Stored {
+    const char* key;
+    char type;
+};
+inline constexpr Stored all[] = {
+    {Score, 'i'},      {Time, 's'},       {LossCause, 'i'},    {Best, 's'},        {BestTime, 's'},
+    {CameFromTuto, 'i'}, {FirstTime, 'i'}, {ForLogIn, 'i'},    {BackGMusic, 'i'},  {EffectVolume, 'f'},
+    {ButtonMusic, 'f'}, {Background, 's'}, {Username, 's'},    {CurrentUser, 's'},
+};
 }  // namespace keys
 
 namespace scenes {

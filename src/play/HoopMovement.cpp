@@ -1,12 +1,12 @@
 #include "play/HoopMovement.hpp"
 
 #include <array>
-#include <charconv>
 #include <string>
 #include <vector>
 
 #include "core/Adjust.hpp"
 #include "core/Catalog.hpp"
+#include "core/ScoreText.hpp"
 #include "platform/AudioSource.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
@@ -181,10 +181,7 @@ void HoopMovement::respawn(ColorCollapse* judge) {
 int HoopMovement::shownScore() const {
     const ColorCollapse* judge = judge_.get();
     if (!judge || !judge->scoreText) return 0;
-    const std::string& t = judge->scoreText->text();
-    int v = 0;
-    std::from_chars(t.data(), t.data() + t.size(), v);
-    return v;
+    return parseScoreText(judge->scoreText->text()).value_or(0);
 }
 
 void HoopMovement::onFixedUpdate() {

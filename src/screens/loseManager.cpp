@@ -1,10 +1,10 @@
 #include "screens/loseManager.hpp"
 
-#include <charconv>
 #include <string_view>
 
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
+#include "core/ScoreText.hpp"
 #include "core/TimeText.hpp"
 #include "platform/AudioMixer.hpp"
 #include "platform/Engine.hpp"
@@ -17,13 +17,6 @@ namespace {
 
 constexpr const char* kNoBestTime = "00:00:00";
 constexpr float kMusicUnderBest = 0.5f;  // the music ducks under the new-best sound
-
-// "Best" always holds digits; anything else reads as no best at all.
-int readInt(std::string_view text) {
-    int v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    return ec == std::errc{} && end == text.data() + text.size() ? v : 0;
-}
 
 }  // namespace
 
@@ -47,7 +40,7 @@ void loseManager::onUpdate() {
     const std::string scoreText = std::to_string(score);
     if (scoreTxt) scoreTxt->setText(scoreText);
     const std::string_view best = store.getStringView(keys::Best, "0");
-    const int bestScore = readInt(best);
+    const int bestScore = parseScoreText(best).value_or(0);
 
     if (score < bestScore) {
         if (bestTxt) bestTxt->setText(best);

@@ -1,11 +1,11 @@
 #include "services/AchievementRules.hpp"
 
 #include "core/Catalog.hpp"
+#include "core/ScoreText.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Text.hpp"
 #include "play/ColorCollapse.hpp"
 #include "screens/StartGame.hpp"
-#include "services/CloudSaveRecord.hpp"
 #include "services/GPGSIds.hpp"
 #include "tutorial/GuideTexts.hpp"
 #include "tutorial/HoopMTutorial.hpp"
@@ -58,7 +58,7 @@ tv::Ref<ColorCollapse> AchievementRules::findJudge(tv::Engine& engine) {
 std::array<const char*, 2> AchievementRules::runUnlocks(const ColorCollapse& judge) {
     const char* byScore = nullptr;
     if (judge.scoreText)
-        if (const std::optional<int> shown = CloudSaveRecord::parseScore(judge.scoreText->text()))
+        if (const std::optional<int> shown = parseScoreText(judge.scoreText->text()))
             byScore = scoreAchievement(*shown);
     return {byScore, perfectAchievement(judge.perfectCount)};
 }

@@ -1,7 +1,6 @@
 #include "services/CloudSaveRecord.hpp"
 
-#include <charconv>
-
+#include "core/ScoreText.hpp"
 #include "core/TimeText.hpp"
 
 namespace tolvane {
@@ -11,16 +10,6 @@ std::string CloudSaveRecord::build(std::string_view best, std::string_view bestT
     r.reserve(best.size() + 1 + bestTime.size());
     r.append(best).append("|").append(bestTime);
     return r;
-}
-
-std::optional<int> CloudSaveRecord::parseScore(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    for (char c : text)
-        if (c < '0' || c > '9') return std::nullopt;
-    int v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return v;
 }
 
 CloudSaveRecord::Decision CloudSaveRecord::decide(std::string_view record, std::string_view storedBest,
@@ -33,7 +22,7 @@ CloudSaveRecord::Decision CloudSaveRecord::decide(std::string_view record, std::
 
     // Whatever the path, only a record of a whole score and a real Time text may
     // reach "Best" and "BestTime": the result screen parses both.
-    const std::optional<int> recordScore = parseScore(r);
+    const std::optional<int> recordScore = parseScoreText(r);
     const std::optional<TimeFields> recordTime = parseTimeText(t);
     if (!recordScore || !recordTime) return {};
     Decision d{Action::Unreadable, std::string(r), std::string(t)};
@@ -41,7 +30,7 @@ CloudSaveRecord::Decision CloudSaveRecord::decide(std::string_view record, std::
         d.action = Action::Replace;
         return d;
     }
-    const std::optional<int> stored = parseScore(storedBest);
+    const std::optional<int> stored = parseScoreText(storedBest);
     if (!stored) return {};
     if (*recordScore != *stored) {
         d.action = *recordScore > *stored ? Action::TakeOver : Action::WriteBack;

@@ -26,9 +26,6 @@ public:
     // storedBestTime is empty when the device has none.
     static Decision decide(std::string_view record, std::string_view storedBest, std::string_view storedBestTime,
                            bool samePlayer);
-
-    // A score text that is decimal digits only and fits an int.
-    static std::optional<int> parseScore(std::string_view text);
 };
 
 }  // namespace tolvane

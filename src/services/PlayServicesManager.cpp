@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/Catalog.hpp"
+#include "core/ScoreText.hpp"
 #include "platform/Engine.hpp"
 #include "services/AchievementRules.hpp"
 #include "services/CloudSaveRecord.hpp"
@@ -116,7 +117,7 @@ void PlayServicesManager::reportDeviceBest() {
                        guarded([](PlayServicesManager& m, bool ok, std::optional<std::int64_t> entry) {
                            if (!ok || !m.deviceBestIsPlayers()) return;
                            const std::optional<int> best =
-                               CloudSaveRecord::parseScore(m.engine().store().getStringView(keys::Best));
+                               parseScoreText(m.engine().store().getStringView(keys::Best));
                            if (best && *best > 0 && (!entry || *best > *entry)) m.UpdateLeaderBoard(*best);
                        }));
 }
@@ -194,7 +195,7 @@ void PlayServicesManager::SavedRead(Client::Status status, const std::vector<std
 
     if (restoredData.empty()) {
         // A save with no record yet gets this player's best, or it never would.
-        if (samePlayer && store.hasKey(keys::Best) && CloudSaveRecord::parseScore(store.getStringView(keys::Best)))
+        if (samePlayer && store.hasKey(keys::Best) && parseScoreText(store.getStringView(keys::Best)))
             OpenSave(true);
         return;
     }
