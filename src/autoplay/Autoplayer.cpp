@@ -13,18 +13,20 @@
 #include "platform/SpriteRenderer.hpp"
 #include "platform/Text.hpp"
 #include "scenes/Art.hpp"
+#include "scenes/Geometry.hpp"
 #include "tutorial/GuideTexts.hpp"
 
 namespace tolvane {
 
 namespace {
 
-// The arrow rises 25 world units a second; its tip is 0.65 above its centre and the
-// hoop's centre 0.05 below the hoop's.
+// The arrow rises 25 world units a second; the heights of its tip and of the hoop's
+// centre come from their shapes.
 constexpr float kArrowSpeed = 25.0f;
-constexpr float kArrowTip = 0.65f;
-constexpr float kCentreDrop = 0.05f;
-// Half the width of the hoop's centre less half the arrow's: a shot this close scores.
+constexpr float kArrowTip = 0.5f * Geometry::kArrowLength;
+constexpr float kCentreDrop = -Geometry::kCentreOffset.y;
+// A shot this close to the hoop's middle scores with room to spare: the centre's half
+// width less the arrow's is 0.19.
 constexpr float kHitWindow = 0.12f;
 // A button must stand still this many frames before it is pressed (menus fly in).
 constexpr int kStillFrames = 4;

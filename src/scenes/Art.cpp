@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Engine.hpp"
+#include "scenes/Geometry.hpp"
 
 namespace tolvane {
 
@@ -167,11 +168,9 @@ void symbol(const Pen& p, int colour, float x, float y, float size, float grow, 
 
 // ---- Hoop, arrow and button -----------------------------------------------------------
 
-// The hoop in world units about its centre: the ring, 1.6 wide and 0.5 tall, seen a
-// little from above, its far half darker; a post at each end; the symbol in the ring.
-constexpr float kHoopW = 1.84f, kHoopH = 0.62f;
-constexpr float kRingRx = 0.8f, kRingRy = 0.25f, kRingT = 0.08f, kHoopOutline = 0.022f;
-constexpr float kPostHalfW = 0.065f, kPostHalfH = 0.17f;
+// The hoop (Geometry) about its centre, its far half darker; the symbol in the ring.
+constexpr float kRingRx = Geometry::kRingRx, kRingRy = Geometry::kRingRy, kRingT = 0.08f, kHoopOutline = 0.022f;
+constexpr float kPostHalfW = Geometry::kPostSize.x * 0.5f, kPostHalfH = Geometry::kPostSize.y * 0.5f;
 
 void paintHoop(PixelCanvas& c, int colour) {
     const Shade& s = kShades[colour];
@@ -197,13 +196,12 @@ void paintHoop(PixelCanvas& c, int colour) {
     }
 }
 
-// The arrow in world units, centred, pointing up: 0.35 wide and 1.3 tall.
-constexpr float kArrowW = 0.4f, kArrowH = 1.36f;
+// The arrow (Geometry), centred, pointing up, 0.35 wide.
 
 void paintArrow(PixelCanvas& c, int colour) {
     const Shade& s = kShades[colour];
     const Pen p{c, kWorldPpu, c.width() * 0.5f, c.height() * 0.5f};
-    const float top = -0.65f, bottom = 0.65f, o = 0.022f;
+    const float top = -0.5f * Geometry::kArrowLength, bottom = 0.5f * Geometry::kArrowLength, o = 0.022f;
     const float headHalf = 0.175f - o, headBase = top + 0.34f, shaftHalf = 0.05f;
     const float badgeY = 0.05f, badgeR = 0.15f;
     auto body = [&](float g, Color col) {
@@ -506,10 +504,10 @@ const tv::Sprite* byColour(tv::Engine& e, const char* kind, int colour) {
 
 void Art::install(tv::Engine& engine) {
     auto& lib = engine.sprites();
-    const int hoopW = static_cast<int>(std::lround(kHoopW * kWorldPpu));
-    const int hoopH = static_cast<int>(std::lround(kHoopH * kWorldPpu));
-    const int arrowW = static_cast<int>(std::lround(kArrowW * kWorldPpu));
-    const int arrowH = static_cast<int>(std::lround(kArrowH * kWorldPpu));
+    const int hoopW = static_cast<int>(std::lround(Geometry::kHoopSprite.x * kWorldPpu));
+    const int hoopH = static_cast<int>(std::lround(Geometry::kHoopSprite.y * kWorldPpu));
+    const int arrowW = static_cast<int>(std::lround(Geometry::kArrowSprite.x * kWorldPpu));
+    const int arrowH = static_cast<int>(std::lround(Geometry::kArrowSprite.y * kWorldPpu));
     for (int i = 0; i < static_cast<int>(kColourNames.size()); ++i) {
         lib.add(colourSprite("hoop", i), hoopW, hoopH, kWorldPpu, [i](PixelCanvas& c) { paintHoop(c, i); });
         lib.add(colourSprite("arrow", i), arrowW, arrowH, kWorldPpu, [i](PixelCanvas& c) { paintArrow(c, i); });

@@ -15,11 +15,8 @@ namespace tolvane {
 // tell red from green can still match by shape:
 //   black = circle, blue = square, red = triangle, orange = diamond,
 //   purple = star, green = plus.
-// World sprites are 200 pixels per unit: the hoop ring is 1.6 by 0.5 units with the
-// symbol in its opening and a post 0.13 wide and 0.34 tall centred 0.76 units either
-// side of the middle (the sprite, 1.84 by 0.62, is centred on the ring); the arrow is
-// 0.35 by 1.3 units pointing up (sprite 0.4 by 1.36, centred). Colour buttons and
-// icons are 160 pixels square.
+// World sprites are 200 pixels per unit, the hoop and the arrow measured as Geometry
+// says, the symbol in the hoop's opening. Colour buttons and icons are 160 pixels square.
 struct Art {
     // Colour order: 1 black, 2 blue, 3 red, 4 orange, 5 purple, 6 green.
     static constexpr std::array<std::string_view, 6> kColourNames{"black", "blue", "red", "orange", "purple", "green"};

@@ -15,6 +15,7 @@
 #include "play/TimerManager.hpp"
 #include "play/changeDirection.hpp"
 #include "scenes/Art.hpp"
+#include "scenes/Geometry.hpp"
 #include "scenes/SceneKit.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/Sounds.hpp"
@@ -22,17 +23,6 @@
 namespace tolvane {
 
 namespace {
-
-// The hoop's parts in its own units (the sprite is 1.84 x 0.62). The posts sit at the
-// ring's ends. The centre reaches lower than the ring, so a shot through the middle
-// meets the centre first; the posts reach lower than the ring too, so a shot grazing a
-// post hits the post before the ring can score it.
-constexpr float kPostX = 0.765f;
-constexpr tv::Vec2 kPostSize{0.13f, 0.34f};
-constexpr tv::Vec2 kCentreSize{0.5f, 0.3f};
-constexpr tv::Vec2 kCentreOffset{0.0f, -0.05f};
-constexpr tv::Vec2 kRingSize{1.4f, 0.1f};  // between the posts
-constexpr tv::Vec2 kRingOffset{0.0f, 0.2f};
 
 // How far the hoop's entry points lie beyond the screen's sides, in hoop widths of
 // scale 1: 1.0 starts it just out of sight (its half width is 0.92).
@@ -90,12 +80,12 @@ tv::GameObject& hoopObject(SceneKit& kit, const char* name, const char* postTag,
     tv::Engine& e = kit.engine;
     tv::GameObject& hoop = kit.sprite(name, "Untagged", Art::hoop(e, kFirstHoopColour), pos, 1.0f, 2);
     for (float side : {-1.0f, 1.0f}) {
-        tv::GameObject& post = kit.object(side < 0 ? "postLeft" : "postRight", postTag, {side * kPostX, 0, 0}, &hoop);
-        kit.box(post, kPostSize);
+        tv::GameObject& post = kit.object(side < 0 ? "postLeft" : "postRight", postTag, {side * Geometry::kPostX, 0, 0}, &hoop);
+        kit.box(post, Geometry::kPostSize);
         post.add<changeDirection>();
     }
-    kit.box(kit.object("center", tags::Center, {}, &hoop), kCentreSize, kCentreOffset);
-    kit.box(kit.object("ring", tags::Circle, {}, &hoop), kRingSize, kRingOffset);
+    kit.box(kit.object("center", tags::Center, {}, &hoop), Geometry::kCentreSize, Geometry::kCentreOffset);
+    kit.box(kit.object("ring", tags::Circle, {}, &hoop), Geometry::kRingSize, Geometry::kRingOffset);
     return hoop;
 }
 
@@ -151,7 +141,7 @@ void buildScoreMode(tv::Engine& engine) {
     // The arrow's scene place serves screens that Adjust has no height for.
     tv::GameObject& player =
         kit.sprite(names::Player, "Untagged", Art::arrow(e, kFirstArrowColour), {0, -3.25f, 0}, 1.0f, 3);
-    kit.box(player, {0.12f, 1.3f});
+    kit.box(player, Geometry::kArrowBox);
     player.add<tv::Rigidbody>();
     auto& launcher = player.add<ThrowArrow>();
     auto& menu = player.add<ChangeColor>();
