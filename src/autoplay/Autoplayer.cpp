@@ -158,12 +158,12 @@ void Autoplayer::beforeFrame(double frameSeconds) {
     } else if (scene_ == scenes::Settings) {
         // Flip the music switch there and back, so the visit changes nothing, then leave.
         if (cooldown_ == 0 && sceneFrames_ > 40 * (step_ + 1)) {
-            if (press(step_ < 2 ? "MusicToggle" : "HomeButton")) ++step_;
+            if (press(step_ < 2 ? names::MusicToggle : names::HomeButton)) ++step_;
         }
     } else if (scene_ == scenes::Credits) {
-        leaveAfter(150, "HomeButton");
+        leaveAfter(150, names::HomeButton);
     }
-    if (sceneFrames_ > kStuckFrames && cooldown_ == 0 && scene_ != scenes::ScoreMode) press("HomeButton");
+    if (sceneFrames_ > kStuckFrames && cooldown_ == 0 && scene_ != scenes::ScoreMode) press(names::HomeButton);
 }
 
 void Autoplayer::leaveAfter(int frames, const char* button) {
@@ -174,9 +174,9 @@ void Autoplayer::menu() {
     if (sceneFrames_ < 30 || cooldown_ > 0) return;
     // The start button flies in; it is pressed once it stands still.
     const int visit = menuVisits_ + 1;
-    const char* target = "StartButton";
+    const char* target = names::StartButton;
     if (config_.detourEvery > 0 && visit % config_.detourEvery == 0) {
-        static constexpr const char* kDetours[] = {"SettingsButton", "CreditsButton", "TutorialButton"};
+        static constexpr const char* kDetours[] = {names::SettingsButton, names::CreditsButton, names::TutorialButton};
         target = kDetours[(visit / config_.detourEvery) % 3];
     }
     if (press(target)) {
@@ -187,7 +187,7 @@ void Autoplayer::menu() {
 
 void Autoplayer::result() {
     if (sceneFrames_ < 20) return;
-    tv::GameObject* best = engine_.world().find("BestText").get();
+    tv::GameObject* best = engine_.world().find(names::BestText).get();
     if (!reported_ && best && still(*best)) {
         if (const tv::Text* t = best->get<tv::Text>()) {
             if (const std::optional<int> shown = parseScoreText(t->text())) {
@@ -198,12 +198,12 @@ void Autoplayer::result() {
     }
     if (!reported_ || cooldown_ > 0 || sceneFrames_ < 60) return;
     // Mostly straight into the next run; now and then by the menu.
-    press(runs_.size() % 4 == 3 ? "HomeButton" : "PlayAgainButton");
+    press(runs_.size() % 4 == 3 ? names::HomeButton : names::PlayAgainButton);
 }
 
 void Autoplayer::play(bool tutorial) {
     tv::Engine& e = engine_;
-    const char* pauseName = tutorial ? "PauseButton" : "pauseButton";
+    const char* pauseName = names::PauseButton;
     if (paused_) {
         if (sceneFrames_ >= resumeAt_ && cooldown_ == 0 && press(pauseName)) paused_ = false;
         return;
@@ -217,7 +217,7 @@ void Autoplayer::play(bool tutorial) {
         return;
     }
     // The tutorial's last prompt asks for a touch anywhere; no hoop is left to aim at.
-    if (tv::GameObject* g = tutorial && cooldown_ == 0 ? e.world().find("GuideText").get() : nullptr)
+    if (tv::GameObject* g = tutorial && cooldown_ == 0 ? e.world().find(names::GuideText).get() : nullptr)
         if (const tv::Text* t = g->get<tv::Text>(); t && t->text() == guide::TouchToStart) {
             tap({0.5f * static_cast<float>(e.screenWidth()), 0.5f * static_cast<float>(e.screenHeight())});
             cooldown_ = 30;
@@ -254,14 +254,13 @@ void Autoplayer::play(bool tutorial) {
 
     // The score as shown: past the run's target it misses on purpose.
     int shownScore = 0;
-    if (tv::GameObject* s = e.world().find(tutorial ? "ScoreText" : "scoreText").get())
+    if (tv::GameObject* s = e.world().find(names::ScoreText).get())
         if (const tv::Text* t = s->get<tv::Text>()) shownScore = parseScoreText(t->text()).value_or(0);
     const bool giveUp = !tutorial && shownScore >= skill_.targetScore;
     const int wanted = giveUp || shotWrong_ ? (hoopColour + 1) % 6 : hoopColour;
     if (arrowColour != wanted) {
         if (cooldown_ > 0) return;
-        const std::string button = tutorial ? std::string(Art::kColourNames[static_cast<std::size_t>(wanted)]) + "Button"
-                                            : "colour." + std::string(Art::kColourNames[static_cast<std::size_t>(wanted)]);
+        const char* button = names::ColourButtons[wanted];
         tv::GameObject* b = e.world().find(button).get();
         if (b) {
             const tv::Vec3 p = b->position();

@@ -60,6 +60,26 @@ inline constexpr const char* MiniBackG = "MiniBackG";
 inline constexpr const char* Scaler = "Scaler";
 inline constexpr const char* Left = "Left";
 inline constexpr const char* Stroke = "Stroke";
+// Controls and texts of the screens, one spelling in every scene; the autoplayer and
+// the tests find them by these too.
+inline constexpr const char* PauseButton = "PauseButton";
+inline constexpr const char* HomeButton = "HomeButton";
+inline constexpr const char* RestartButton = "RestartButton";
+inline constexpr const char* PlayAgainButton = "PlayAgainButton";
+inline constexpr const char* StartButton = "StartButton";
+inline constexpr const char* TutorialButton = "TutorialButton";
+inline constexpr const char* SettingsButton = "SettingsButton";
+inline constexpr const char* CreditsButton = "CreditsButton";
+inline constexpr const char* LeaderboardButton = "LeaderboardButton";
+inline constexpr const char* AchievementsButton = "AchievementsButton";
+inline constexpr const char* SignInButton = "SignInButton";
+inline constexpr const char* MusicToggle = "MusicToggle";
+inline constexpr const char* ScoreText = "ScoreText";
+inline constexpr const char* BestText = "BestText";
+inline constexpr const char* GuideText = "GuideText";
+// The colour menu's buttons, in Colour order.
+inline constexpr const char* ColourButtons[6] = {"BlackButton",  "BlueButton",   "RedButton",
+                                                 "OrangeButton", "PurpleButton", "GreenButton"};
 }  // namespace names
 
 namespace tags {

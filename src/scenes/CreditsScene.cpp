@@ -63,7 +63,7 @@ void buildCredits(tv::Engine& engine) {
     }
     tv::GameObject& top = kit.ui("CreditsTop", {kit.W * 0.5f, kit.H, 0}, {0, 0});
 
-    tv::GameObject& homeObject = kit.ui("HomeButton", kit.fromTop(kit.px(130), kit.px(130)), {kit.px(150), kit.px(150)});
+    tv::GameObject& homeObject = kit.ui(names::HomeButton, kit.fromTop(kit.px(130), kit.px(130)), {kit.px(150), kit.px(150)});
     kit.image(homeObject, Art::get(engine, "ui.home"));
 
     tv::GameObject& moverObject = w.create("CreditsMover");

@@ -37,12 +37,12 @@ void buildLoseScreen(tv::Engine& engine) {
     tv::Text& cause = label("LossCauseText", "", 305, 48, kLabel);
     label("ScoreLabel", "SCORE", 445, 64, kLabel);
     tv::Text& scoreShadow = shadow("ScoreShadow", 585, 180);
-    tv::Text& score = label("ScoreText", "0", 585, 180, kWhite);
+    tv::Text& score = label(names::ScoreText, "0", 585, 180, kWhite);
     score.bold = true;
     tv::Text& scoreTime = label("ScoreTime", "", 720, 72, kWhite);
     label("BestLabel", "BEST", 900, 64, kLabel);
     tv::Text& bestShadow = shadow("BestShadow", 1030, 140);
-    tv::Text& best = label("BestText", "0", 1030, 140, kGold);
+    tv::Text& best = label(names::BestText, "0", 1030, 140, kGold);
     best.bold = true;
     tv::Text& bestTime = label("BestTime", "", 1150, 72, kGold);
 
@@ -61,11 +61,11 @@ void buildLoseScreen(tv::Engine& engine) {
         kit.image(o, Art::get(engine, icon));
         return kit.button(o, std::move(action));
     };
-    auto& home = iconButton("HomeButton", "ui.home", 310, [lm] {
+    auto& home = iconButton(names::HomeButton, "ui.home", 310, [lm] {
         if (lm) lm->Home();
     });
     home.key = tv::Key::Back;
-    auto& again = iconButton("PlayAgainButton", "ui.restart", 770, [lm] {
+    auto& again = iconButton(names::PlayAgainButton, "ui.restart", 770, [lm] {
         if (lm) lm->PlayAgain();
     });
 

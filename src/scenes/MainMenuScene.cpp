@@ -65,20 +65,20 @@ void buildMainMenu(tv::Engine& engine) {
     };
     // Design columns: the side icons stand 55 pixels clear of the Play circle.
     constexpr float leftX = 250, midX = 540, rightX = 830;
-    auto& startBtn = iconButton("StartButton", "ui.play", midX, 900, 300, [sg] {
+    auto& startBtn = iconButton(names::StartButton, "ui.play", midX, 900, 300, [sg] {
         if (sg) sg->StartG();
     });
-    auto& creditBtn = iconButton("CreditsButton", "ui.credits", leftX, 900, 170, [sg] {
+    auto& creditBtn = iconButton(names::CreditsButton, "ui.credits", leftX, 900, 170, [sg] {
         if (sg) sg->Credits();
     });
-    auto& settingsBtn = iconButton("SettingsButton", "ui.settings", rightX, 900, 170, [sg] {
+    auto& settingsBtn = iconButton(names::SettingsButton, "ui.settings", rightX, 900, 170, [sg] {
         if (sg) sg->OpenSettings();
     });
-    auto& achievementsBtn = iconButton("AchievementsButton", "ui.achievements", leftX, 1180, 170,
+    auto& achievementsBtn = iconButton(names::AchievementsButton, "ui.achievements", leftX, 1180, 170,
                                        [&engine] { withServices(engine, &PlayServicesManager::ShowAchivements); });
-    auto& leaderboardBtn = iconButton("LeaderboardButton", "ui.leaderboard", rightX, 1180, 170,
+    auto& leaderboardBtn = iconButton(names::LeaderboardButton, "ui.leaderboard", rightX, 1180, 170,
                                       [&engine] { withServices(engine, &PlayServicesManager::ShowLeaderBoard); });
-    auto& tutorialBtn = iconButton("TutorialButton", "ui.tutorial", midX, 1200, 170, [sg] {
+    auto& tutorialBtn = iconButton(names::TutorialButton, "ui.tutorial", midX, 1200, 170, [sg] {
         if (sg) sg->StartT();
     });
 

@@ -151,7 +151,7 @@ void buildScoreMode(tv::Engine& engine) {
     auto& timerManager = clock.add<TimerManager>();
 
     // Heads-up display.
-    tv::GameObject& scoreObj = kit.ui("scoreText", top(540, kScoreY), {kit.px(400), kit.px(160)});
+    tv::GameObject& scoreObj = kit.ui(names::ScoreText, top(540, kScoreY), {kit.px(400), kit.px(160)});
     kit.text(scoreObj, "0", 140);
     tv::GameObject& perfect = kit.ui("perfect", top(kPerfectX, kHudY), {kit.px(80), kit.px(80)});
     kit.image(perfect, Art::get(e, "ui.perfect"));
@@ -184,7 +184,7 @@ void buildScoreMode(tv::Engine& engine) {
     const float cell = W / 6.0f;
     const float size = std::min(kit.px(kMenuSize), cell * 0.9f);
     for (int i = 0; i < 6; ++i) {
-        tv::GameObject& b = kit.ui(std::string("colour.") + std::string(Art::kColourNames[static_cast<std::size_t>(i)]),
+        tv::GameObject& b = kit.ui(names::ColourButtons[i],
                                    {cell * (static_cast<float>(i) + 0.5f), kit.px(kMenuY), 0}, {size, size});
         kit.image(b, Art::colourButton(e, i));
         kit.button(b, [&menu, h = handlers[i]] { (menu.*h)(); });
@@ -201,10 +201,10 @@ void buildScoreMode(tv::Engine& engine) {
         kit.image(o, Art::get(e, sprite));
         return kit.button(o, [&pauseManager, action] { (pauseManager.*action)(); });
     };
-    tv::Button& pauser = iconButton("pauseButton", top(kPauseX, kHudY), "ui.pause", &PauseGame::Pause);
+    tv::Button& pauser = iconButton(names::PauseButton, top(kPauseX, kHudY), "ui.pause", &PauseGame::Pause);
     pauser.key = tv::Key::Pause;
-    tv::Button& homeBtn = iconButton("homeButton", top(kPanelRestX, 220), "ui.home", &PauseGame::Home);
-    tv::Button& refreshBtn = iconButton("restartButton", top(kPanelRestX, 360), "ui.restart", &PauseGame::Refresh);
+    tv::Button& homeBtn = iconButton(names::HomeButton, top(kPanelRestX, 220), "ui.home", &PauseGame::Home);
+    tv::Button& refreshBtn = iconButton(names::RestartButton, top(kPanelRestX, 360), "ui.restart", &PauseGame::Refresh);
     const tv::Color hiddenQuestion{50, 50, 50, 0};
     // The question and its shadow share one box, which the fitting shrinks on tall
     // screens: both shrink alike and wrap alike, the shadow still right under it.

@@ -79,7 +79,7 @@ void buildSettings(tv::Engine& engine) {
     auto [effects, s1] = slider("EffectsSlider", 500, "EffectsLevel");
     auto [buttons, s2] = slider("ButtonsSlider", 760, "ButtonsLevel");
 
-    tv::GameObject& musicSwitch = kit.ui("MusicToggle", at(780, 900), {kit.px(200), kit.px(100)}, &scaler);
+    tv::GameObject& musicSwitch = kit.ui(names::MusicToggle, at(780, 900), {kit.px(200), kit.px(100)}, &scaler);
     kit.image(musicSwitch, Art::get(engine, "ui.toggle.on"));
     auto& toggle = musicSwitch.add<tv::Toggle>();
     toggle.addListener([img = musicSwitch.getRef<tv::Image>(), on = Art::get(engine, "ui.toggle.on"),
@@ -106,14 +106,14 @@ void buildSettings(tv::Engine& engine) {
 
     tv::GameObject& cloud = kit.ui("CloudLogo", at(170, 1560), {kit.px(140), kit.px(100)}, &scaler);
     kit.image(cloud, Art::get(engine, "ui.cloud.white"));
-    tv::GameObject& google = kit.ui("SignInButton", at(840, 1560), {kit.px(150), kit.px(150)}, &scaler);
+    tv::GameObject& google = kit.ui(names::SignInButton, at(840, 1560), {kit.px(150), kit.px(150)}, &scaler);
     kit.image(google, Art::get(engine, "ui.signin"));
     tv::Button& googleBtn = kit.button(google, action(&SettingsManager::LogToGoogleBtn));
 
     tv::GameObject& status = kit.ui("UserStatus", at(200, 1700), {kit.px(960), kit.px(80)}, &scaler);
     tv::Text& t9 = kit.text(status, "", kSmallFont);
 
-    tv::GameObject& home = kit.ui("HomeButton", at(130, 1830), {kit.px(130), kit.px(130)}, &scaler);
+    tv::GameObject& home = kit.ui(names::HomeButton, at(130, 1830), {kit.px(130), kit.px(130)}, &scaler);
     kit.image(home, Art::get(engine, "ui.home"));
     tv::Button& homeBtn = kit.button(home, action(&SettingsManager::ReturnHome));
     homeBtn.key = tv::Key::Back;

@@ -146,7 +146,7 @@ void buildTutorial(tv::Engine& engine) {
     tv::Ref<ChangeColorT> menuRef = arrow.getRef<ChangeColorT>();
     for (int i = 0; i < 6; ++i) {
         const float x = 0.5f * W + (static_cast<float>(i) - 2.5f) * kit.px(kMenuPitch);
-        tv::GameObject& b = kit.ui(std::string(Art::kColourNames[static_cast<std::size_t>(i)]) + "Button",
+        tv::GameObject& b = kit.ui(names::ColourButtons[i],
                                    {x, kit.px(kMenuY), 0}, {kit.px(kMenuButton), kit.px(kMenuButton)});
         kit.image(b, Art::colourButton(engine, i));
         kit.button(b, [menuRef, h = handlers[i]] {
@@ -168,7 +168,7 @@ void buildTutorial(tv::Engine& engine) {
 
     // The guide: hidden until the first hoop stops, so its prompt appears when a tap
     // can act on it.
-    tv::GameObject& guideObj = kit.ui("GuideText", {0.5f * W, 0.5f * H, 0}, {kit.px(960.0f), kit.px(360.0f)});
+    tv::GameObject& guideObj = kit.ui(names::GuideText, {0.5f * W, 0.5f * H, 0}, {kit.px(960.0f), kit.px(360.0f)});
     kit.text(guideObj, std::string(guide::TapToShoot), 64.0f, {192, 190, 190, 255});
     guideObj.setActive(false);
     tv::GameObject& badge = kit.ui("TutorialBadge", {0.5f * W, H - kit.px(250.0f), 0}, {kit.px(300.0f), kit.px(90.0f)});
@@ -178,18 +178,18 @@ void buildTutorial(tv::Engine& engine) {
 
     // Heads-up: score (never counts here) and the pause panel. Home and restart rest
     // off the left edge and slide out beside the pause button.
-    tv::GameObject& score = kit.ui("ScoreText", {0.5f * W, H - kit.px(kHudMargin), 0}, {kit.px(400.0f), kit.px(150.0f)});
+    tv::GameObject& score = kit.ui(names::ScoreText, {0.5f * W, H - kit.px(kHudMargin), 0}, {kit.px(400.0f), kit.px(150.0f)});
     kit.text(score, "0", 110.0f);
     kit.ui(names::Left, {-kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {});
 
     const float iconSize = kit.px(kIconSize);
     tv::GameObject& home =
-        kit.ui("HomeButton", {-kit.px(kHudMargin), H - kit.px(kHudMargin + kPanelStep), 0}, {iconSize, iconSize});
+        kit.ui(names::HomeButton, {-kit.px(kHudMargin), H - kit.px(kHudMargin + kPanelStep), 0}, {iconSize, iconSize});
     kit.image(home, Art::get(engine, "ui.home"));
     tv::GameObject& restart =
-        kit.ui("RestartButton", {-kit.px(kHudMargin), H - kit.px(kHudMargin + 2.0f * kPanelStep), 0}, {iconSize, iconSize});
+        kit.ui(names::RestartButton, {-kit.px(kHudMargin), H - kit.px(kHudMargin + 2.0f * kPanelStep), 0}, {iconSize, iconSize});
     kit.image(restart, Art::get(engine, "ui.restart"));
-    tv::GameObject& pauseObj = kit.ui("PauseButton", {kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {iconSize, iconSize});
+    tv::GameObject& pauseObj = kit.ui(names::PauseButton, {kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {iconSize, iconSize});
     kit.image(pauseObj, Art::get(engine, "ui.pause"));
     PauserT& pauser = pauseObj.add<PauserT>();
     pauser.cont = Art::get(engine, "ui.continue");

@@ -6,7 +6,7 @@ using namespace tolvane;
 
 struct PauseRun : ScoreModeRun {
     tv::Image& darkener() { return *h.get<tv::Image>("darkener"); }
-    const tv::Sprite* pauseSprite() { return h.get<tv::Image>("pauseButton")->sprite; }
+    const tv::Sprite* pauseSprite() { return h.get<tv::Image>(names::PauseButton)->sprite; }
     bool answersShown() { return h.engine.world().find("yesButton") && h.engine.world().find("noButton"); }
 };
 
@@ -26,7 +26,7 @@ TEST_F(PauseRun, PauseDarkensInTenFramesAndResumesOnTheTenthFadeFrame) {
                                     ((p & 255) * darkener().color.b);
         ASSERT_EQ(shown, 0u) << "the darkener lightens";
     }
-    EXPECT_FLOAT_EQ(h.find("homeButton")->position().x, h.find("pauseButton")->position().x);
+    EXPECT_FLOAT_EQ(h.find(names::HomeButton)->position().x, h.find(names::PauseButton)->position().x);
 
     const tv::Vec3 hoopAt = hoopObj().position();
     pause->Pause();
@@ -37,7 +37,7 @@ TEST_F(PauseRun, PauseDarkensInTenFramesAndResumesOnTheTenthFadeFrame) {
     h.frames(1);
     EXPECT_EQ(h.engine.timeScale(), 1.0f);
     EXPECT_FALSE(h.engine.audio().paused());
-    EXPECT_LT(h.find("homeButton")->position().x, 0.0f) << "slid back out of sight";
+    EXPECT_LT(h.find(names::HomeButton)->position().x, 0.0f) << "slid back out of sight";
 }
 
 TEST_F(PauseRun, QuestionFadesIn51FramesBlocksThePauseButtonAndFadesOutOnNo) {

@@ -24,7 +24,7 @@ Result playOneShotThenLose() {
     int colour = 0;
     for (int i = 0; i < 6; ++i)
         if (hoop->sr->sprite == hoop->circle(i + 1)) colour = i;
-    h.click(std::string("colour.") + std::string(Art::kColourNames[static_cast<std::size_t>(colour)]));
+    h.click(names::ColourButtons[colour]);
 
     // Shoot when the hoop, drifting left, will have reached the arrow's line.
     EXPECT_TRUE(h.until([&] { return hoop->JumpForce > 0 && hoopObj->position().x < 0.45f; }));

@@ -60,7 +60,7 @@ TEST(Layout, NoTwoControlsMeetOnAnySupportedScreen) {
     };
     const Scene withControls[] = {{scenes::MainMenu, nullptr},   {scenes::Settings, nullptr},
                                   {scenes::LoseScreen, nullptr}, {scenes::Credits, nullptr},
-                                  {scenes::ScoreMode, "pauseButton"}, {scenes::Tutorial, "PauseButton"}};
+                                  {scenes::ScoreMode, names::PauseButton}, {scenes::Tutorial, names::PauseButton}};
     for (const Shape s : kShapes) {
         for (const Scene& scene : withControls) {
             const std::string where = std::string(scene.name) + " at " + std::to_string(s.w) + "x" + std::to_string(s.h);

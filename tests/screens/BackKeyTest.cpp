@@ -68,10 +68,10 @@ TEST(BackKey, TheTutorialPausesThenGoesHome) {
     h.frames(5);
     h.engine.input().pressBack();
     h.frames(1);
-    EXPECT_TRUE(h.get<PauserT>("PauseButton")->paused());
+    EXPECT_TRUE(h.get<PauserT>(names::PauseButton)->paused());
     EXPECT_EQ(h.engine.timeScale(), 0.0f);
     h.key(tv::Key::Pause);
-    EXPECT_FALSE(h.get<PauserT>("PauseButton")->paused()) << "P resumes as it paused";
+    EXPECT_FALSE(h.get<PauserT>(names::PauseButton)->paused()) << "P resumes as it paused";
     h.key(tv::Key::Pause);
     h.engine.input().pressBack();
     h.frames(1);

@@ -89,7 +89,7 @@ TEST_F(Credits, ScrollsEvenWithoutTheTopMarker) {
 
 TEST_F(Credits, HomeReturnsToTheMenu) {
     h.frames(1);
-    h.get<tv::Button>("HomeButton")->click();
+    h.get<tv::Button>(names::HomeButton)->click();
     h.frames(1);
     EXPECT_EQ(h.scene(), scenes::MainMenu);
 }

@@ -19,7 +19,7 @@ protected:
     void SetUp() override { h.load(scenes::MainMenu); }
 
     StartGame& menu() { return *h.get<StartGame>(names::StartManager); }
-    std::uint8_t startAlpha() { return h.get<tv::Image>("StartButton")->color.a; }
+    std::uint8_t startAlpha() { return h.get<tv::Image>(names::StartButton)->color.a; }
 
     // Frames until the fly-in is over.
     int flyIn() {
@@ -57,9 +57,9 @@ TEST_F(MainMenu, FlyInTakesTheFadeOrTheArrowWhicheverIsLonger) {
         EXPECT_EQ(h.get<tv::Image>(names::MiniBackG)->color, (tv::Color{207, 204, 204, 255}));
         // Every piece is exactly home, the arrow centred.
         EXPECT_FLOAT_EQ(h.find("ArrowPicture")->position().x, 540.0f);
-        const tv::Vec3 credits = h.find("CreditsButton")->position();
+        const tv::Vec3 credits = h.find(names::CreditsButton)->position();
         h.frames(3);
-        EXPECT_EQ(h.find("CreditsButton")->position(), credits);
+        EXPECT_EQ(h.find(names::CreditsButton)->position(), credits);
     }
 }
 
@@ -70,9 +70,9 @@ TEST(MainMenuLeaving, StartAndTutorialFlyOutForSeventeenFramesAndPickTheScene) {
         const char* scene;
     };
     const Case cases[] = {
-        {"StartButton", false, scenes::Tutorial},  // a new player's first game
-        {"StartButton", true, scenes::ScoreMode},
-        {"TutorialButton", false, scenes::Tutorial},
+        {names::StartButton, false, scenes::Tutorial},  // a new player's first game
+        {names::StartButton, true, scenes::ScoreMode},
+        {names::TutorialButton, false, scenes::Tutorial},
     };
     for (const Case& c : cases) {
         Harness run;
@@ -88,7 +88,7 @@ TEST(MainMenuLeaving, StartAndTutorialFlyOutForSeventeenFramesAndPickTheScene) {
         EXPECT_EQ(run.engine.frameCount() - pressed - 1, 17u) << c.button;
         EXPECT_EQ(run.scene(), c.scene) << c.button;
 
-        const bool start = std::string(c.button) == "StartButton";
+        const bool start = std::string(c.button) == names::StartButton;
         EXPECT_EQ(run.engine.store().getInt(keys::CameFromTuto), start ? 0 : 1);
         // The tutorial button leaves "FirstTime" alone.
         EXPECT_EQ(run.engine.store().hasKey(keys::FirstTime), start || c.firstTimeStored) << c.button;
@@ -101,7 +101,7 @@ TEST(MainMenuLeaving, StartAndTutorialFlyOutForSeventeenFramesAndPickTheScene) {
 }
 
 TEST_F(MainMenu, StartClickedDuringFlyInWaitsForIt) {
-    h.click("StartButton");
+    h.click(names::StartButton);
     EXPECT_TRUE(menu().startG);
     const int left = flyIn();
     EXPECT_GT(left, 0);
@@ -118,7 +118,7 @@ TEST(MainMenuLeaving, SettingsAndCreditsLeaveAtOnceKeepingWhatTheyNeed) {
         const char* scene;
         bool servicesKept;
     };
-    for (const Case c : {Case{"SettingsButton", scenes::Settings, true}, Case{"CreditsButton", scenes::Credits, false}}) {
+    for (const Case c : {Case{names::SettingsButton, scenes::Settings, true}, Case{names::CreditsButton, scenes::Credits, false}}) {
         Harness run;
         run.load(scenes::MainMenu);
         run.frames(2);  // mid fly-in
@@ -133,10 +133,10 @@ TEST(MainMenuLeaving, SettingsAndCreditsLeaveAtOnceKeepingWhatTheyNeed) {
 
 TEST_F(MainMenu, ReturningKeepsOneBackdrop) {
     for (int visit = 0; visit < 3; ++visit) {
-        h.get<tv::Button>("CreditsButton")->click();
+        h.get<tv::Button>(names::CreditsButton)->click();
         h.frames(1);
         ASSERT_EQ(h.scene(), scenes::Credits);
-        h.get<tv::Button>("HomeButton")->click();
+        h.get<tv::Button>(names::HomeButton)->click();
         h.frames(2);  // the load, then the menu's first frame carries out the removal
         ASSERT_EQ(h.scene(), scenes::MainMenu);
         EXPECT_EQ(countNamed(names::BackGColor), 1) << "visit " << visit;
@@ -150,11 +150,11 @@ TEST(ScreenButtons, EveryButtonPlaysTheSharedClick) {
         const char* button;
     };
     const Case cases[] = {
-        {scenes::MainMenu, "StartButton"},        {scenes::MainMenu, "TutorialButton"},
-        {scenes::MainMenu, "SettingsButton"},     {scenes::MainMenu, "CreditsButton"},
-        {scenes::MainMenu, "LeaderboardButton"},  {scenes::MainMenu, "AchievementsButton"},
-        {scenes::LoseScreen, "HomeButton"},       {scenes::LoseScreen, "PlayAgainButton"},
-        {scenes::Credits, "HomeButton"},
+        {scenes::MainMenu, names::StartButton},        {scenes::MainMenu, names::TutorialButton},
+        {scenes::MainMenu, names::SettingsButton},     {scenes::MainMenu, names::CreditsButton},
+        {scenes::MainMenu, names::LeaderboardButton},  {scenes::MainMenu, names::AchievementsButton},
+        {scenes::LoseScreen, names::HomeButton},       {scenes::LoseScreen, names::PlayAgainButton},
+        {scenes::Credits, names::HomeButton},
     };
     for (const Case& c : cases) {
         Harness h;

@@ -99,9 +99,9 @@ TEST_F(ResultScreen, DecidesTheNewBest) {
         const int before = services->reports;
         visit(c.score, c.time, c.best, c.bestTime);
         h.frames(5);
-        EXPECT_EQ(text("ScoreText"), std::to_string(c.score));
+        EXPECT_EQ(text(names::ScoreText), std::to_string(c.score));
         EXPECT_EQ(text("ScoreTime"), c.time);
-        EXPECT_EQ(text("BestText"), c.shownBest);
+        EXPECT_EQ(text(names::BestText), c.shownBest);
         EXPECT_EQ(text("BestTime"), c.shownBestTime);
         EXPECT_EQ(badge(), c.newBest);
         EXPECT_EQ(bestSound().playCount(), c.newBest ? 1u : 0u);
@@ -145,7 +145,7 @@ TEST_F(ResultScreen, HomeEndsTheMusicAndPlayAgainKeepsIt) {
         const char* scene;
         bool musicKept;
     };
-    for (const Case c : {Case{"PlayAgainButton", scenes::ScoreMode, true}, Case{"HomeButton", scenes::MainMenu, false}}) {
+    for (const Case c : {Case{names::PlayAgainButton, scenes::ScoreMode, true}, Case{names::HomeButton, scenes::MainMenu, false}}) {
         h.engine.store().setInt(keys::CameFromTuto, 1);
         visit(1, "00:02:00", "5", "00:30:00");
         h.get<tv::Button>(c.button)->click();

@@ -95,7 +95,7 @@ TEST_F(SettingsScreen, ReturnHomeStoresControlsAndLeaves) {
     ASSERT_TRUE(h.engine.audio().mixer().getFloat(mixer::BtnSound, db));
     EXPECT_TRUE(std::isinf(db) && db < 0);
     sm->backG->setIsOn(false);
-    h.click("HomeButton");
+    h.click(names::HomeButton);
     EXPECT_FLOAT_EQ(h.engine.store().getFloat(keys::EffectVolume), 0.2f);
     EXPECT_FLOAT_EQ(h.engine.store().getFloat(keys::ButtonMusic), 0.0f);
     EXPECT_EQ(h.engine.store().getInt(keys::BackGMusic, 1), 0);
@@ -135,16 +135,16 @@ TEST_F(SettingsScreen, StatusFollowsSignInAndOut) {
     EXPECT_EQ(sm->googleBtn->object().get<tv::Image>()->sprite, sm->logOut);
 
     client.inject(LocalGameServices::Request::SignIn, LocalGameServices::Fault::Fail);
-    h.click("SignInButton");
+    h.click(names::SignInButton);
     h.frames(3);
     EXPECT_EQ(status(), "Old Name, <color=red>Offline</color>");
 
-    h.click("SignInButton");
+    h.click(names::SignInButton);
     h.frames(3);
     EXPECT_EQ(status(), "Ana, <color=green>Online</color>");
     EXPECT_EQ(sm->googleBtn->object().get<tv::Image>()->sprite, sm->logIn);
 
-    h.click("SignInButton");
+    h.click(names::SignInButton);
     h.frames(1);
     // Signing out keeps the name the cloud reading stored.
     EXPECT_EQ(status(), h.engine.store().getString(keys::Username) + ", <color=red>Offline</color>");

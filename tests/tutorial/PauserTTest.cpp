@@ -6,9 +6,9 @@ using namespace tolvane;
 
 class PauserTTest : public TutorialFixture {
 protected:
-    tv::GameObject& homeBtn() { return *h.find("HomeButton"); }
-    tv::GameObject& restartBtn() { return *h.find("RestartButton"); }
-    float pauseX() { return h.find("PauseButton")->position().x; }
+    tv::GameObject& homeBtn() { return *h.find(names::HomeButton); }
+    tv::GameObject& restartBtn() { return *h.find(names::RestartButton); }
+    float pauseX() { return h.find(names::PauseButton)->position().x; }
     std::uint32_t clicks() { return h.get<tv::AudioSource>(names::BtnSounder)->playCount(); }
 };
 
@@ -18,7 +18,7 @@ TEST_F(PauserTTest, PanelSlidesOutSnapsAndSlidesBackWithoutSnap) {
     finishEntrance();
     const float start = homeBtn().position().x;
     const float restartY = restartBtn().position().y;
-    h.click("PauseButton");
+    h.click(names::PauseButton);
     EXPECT_EQ(clicks(), 1u);
     EXPECT_EQ(h.engine.timeScale(), 0.0f);
     EXPECT_TRUE(pause().paused());
@@ -34,7 +34,7 @@ TEST_F(PauserTTest, PanelSlidesOutSnapsAndSlidesBackWithoutSnap) {
     EXPECT_EQ(restartBtn().position().x, pauseX());
     EXPECT_EQ(restartBtn().position().y, restartY);
 
-    h.click("PauseButton");
+    h.click(names::PauseButton);
     EXPECT_EQ(h.engine.timeScale(), 1.0f);
     EXPECT_FALSE(pause().paused());
     last = homeBtn().position().x;
@@ -48,12 +48,12 @@ TEST_F(PauserTTest, PanelSlidesOutSnapsAndSlidesBackWithoutSnap) {
     EXPECT_LE(last, start);
     EXPECT_GT(last, start - 30.0f);
 
-    h.click("PauseButton");  // third click: paused again
+    h.click(names::PauseButton);  // third click: paused again
     EXPECT_EQ(h.engine.timeScale(), 0.0f);
 }
 
 TEST_F(PauserTTest, PauseFreezesPlayButNotTheEntrance) {
-    h.click("PauseButton");
+    h.click(names::PauseButton);
     // The entrance runs per frame and goes on while paused.
     finishEntrance();
     EXPECT_EQ(arrow().position(), launcher().startLocation);
@@ -71,11 +71,11 @@ TEST_F(PauserTTest, HomeAndRestartLoadAtFullSpeed) {
         const char* button;
         const char* scene;
     };
-    for (const Case c : {Case{"HomeButton", scenes::MainMenu}, Case{"RestartButton", scenes::Tutorial}}) {
+    for (const Case c : {Case{names::HomeButton, scenes::MainMenu}, Case{names::RestartButton, scenes::Tutorial}}) {
         SCOPED_TRACE(c.button);
         h.load(scenes::Tutorial);
         finishEntrance();
-        h.click("PauseButton");
+        h.click(names::PauseButton);
         ASSERT_TRUE(h.until([&] { return homeBtn().position().x == pauseX(); }, 60));
         const tv::ObjectRef before = arrow().ref();
         h.click(c.button);
@@ -97,7 +97,7 @@ TEST_F(PauserTTest, FocusLossPausesUntilThePlayerResumes) {
     h.frames(10);
     EXPECT_TRUE(pause().paused());
     EXPECT_EQ(h.engine.timeScale(), 0.0f);
-    h.click("PauseButton");
+    h.click(names::PauseButton);
     EXPECT_FALSE(pause().paused());
     EXPECT_EQ(h.engine.timeScale(), 1.0f);
 }

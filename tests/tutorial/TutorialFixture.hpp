@@ -27,7 +27,7 @@ protected:
     tolvane::ThrowAT& launcher() { return *h.get<tolvane::ThrowAT>(tolvane::names::Player); }
     tolvane::ColorCollapseT& judge() { return *h.get<tolvane::ColorCollapseT>(tolvane::names::Player); }
     tolvane::ColorFade& fade() { return *h.get<tolvane::ColorFade>(tolvane::names::TopScreen); }
-    tolvane::PauserT& pause() { return *h.get<tolvane::PauserT>("PauseButton"); }
+    tolvane::PauserT& pause() { return *h.get<tolvane::PauserT>(tolvane::names::PauseButton); }
     tv::GameObject& arrow() { return *h.find(tolvane::names::Player); }
     tv::GameObject& hoopObject() { return *h.find(tolvane::names::Hoop); }
 
@@ -40,7 +40,7 @@ protected:
     // A tap in the middle of the play field.
     void tapField() { h.tap(0.5f * static_cast<float>(h.engine.screenWidth()), 0.5f * static_cast<float>(h.engine.screenHeight())); }
     void clickColour(int colour) {
-        h.click(std::string(tolvane::Art::kColourNames[static_cast<std::size_t>(colour)]) + "Button");
+        h.click(tolvane::names::ColourButtons[colour]);
     }
     int hoopColour() {
         for (int i = 0; i < 6; ++i)

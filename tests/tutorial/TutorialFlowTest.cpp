@@ -255,7 +255,7 @@ TEST_F(TutorialFixture, HandOverWaitsForFadeAndMarker) {
         SCOPED_TRACE(c.stepsToMarker);
         h.load(scenes::Tutorial);
         finishEntrance();
-        const float pauseX = h.find("PauseButton")->position().x, step = hoop().speed;
+        const float pauseX = h.find(names::PauseButton)->position().x, step = hoop().speed;
         tv::GameObject& left = *h.find(names::Left);
         left.setPosition({pauseX - (static_cast<float>(c.stepsToMarker) - 0.5f) * step, left.position().y, 0});
         hoop().setGuide(guide::TouchToStart);
