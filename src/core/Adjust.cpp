@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/Catalog.hpp"
+#include "core/ScreenExtent.hpp"
 #include "platform/Collider.hpp"
 #include "platform/Engine.hpp"
 
@@ -36,9 +37,7 @@ void Adjust::onCreate() {
 
     const tv::Vec3 C = cam.position;
     cameraPos = C;
-    const tv::Vec2 origin = cam.screenToWorld({0, 0, 0}).xy();
-    screenSize_.x = 0.5f * tv::distance2D(origin, cam.screenToWorld({W, 0, 0}).xy());
-    screenSize_.y = 0.5f * tv::distance2D(origin, cam.screenToWorld({0, H, 0}).xy());
+    screenSize_ = halfScreenInWorld(e);
     const float Hx = screenSize_.x, Hy = screenSize_.y;
 
     auto place = [&](const tv::ObjectRef& o, float x, float y) {

@@ -6,10 +6,24 @@
 
 namespace tolvane {
 
+// Both play scenes' hoops carry their six sprites under the same names, and both
+// menus theirs, so these serve the scored run and the tutorial alike.
+
+// The hoop's six sprites in the Colour order: black, blue, red, orange, purple, green.
+template <class Hoop>
+std::array<const tv::Sprite*, 6> hoopSprites(const Hoop& hoop) {
+    return {hoop.blackCircle, hoop.blueCircle, hoop.redCircle, hoop.orangeCircle, hoop.purpleCircle, hoop.greenCircle};
+}
+
+// The hoop's sprite for a Colour numbered 1 (black) to 6 (green) in the Colour order;
+// null outside that.
+template <class Hoop>
+const tv::Sprite* hoopSprite(const Hoop& hoop, int colour) {
+    return colour >= 1 && colour <= 6 ? hoopSprites(hoop)[static_cast<std::size_t>(colour - 1)] : nullptr;
+}
+
 // The arrow and the hoop have the same Colour when each shows its sprite for that
-// Colour. Both play scenes' menus and hoops name their six sprites alike, so one test
-// serves the scored run and the tutorial. The Colours are tried in the order black,
-// blue, green, red, orange, purple.
+// Colour. The Colours are tried in the order black, blue, green, red, orange, purple.
 template <class Menu, class Hoop>
 bool coloursMatch(const Menu& menu, const Hoop& hoop) {
     if (!menu.sr || !hoop.sr) return false;

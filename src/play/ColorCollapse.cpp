@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/ArrowMotion.hpp"
+#include "core/ArrowRest.hpp"
 #include "core/Catalog.hpp"
 #include "core/ColourMatch.hpp"
 #include "platform/AudioSource.hpp"
@@ -14,7 +16,6 @@
 #include "platform/GameObject.hpp"
 #include "platform/SpriteRenderer.hpp"
 #include "platform/Text.hpp"
-#include "core/ArrowRest.hpp"
 #include "play/ChangeColor.hpp"
 #include "play/HoopMovement.hpp"
 #include "play/ThrowArrow.hpp"
@@ -27,8 +28,6 @@ namespace {
 
 constexpr int kCheerFrom = 7;       // the cheer draw starts at this score
 constexpr int kTopHang = 50;        // fixed steps a top hit hangs before it falls
-constexpr int kWrongFallAt = 10;    // stopped steps after a wrong Colour before the fall
-constexpr float kWrongBrake = 3.0f;
 
 // The shortest text that reads back as v, whole numbers without an exponent. Written
 // out rather than std::to_chars, which the browser build's library lacks for floats.
@@ -52,7 +51,7 @@ void ColorCollapse::onStart() {
     tM = tv::findPartner<TimerManager>(e, names::TimerManager);
     changeC = object().getRef<ChangeColor>();
     hoopM = enemy ? enemy->getRef<HoopMovement>() : tv::Ref<HoopMovement>();
-    mainHoop = tv::findPartner<HoopMovement>(e, names::Hoop);
+    mainHoop_ = tv::findPartner<HoopMovement>(e, names::Hoop);
     tA = object().getRef<ThrowArrow>();
     formerScore = score;
     ohYeah = tv::findPartnerObject(e, names::OhYeah);
@@ -86,7 +85,7 @@ void ColorCollapse::onTriggerEnter(tv::Collider& other) {
         hittedSide = true;
         failed(LossCause::SidePost);
         playEffect(hitSide);
-    } else if (tag == tags::Top && mainHoop && mainHoop->JumpForce != 0.0f) {
+    } else if (tag == tags::Top && mainHoop_ && mainHoop_->JumpForce != 0.0f) {
         playEffect(hitTop);
         hittedTop = true;
         failed(LossCause::TopOfScreen);
@@ -175,13 +174,7 @@ void ColorCollapse::onFixedUpdate() {
             object().rotate(rotationS);
         }
     } else if (wrongColor) {
-        if (tA) {
-            tA->speed -= kWrongBrake;
-            if (tA->speed <= 0.0f) {
-                tA->isShot = false;
-                if (++time2 == kWrongFallAt) drop();
-            }
-        }
+        if (tA && ArrowMotion::brakeAfterWrongColour(tA->speed, tA->isShot, time2)) drop();
         if (tM) tM->count = false;
     } else if (plus && plusTxt) {
         tv::GameObject& gain = plusTxt->object();

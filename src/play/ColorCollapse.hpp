@@ -72,7 +72,7 @@ private:
     tv::ObjectRef top;
     tv::Ref<ChangeColor> changeC;
     tv::Ref<HoopMovement> hoopM;
-    tv::Ref<HoopMovement> mainHoop;  // the object named "Hoop", for the top rule
+    tv::Ref<HoopMovement> mainHoop_;  // the object named "Hoop", for the top rule
     tv::Ref<ThrowArrow> tA;
     tv::Ref<TimerManager> tM;
     tv::Vec3 firstPos{};

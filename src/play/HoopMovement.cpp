@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "core/Adjust.hpp"
+#include "core/ArrowMotion.hpp"
 #include "core/Catalog.hpp"
+#include "core/ColourMatch.hpp"
+#include "core/ScreenExtent.hpp"
 #include "core/ScoreText.hpp"
 #include "platform/AudioSource.hpp"
 #include "platform/Engine.hpp"
@@ -32,11 +35,7 @@ void clearStaying(tv::Engine& e, const char* tag) {
 
 }  // namespace
 
-const tv::Sprite* HoopMovement::circle(int colour) const {
-    const std::array<const tv::Sprite*, 6> sprites{blackCircle, blueCircle,   redCircle,
-                                                   orangeCircle, purpleCircle, greenCircle};
-    return colour >= 1 && colour <= 6 ? sprites[static_cast<std::size_t>(colour - 1)] : nullptr;
-}
+const tv::Sprite* HoopMovement::circle(int colour) const { return hoopSprite(*this, colour); }
 
 void HoopMovement::onStart() {
     tv::Engine& e = engine();
@@ -63,8 +62,7 @@ void HoopMovement::onStart() {
     playerLocation = aD ? aD->playerTransform : home(player);
 
     const float H = static_cast<float>(e.screenHeight());
-    const tv::Vec2 origin = e.camera().screenToWorld({0, 0, 0}).xy();
-    distance = 0.5f * tv::distance2D(origin, e.camera().screenToWorld({0, H, 0}).xy());
+    distance = halfScreenInWorld(e).y;
 
     if (e.store().getInt(keys::CameFromTuto, 0) == 0 && player)
         player->setPosition({playerLocation.x, playerLocation.y - distance, playerLocation.z});
@@ -109,11 +107,7 @@ void HoopMovement::runEntrance() {
     put(timer, timerLocation);
     put(perfect, perfectLocation);
 
-    if (player && player->position().y < playerLocation.y) {
-        player->translate({0, 8.0f * engine().fixedDeltaTime(), 0});
-        return;
-    }
-    put(player, playerLocation);
+    if (ArrowMotion::riseIntoPlace(player, playerLocation, engine().fixedDeltaTime())) return;
     musicM = tv::findPartnerObject(engine(), names::MusicManager);
     if (musicM && engine().store().getInt(keys::BackGMusic, 1) == 1) {
         if (auto* music = musicM->get<tv::AudioSource>(); music && !music->isPlaying()) music->play();

@@ -4,6 +4,7 @@
 
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
+#include "core/PausePanel.hpp"
 #include "platform/Button.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
@@ -94,22 +95,8 @@ void PauseGame::paused() {
         ranger = static_cast<std::uint8_t>(ranger + kDarkStep);
         setDarkener();
     }
-    if (homeBtn && refreshBtn && pauser) {
-        tv::GameObject& home = homeBtn->object();
-        tv::GameObject& restart = refreshBtn->object();
-        const float pauseX = pauser->object().position().x;
-        if (home.position().x < pauseX && higherR) {
-            home.translate({speed, 0, 0});
-            restart.translate({speed, 0, 0});
-        } else {
-            for (tv::GameObject* o : {&home, &restart}) {
-                tv::Vec3 p = o->position();
-                p.x = pauseX;
-                o->setPosition(p);
-            }
-            higherR = false;
-        }
-    }
+    if (homeBtn && refreshBtn && pauser)
+        PausePanel::slideOut(homeBtn->object(), refreshBtn->object(), pauser->object().position().x, speed, higherR);
     if (leaving) {
         if (ranger2 == 255) {
             showAnswers(true);
@@ -134,13 +121,7 @@ void PauseGame::resuming() {
         stop = false;
         resumeWorld();
     }
-    if (homeBtn && refreshBtn) {
-        tv::GameObject& home = homeBtn->object();
-        if (home.position().x > startPos.x) {
-            home.translate({-speed, 0, 0});
-            refreshBtn->object().translate({-speed, 0, 0});
-        }
-    }
+    if (homeBtn && refreshBtn) PausePanel::slideBack(homeBtn->object(), refreshBtn->object(), startPos.x, speed);
 }
 
 void PauseGame::setDarkener() {

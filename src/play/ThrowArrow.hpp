@@ -30,8 +30,8 @@ private:
 
     tv::Ref<Adjust> aD;
     tv::Ref<HoopMovement> hoopM;
-    tv::Ref<ColorCollapse> judge;
-    tv::ObjectRef topScreen;
+    tv::Ref<ColorCollapse> judge_;
+    tv::ObjectRef topScreen_;
     tv::Touch touch{};
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/ArrowMotion.hpp"
 #include "core/Catalog.hpp"
 #include "core/ColourMatch.hpp"
 #include "platform/Collider.hpp"
@@ -23,7 +24,7 @@ void ColorCollapseT::onStart() {
     changeC = object().getRef<ChangeColorT>();
     hoopM = tv::findPartner<HoopMTutorial>(e, names::Hoop);
     fade = tv::findPartner<ColorFade>(e, names::TopScreen);
-    effects = tv::findPartner<tv::AudioSource>(e, names::TopScreen);
+    effects_ = tv::findPartner<tv::AudioSource>(e, names::TopScreen);
     time2 = 0;
     wrongColor = false;
 }
@@ -60,17 +61,14 @@ void ColorCollapseT::Loose() {
 }
 
 void ColorCollapseT::play(const tv::AudioClip* clip) {
-    if (!effects) return;
-    effects->clip = clip;
-    effects->play();
+    if (!effects_) return;
+    effects_->clip = clip;
+    effects_->play();
 }
 
 void ColorCollapseT::onFixedUpdate() {
     if (!wrongColor || !tA) return;
-    tA->speed -= 3.0f;
-    if (tA->speed > 0.0f) return;
-    tA->isShot = false;
-    if (++time2 == 10)
+    if (ArrowMotion::brakeAfterWrongColour(tA->speed, tA->isShot, time2))
         if (auto* body = object().get<tv::Rigidbody>()) body->bodyType = tv::Rigidbody::Type::Dynamic;
 }
 

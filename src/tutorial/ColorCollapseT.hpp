@@ -40,7 +40,7 @@ private:
     tv::Ref<ChangeColorT> changeC;
     tv::Ref<HoopMTutorial> hoopM;
     tv::Ref<ColorFade> fade;
-    tv::Ref<tv::AudioSource> effects;
+    tv::Ref<tv::AudioSource> effects_;
 };
 
 }  // namespace tolvane

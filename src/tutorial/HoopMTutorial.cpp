@@ -3,7 +3,10 @@
 #include <array>
 
 #include "core/Adjust.hpp"
+#include "core/ArrowMotion.hpp"
 #include "core/Catalog.hpp"
+#include "core/ColourMatch.hpp"
+#include "core/ScreenExtent.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
 #include "tutorial/ColorFade.hpp"
@@ -16,7 +19,7 @@ void HoopMTutorial::onStart() {
     aD = tv::findPartner<Adjust>(e, names::ScreenScaller);
     sr = object().getRef<tv::SpriteRenderer>();
     fade = tv::findPartner<ColorFade>(e, names::TopScreen);
-    left = tv::findPartnerObject(e, names::Left);
+    left_ = tv::findPartnerObject(e, names::Left);
 
     secondTime = false;
     startAGame = false;
@@ -32,8 +35,7 @@ void HoopMTutorial::onStart() {
     if (scoreText) scoreTextLocation = scoreText->position();
 
     const float H = static_cast<float>(e.screenHeight());
-    const tv::Camera& cam = e.camera();
-    distance = 0.5f * tv::distance2D(cam.screenToWorld({0, 0, 0}).xy(), cam.screenToWorld({0, H, 0}).xy());
+    distance = halfScreenInWorld(e).y;
 
     // Every load starts with the arrow half a screen low and the heads-up elements
     // off screen, so the scene opens with them moving into place.
@@ -61,11 +63,7 @@ void HoopMTutorial::enter() {
     }
     if (scoreText) scoreText->setPosition(scoreTextLocation);
     if (pauser) pauser->setPosition(pauseLocation);
-    if (player && player->position().y < playerLocation.y) {
-        player->translate({0, 8.0f * engine().fixedDeltaTime(), 0});
-        return;
-    }
-    if (player) player->setPosition(playerLocation);
+    if (ArrowMotion::riseIntoPlace(player, playerLocation, engine().fixedDeltaTime())) return;
     entrance = false;
 }
 
@@ -121,7 +119,7 @@ void HoopMTutorial::handOver() {
     if (scoreText) scoreText->translate({0, speed, 0});
     if (pauser) pauser->translate({-speed, 0, 0});
     // Without a marker the fade alone decides; the tutorial must still be able to end.
-    const bool pastLeft = !pauser || !left || pauser->position().x < left->position().x;
+    const bool pastLeft = !pauser || !left_ || pauser->position().x < left_->position().x;
     if (pastLeft && ranger == 0) {
         startAGame = false;
         engine().store().setInt(keys::CameFromTuto, 1);
@@ -132,9 +130,7 @@ void HoopMTutorial::handOver() {
 void HoopMTutorial::ChooseColor() {
     // Black is the first hoop's Colour; the lesson always asks for another one.
     randomColor = engine().random().range(2, 6);
-    const std::array<const tv::Sprite*, 6> circles{blackCircle,  blueCircle,   redCircle,
-                                                   orangeCircle, purpleCircle, greenCircle};
-    if (sr) sr->sprite = circles[static_cast<std::size_t>(randomColor - 1)];
+    if (sr) sr->sprite = hoopSprite(*this, randomColor);
 }
 
 void HoopMTutorial::showGuide(bool shown) {

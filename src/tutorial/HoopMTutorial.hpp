@@ -69,7 +69,7 @@ private:
 
     tv::Ref<Adjust> aD;
     tv::Ref<ColorFade> fade;
-    tv::ObjectRef left;
+    tv::ObjectRef left_;
     std::uint8_t ranger = 255;
     int randomColor = 0;
     int time = 0;

@@ -2,6 +2,7 @@
 
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
+#include "core/PausePanel.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Image.hpp"
@@ -58,27 +59,10 @@ void PauserT::onUpdate() {
         if (tv::Button* b = pausing ? homeBtn.get() : pauser.get()) b->click();
     }
     if (!homeBtn || !refreshBtn || !pauser) return;
-    tv::GameObject& home = homeBtn->object();
-    const float pauseX = pauser->object().position().x;
-    if (pausing) {
-        if (home.position().x < pauseX && higherR) {
-            movePanel(speed);
-        } else {
-            for (tv::GameObject* b : {&home, &refreshBtn->object()}) {
-                const tv::Vec3 p = b->position();
-                b->setPosition({pauseX, p.y, p.z});
-            }
-            higherR = false;
-        }
-    } else if (stop && home.position().x > startPos.x) {
-        // No snap on the way back: they may end up to one step left of where they started.
-        movePanel(-speed);
-    }
-}
-
-void PauserT::movePanel(float dx) {
-    homeBtn->object().translate({dx, 0, 0});
-    refreshBtn->object().translate({dx, 0, 0});
+    if (pausing)
+        PausePanel::slideOut(homeBtn->object(), refreshBtn->object(), pauser->object().position().x, speed, higherR);
+    else if (stop)
+        PausePanel::slideBack(homeBtn->object(), refreshBtn->object(), startPos.x, speed);
 }
 
 void PauserT::showPicture(const tv::Sprite* picture) {

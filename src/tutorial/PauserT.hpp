@@ -34,7 +34,6 @@ public:
 
 private:
     void showPicture(const tv::Sprite* picture);
-    void movePanel(float dx);
 
     bool pausing = false;
     bool stop = false;

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "core/Adjust.hpp"
+#include "core/ArrowMotion.hpp"
+#include "core/ArrowRest.hpp"
 #include "core/Catalog.hpp"
-#include "platform/Collider.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
-#include "core/ArrowRest.hpp"
 #include "tutorial/GuideTexts.hpp"
 #include "tutorial/HoopMTutorial.hpp"
 
@@ -24,7 +24,7 @@ void ThrowAT::onStart() {
         startLocation = object().position();
     hoop = tv::findPartnerObject(e, names::Hoop);
     hoopM = tv::findPartner<HoopMTutorial>(e, names::Hoop);
-    effects = tv::findPartner<tv::AudioSource>(e, names::TopScreen);
+    effects_ = tv::findPartner<tv::AudioSource>(e, names::TopScreen);
     touchLayer = false;
     speed = 25.0f;
 }
@@ -48,16 +48,14 @@ void ThrowAT::onUpdate() {
     if (!hoopM || hoopM->entrance || !hoopM->bottom) return;
     // Only an arrow that fell after a wrong Colour gets down here; the restart waits
     // for the losing sound to end.
-    const bool silent = !effects || !effects->isPlaying();
+    const bool silent = !effects_ || !effects_->isPlaying();
     if (arrow.position().y <= hoopM->bottom->position().y && silent) e.loadScene(scenes::Tutorial);
 }
 
 void ThrowAT::readTouch() {
     tv::Engine& e = engine();
     touch = e.input().getTouch(0);
-    const tv::Vec2 p = e.camera().screenToWorld({touch.position.x, touch.position.y, 0}).xy();
-    const auto* area = backGround ? backGround->get<tv::BoxCollider>() : nullptr;
-    const bool ready = !touchLayer && area && area->overlapPoint(p) && rests() && hoop &&
+    const bool ready = !touchLayer && ArrowMotion::touchOnArea(e, touch.position, backGround) && rests() && hoop &&
                        hoop->position().x < object().position().x && e.timeScale() == 1.0f && hoopM;
     if (ready) {
         const std::string_view content = hoopM->guide();

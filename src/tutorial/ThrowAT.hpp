@@ -31,7 +31,7 @@ private:
 
     tv::ObjectRef hoop;
     tv::Ref<HoopMTutorial> hoopM;
-    tv::Ref<tv::AudioSource> effects;
+    tv::Ref<tv::AudioSource> effects_;
     tv::Touch touch;
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/Handle.hpp"
+#include "platform/Math.hpp"
+
+namespace tv {
+class Engine;
+}
+
+namespace tolvane {
+
+// What the scored run's arrow and the tutorial's do alike.
+struct ArrowMotion {
+    // A touch at these screen pixels lies on the touch area (the object carrying its
+    // box collider); false without one.
+    static bool touchOnArea(tv::Engine& engine, tv::Vec2 touchPx, const tv::ObjectRef& area);
+
+    // One drawn frame of the arrow's rise into its start place as a scene opens: 8
+    // world units per second of fixed step, then put exactly there. True while it
+    // still rises.
+    static bool riseIntoPlace(const tv::ObjectRef& arrow, tv::Vec3 place, float fixedStep);
+
+    // One fixed step of an arrow shot with a wrong Colour: it brakes until it stands,
+    // is no longer shot, and after kWrongFallAt stopped steps falls. True on the step
+    // it should start to fall.
+    static constexpr float kWrongBrake = 3.0f;  // world units per second, each step
+    static constexpr int kWrongFallAt = 10;     // stopped steps before the fall
+    static bool brakeAfterWrongColour(float& speed, bool& isShot, int& stoppedSteps);
+};
+
+}  // namespace tolvane

@@ -1,0 +1,27 @@
+#include "core/PausePanel.hpp"
+
+#include "platform/GameObject.hpp"
+
+namespace tolvane {
+
+void PausePanel::slideOut(tv::GameObject& home, tv::GameObject& restart, float pauseX, float step, bool& sliding) {
+    if (home.position().x < pauseX && sliding) {
+        home.translate({step, 0, 0});
+        restart.translate({step, 0, 0});
+        return;
+    }
+    for (tv::GameObject* o : {&home, &restart}) {
+        tv::Vec3 p = o->position();
+        p.x = pauseX;
+        o->setPosition(p);
+    }
+    sliding = false;
+}
+
+void PausePanel::slideBack(tv::GameObject& home, tv::GameObject& restart, float restX, float step) {
+    if (home.position().x <= restX) return;
+    home.translate({-step, 0, 0});
+    restart.translate({-step, 0, 0});
+}
+
+}  // namespace tolvane
