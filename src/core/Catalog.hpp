@@ -77,6 +77,7 @@ inline constexpr const char* MusicToggle = "MusicToggle";
 inline constexpr const char* ScoreText = "ScoreText";
 inline constexpr const char* BestText = "BestText";
 inline constexpr const char* GuideText = "GuideText";
+inline constexpr const char* LossCauseText = "LossCauseText";
 // The colour menu's buttons, in Colour order.
 inline constexpr const char* ColourButtons[6] = {"BlackButton",  "BlueButton",   "RedButton",
                                                  "OrangeButton", "PurpleButton", "GreenButton"};

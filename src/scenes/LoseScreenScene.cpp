@@ -34,7 +34,7 @@ void buildLoseScreen(tv::Engine& engine) {
     };
 
     label("GameOverLabel", "GAME OVER", 200, 110, kWhite).bold = true;
-    tv::Text& cause = label("LossCauseText", "", 305, 48, kLabel);
+    tv::Text& cause = label(names::LossCauseText, "", 305, 48, kLabel);
     label("ScoreLabel", "SCORE", 445, 64, kLabel);
     tv::Text& scoreShadow = shadow("ScoreShadow", 585, 180);
     tv::Text& score = label(names::ScoreText, "0", 585, 180, kWhite);

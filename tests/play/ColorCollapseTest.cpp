@@ -190,7 +190,7 @@ TEST_F(ScoreModeRun, EveryLossTellsItsCauseOnTheResultScreen) {
         if (c.contacts.empty()) hoopObj().setPosition({0, bottomY() - 0.01f, 0});
         ASSERT_TRUE(h.until([&] { return h.scene() == scenes::LoseScreen; }, 3000)) << c.name;
         EXPECT_EQ(h.engine.store().getInt(keys::LossCause), static_cast<int>(c.cause)) << c.name;
-        const tv::Text* line = h.get<tv::Text>("LossCauseText");
+        const tv::Text* line = h.get<tv::Text>(names::LossCauseText);
         ASSERT_NE(line, nullptr) << "the result screen has a line for the cause";
         EXPECT_NE(line->text().find(c.word), std::string::npos) << c.name << ": " << line->text();
     }

@@ -163,12 +163,12 @@ TEST_F(ResultScreen, ACauseItDoesNotKnowShowsNoLine) {
     for (const int stored : {0, -1, 5, 99}) {
         h.engine.store().setInt(keys::LossCause, stored);
         visit(3, "00:10:04");
-        ASSERT_NE(h.get<tv::Text>("LossCauseText"), nullptr);
-        EXPECT_EQ(text("LossCauseText"), "") << stored;
+        ASSERT_NE(h.get<tv::Text>(names::LossCauseText), nullptr);
+        EXPECT_EQ(text(names::LossCauseText), "") << stored;
     }
     h.engine.store().setInt(keys::LossCause, 4);
     visit(3, "00:10:04");
-    EXPECT_NE(text("LossCauseText"), "");
+    EXPECT_NE(text(names::LossCauseText), "");
 }
 
 }  // namespace
