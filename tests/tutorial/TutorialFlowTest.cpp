@@ -77,8 +77,8 @@ TEST_P(WalkTest, TheHintRingsTheWholeColourMenu) {
     const tv::Vec3 c = hint.position();
     const tv::Vec2 half = hint.rectSize() * 0.5f;
     float middle = 0;
-    for (std::string_view colour : Art::kColourNames) {
-        const tv::GameObject& b = *h.find(std::string(colour) + "Button");
+    for (const char* colour : names::ColourButtons) {
+        const tv::GameObject& b = *h.find(colour);
         const tv::Vec3 p = b.position();
         const tv::Vec2 bh = b.rectSize() * 0.5f;
         EXPECT_TRUE(p.x - bh.x > c.x - half.x && p.x + bh.x < c.x + half.x && p.y - bh.y > c.y - half.y &&
