@@ -20,8 +20,7 @@ using Harness = screens_test::ScreenHarness;
 
 // The pause button of whichever play scene is loaded.
 tv::GameObject* pauseButton(Harness& h) {
-    if (h.scene() == scenes::ScoreMode) return h.find("pauseButton");
-    if (h.scene() == scenes::Tutorial) return h.find("PauseButton");
+    if (h.scene() == scenes::ScoreMode || h.scene() == scenes::Tutorial) return h.find(names::PauseButton);
     return nullptr;
 }
 
