@@ -1,6 +1,7 @@
 #include "Audio.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "AudioClip.hpp"
 #include "AudioDevice.hpp"
@@ -10,7 +11,15 @@ namespace tv {
 
 bool Audio::heldByPause(const AudioSource& s) const { return paused_ && !s.ignoreListenerPause; }
 
+namespace {
+
+// What a frame may spend making stepped clips: a fifth of a 60 Hz frame.
+constexpr std::chrono::microseconds kStepBudget{3000};
+
+}  // namespace
+
 void Audio::tick(float dt) {
+    const auto stepUntil = std::chrono::steady_clock::now() + kStepBudget;
     for (AudioSource* s : sources_) {
         const bool held = heldByPause(*s);
         if (s->playing_ && !s->paused_ && !held && s->clip) {
@@ -24,6 +33,13 @@ void Audio::tick(float dt) {
             }
         }
         if (!device_) continue;
+        // A stepped clip reaches the card once it is made, a piece a frame; until then
+        // it plays silently on the engine's clock.
+        if (s->playing_ && s->clip && s->clip->isStepped() && !s->clip->ready()) {
+            while (!s->clip->advance())
+                if (std::chrono::steady_clock::now() >= stepUntil) break;
+            if (!s->clip->ready()) continue;
+        }
         // Keep the sound card in step with what the engine decided.
         if (s->playCount_ != s->deviceSeen_) {
             s->deviceSeen_ = s->playCount_;

@@ -14,6 +14,8 @@ namespace tv {
 // start-up pays only for the sounds it plays.
 struct AudioClip {
     using Generator = std::function<std::vector<std::int16_t>()>;
+    // Does one piece of a clip's making and says whether out now holds every sample.
+    using Stepper = std::function<bool(std::vector<std::int16_t>& out)>;
 
     std::string name;
     int sampleRate = 22050;
@@ -30,17 +32,40 @@ struct AudioClip {
         return c;
     }
 
+    // A clip too long to make in one frame (a music loop): made a piece at a time by
+    // advance(), from the frames in which it is wanted, before it is heard.
+    static AudioClip stepped(std::string name, int sampleRate, std::size_t count, Stepper step) {
+        AudioClip c = deferred(std::move(name), sampleRate, count, nullptr);
+        c.later.step = std::move(step);
+        return c;
+    }
+
     std::size_t sampleCount() const { return later.count ? later.count : samples.size(); }
     float length() const { return static_cast<float>(sampleCount()) / static_cast<float>(sampleRate); }
     bool ready() const { return !later.pending; }
+    bool isStepped() const { return static_cast<bool>(later.step); }
+
+    // One more piece of a stepped clip (all of a deferred one); true once it is ready.
+    bool advance() const {
+        if (!later.pending) return true;
+        if (later.step && !later.step(later.made)) return false;
+        pcm();
+        return true;
+    }
 
     // The samples, made now if they were deferred. Exactly sampleCount() of them, so the
     // sound heard always ends when the source stops counting as playing.
     const std::vector<std::int16_t>& pcm() const {
         if (later.pending) {
-            later.made = later.make();
+            if (later.step) {
+                while (!later.step(later.made)) {
+                }
+            } else {
+                later.made = later.make();
+            }
             later.made.resize(later.count);
             later.make = nullptr;
+            later.step = nullptr;
             later.pending = false;
         }
         return later.count ? later.made : samples;
@@ -51,6 +76,7 @@ struct AudioClip {
     struct Later {
         std::size_t count = 0;
         Generator make;
+        Stepper step;
         std::vector<std::int16_t> made;
         bool pending = false;
     };

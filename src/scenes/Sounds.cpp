@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,14 @@ public:
     Track(float seconds, bool loop) : mix_(samplesIn(seconds), 0.0f), loop_(loop) {}
     static std::size_t samplesIn(float seconds) { return static_cast<std::size_t>(std::lround(seconds * kRate)); }
 
+    // Notes are mixed as they are added, or only listed while a list is given (a loop
+    // made a few notes a frame).
+    void listInto(std::vector<std::pair<Note, Envelope>>* list) { list_ = list; }
     void add(Note n, const Envelope& env = {}) {
+        if (list_) {
+            list_->emplace_back(n, env);
+            return;
+        }
         const long at = std::lround(n.start * kRate);
         n.start = 0;
         const tv::AudioClip one = tv::synth::render("", n.duration, {n}, kRate);
@@ -64,6 +74,42 @@ public:
 private:
     std::vector<float> mix_;
     bool loop_;
+    std::vector<std::pair<Note, Envelope>>* list_ = nullptr;
+};
+
+// A recipe made a note per step, so a long loop never holds up a frame.
+class SteppedTrack {
+public:
+    SteppedTrack(float seconds, bool loop, void (*notes)(Track&), float gain)
+        : seconds_(seconds), loop_(loop), notes_(notes), gain_(gain) {}
+    bool step(std::vector<std::int16_t>& out) {
+        if (!track_) {  // the first step lists the notes; the mix is not made before it is wanted
+            track_.emplace(seconds_, loop_);
+            track_->listInto(&list_);
+            notes_(*track_);
+            track_->listInto(nullptr);
+            return false;
+        }
+        if (next_ < list_.size()) {
+            track_->add(list_[next_].first, list_[next_].second);
+            ++next_;
+            return false;
+        }
+        out = track_->finish(gain_);
+        track_.reset();
+        list_ = {};
+        next_ = 0;
+        return true;
+    }
+
+private:
+    float seconds_;
+    bool loop_;
+    std::optional<Track> track_;
+    void (*notes_)(Track&);
+    float gain_;
+    std::vector<std::pair<Note, Envelope>> list_;
+    std::size_t next_ = 0;
 };
 
 void click(Track& t) {
@@ -219,16 +265,26 @@ const Recipe kRecipes[] = {
 
 }  // namespace
 
-// Each sound is synthesised the first time it is played (the music loop alone takes
-// longer than the rest of a start-up); its length is known at once from its recipe.
+// Each sound is synthesised the first time it is played; its length is known at once
+// from its recipe. The music loop takes longer than a whole start-up, so it is made a
+// note at a time over the frames after it starts, and heard once it is made.
 void Sounds::install(tv::Engine& engine) {
     auto& clips = engine.clips();
-    for (const Recipe& r : kRecipes)
-        clips.add(tv::AudioClip::deferred(r.name, kRate, Track::samplesIn(r.seconds), [r] {
+    for (const Recipe& r : kRecipes) {
+        const std::size_t count = Track::samplesIn(r.seconds);
+        if (r.loop) {
+            clips.add(tv::AudioClip::stepped(
+                r.name, kRate, count,
+                [making = std::make_shared<SteppedTrack>(r.seconds, r.loop, r.notes, r.gain)](
+                    std::vector<std::int16_t>& out) { return making->step(out); }));
+            continue;
+        }
+        clips.add(tv::AudioClip::deferred(r.name, kRate, count, [r] {
             Track t(r.seconds, r.loop);
             r.notes(t);
             return t.finish(r.gain);
         }));
+    }
 }
 
 const tv::AudioClip* Sounds::get(tv::Engine& engine, std::string_view name) {
