@@ -68,10 +68,7 @@ void buildCredits(tv::Engine& engine) {
 
     tv::GameObject& moverObject = w.create("CreditsMover");
     auto& mover = moverObject.add<creditsMover>();
-    tv::Ref<creditsMover> cm = moverObject.getRef<creditsMover>();
-    tv::Button& home = kit.button(homeObject, [cm] {
-        if (cm) cm->ReturnHome();
-    });
+    tv::Button& home = kit.bind(homeObject, mover, &creditsMover::ReturnHome);
     home.key = tv::Key::Back;
 
     tv::GameObject& sounder = w.create(names::BtnSounder);

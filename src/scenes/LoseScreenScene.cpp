@@ -54,20 +54,15 @@ void buildLoseScreen(tv::Engine& engine) {
     tv::GameObject& managerObject = w.create("LoseManager");
     kit.source(managerObject, Sounds::get(engine, "newBest"), "Effects");
     auto& manager = managerObject.add<loseManager>();
-    tv::Ref<loseManager> lm = managerObject.getRef<loseManager>();
 
     auto iconButton = [&](const char* name, const char* icon, float x, std::function<void()> action) -> tv::Button& {
         tv::GameObject& o = kit.ui(name, kit.at(x, 1520), {kit.px(220), kit.px(220)});
         kit.image(o, Art::get(engine, icon));
         return kit.button(o, std::move(action));
     };
-    auto& home = iconButton(names::HomeButton, "ui.home", 310, [lm] {
-        if (lm) lm->Home();
-    });
+    auto& home = iconButton(names::HomeButton, "ui.home", 310, SceneKit::calls(manager, &loseManager::Home));
     home.key = tv::Key::Back;
-    auto& again = iconButton(names::PlayAgainButton, "ui.restart", 770, [lm] {
-        if (lm) lm->PlayAgain();
-    });
+    auto& again = iconButton(names::PlayAgainButton, "ui.restart", 770, SceneKit::calls(manager, &loseManager::PlayAgain));
 
     auto mirror = [&](const char* name, tv::Text& from, tv::Text& to) {
         auto& m = w.create(name).add<UpdateTxt>();

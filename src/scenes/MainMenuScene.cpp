@@ -39,7 +39,6 @@ void buildMainMenu(tv::Engine& engine) {
 
     tv::GameObject& manager = w.create(names::StartManager);
     auto& start = manager.add<StartGame>();
-    tv::Ref<StartGame> sg = manager.getRef<StartGame>();
 
     tv::GameObject& mini = kit.ui(names::MiniBackG, kit.at(540, 1040), {kit.px(1000), kit.px(760)});
     kit.image(mini, Art::get(engine, "bg.darkgray"));
@@ -65,22 +64,14 @@ void buildMainMenu(tv::Engine& engine) {
     };
     // Design columns: the side icons stand 55 pixels clear of the Play circle.
     constexpr float leftX = 250, midX = 540, rightX = 830;
-    auto& startBtn = iconButton(names::StartButton, "ui.play", midX, 900, 300, [sg] {
-        if (sg) sg->StartG();
-    });
-    auto& creditBtn = iconButton(names::CreditsButton, "ui.credits", leftX, 900, 170, [sg] {
-        if (sg) sg->Credits();
-    });
-    auto& settingsBtn = iconButton(names::SettingsButton, "ui.settings", rightX, 900, 170, [sg] {
-        if (sg) sg->OpenSettings();
-    });
+    auto& startBtn = iconButton(names::StartButton, "ui.play", midX, 900, 300, SceneKit::calls(start, &StartGame::StartG));
+    auto& creditBtn = iconButton(names::CreditsButton, "ui.credits", leftX, 900, 170, SceneKit::calls(start, &StartGame::Credits));
+    auto& settingsBtn = iconButton(names::SettingsButton, "ui.settings", rightX, 900, 170, SceneKit::calls(start, &StartGame::OpenSettings));
     auto& achievementsBtn = iconButton(names::AchievementsButton, "ui.achievements", leftX, 1180, 170,
                                        [&engine] { withServices(engine, &PlayServicesManager::ShowAchivements); });
     auto& leaderboardBtn = iconButton(names::LeaderboardButton, "ui.leaderboard", rightX, 1180, 170,
                                       [&engine] { withServices(engine, &PlayServicesManager::ShowLeaderBoard); });
-    auto& tutorialBtn = iconButton(names::TutorialButton, "ui.tutorial", midX, 1200, 170, [sg] {
-        if (sg) sg->StartT();
-    });
+    auto& tutorialBtn = iconButton(names::TutorialButton, "ui.tutorial", midX, 1200, 170, SceneKit::calls(start, &StartGame::StartT));
 
     // Just past the left edge: the credits button has flown out of sight once beyond it.
     kit.ui(names::Left, {-kit.px(120), kit.H * 0.5f, 0}, {0, 0});

@@ -55,6 +55,20 @@ public:
     tv::Text& text(tv::GameObject& o, std::string content, float designFontPx, tv::Color c = {255, 255, 255, 255},
                    tv::TextAlign align = tv::TextAlign::Center);
     tv::Button& button(tv::GameObject& o, std::function<void()> action = {});
+    // A click action that calls a component's method while the component lives, through
+    // a checked reference: a button never reaches a destroyed component. Every scene
+    // binds its buttons to components this way.
+    template <class T>
+    static std::function<void()> calls(T& component, void (T::*method)()) {
+        return [ref = tv::Ref<T>(component.object().ref(), &component), method] {
+            if (ref) ((*ref).*method)();
+        };
+    }
+    // A button on o that calls it.
+    template <class T>
+    tv::Button& bind(tv::GameObject& o, T& component, void (T::*method)()) {
+        return button(o, calls(component, method));
+    }
     // The i-th colour button (Colour order) answers its digit key and carries a small,
     // hidden hint of it; the menu gets both.
     void colourKeys(ColourMenu& menu, int i, tv::GameObject& button);

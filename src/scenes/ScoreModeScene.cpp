@@ -89,15 +89,9 @@ tv::GameObject& hoopObject(SceneKit& kit, const char* name, const char* postTag,
     return hoop;
 }
 
-}  // namespace
-
-void buildScoreMode(tv::Engine& engine) {
-    SceneKit kit(engine);
-    tv::Engine& e = engine;
-    const float W = kit.W, H = kit.H;
-    auto top = [&](float x, float yDown) { return kit.fromTop(kit.px(x), kit.px(yDown)); };
-
-    // Sound.
+// The sources: the surviving music, the click, the effects and the cheer.
+void addSounds(SceneKit& kit) {
+    tv::Engine& e = kit.engine;
     tv::GameObject& music = kit.object(names::MusicManager, tags::MusicPlayer, {});
     const tv::AudioClip* loop = Sounds::get(e, "music");
     kit.source(music, loop, "Music").loop = true;
@@ -112,14 +106,22 @@ void buildScoreMode(tv::Engine& engine) {
     kit.source(effects, nullptr, "Effects");
     tv::GameObject& cheer = kit.object(names::OhYeah, "Untagged", {});
     kit.source(cheer, Sounds::get(e, "cheer"), "Effects");
+}
 
-    // The play field. Adjust places the walls, the top collider and the entry points.
-    tv::GameObject& rightWall = kit.object("rightWall", tags::Bound, {});
-    rightWall.setLocalScale({kWallWidth, kWallHeight, 1});
-    kit.box(rightWall, {1, 1});
-    tv::GameObject& leftWall = kit.object("leftWall", tags::Bound, {});
-    leftWall.setLocalScale({kWallWidth, kWallHeight, 1});
-    kit.box(leftWall, {1, 1});
+// The play field. Adjust places the walls, the top collider and the entry points.
+struct Field {
+    tv::GameObject &rightWall, &leftWall, &topCollider, &bottom, &returnMarker, &twoHoopCh, &resPawnLeft, &touchArea;
+};
+
+Field addField(SceneKit& kit) {
+    auto wall = [&](const char* name) -> tv::GameObject& {
+        tv::GameObject& w = kit.object(name, tags::Bound, {});
+        w.setLocalScale({kWallWidth, kWallHeight, 1});
+        kit.box(w, {1, 1});
+        return w;
+    };
+    tv::GameObject& rightWall = wall("rightWall");
+    tv::GameObject& leftWall = wall("leftWall");
     tv::GameObject& topCollider = kit.object("topCollider", tags::Top, {});
     topCollider.setLocalScale({12, 1, 1});
     kit.box(topCollider, {1, 1});
@@ -131,30 +133,23 @@ void buildScoreMode(tv::Engine& engine) {
     tv::GameObject& resPawnLeft = kit.object("resPawnLeft", "Untagged", {});
     // The touch area: between the colour menu (top at 170 design pixels, 0.89 units
     // above the bottom) and the heads-up row (140 pixels, 0.73 units below the top).
-    tv::GameObject& backGround = kit.object("backGround", "Untagged", {0, 0.075f, 0});
-    kit.box(backGround, {12.0f, 8.25f});
-    backGround.add<tv::KeyTap>(tv::Key::Fire);  // the fire key taps the play area
+    tv::GameObject& touchArea = kit.object("backGround", "Untagged", {0, 0.075f, 0});
+    kit.box(touchArea, {12.0f, 8.25f});
+    touchArea.add<tv::KeyTap>(tv::Key::Fire);  // the fire key taps the play area
+    return {rightWall, leftWall, topCollider, bottom, returnMarker, twoHoopCh, resPawnLeft, touchArea};
+}
 
-    tv::GameObject& hoop = hoopObject(kit, names::Hoop, tags::SideHoop, {0, 3, 0});
-    tv::GameObject& hoop2 = hoopObject(kit, "Hoop2", tags::SideHoop2, {0, 3, 0});
+// The heads-up display: score, perfect count, clock and best, and the gain text.
+struct Hud {
+    tv::GameObject &score, &perfect, &perfectCount, &timer, &gain;
+};
 
-    // The arrow's scene place serves screens that Adjust has no height for.
-    tv::GameObject& player =
-        kit.sprite(names::Player, "Untagged", Art::arrow(e, kFirstArrowColour), {0, -3.25f, 0}, 1.0f, 3);
-    kit.box(player, Geometry::kArrowBox);
-    player.add<tv::Rigidbody>();
-    auto& launcher = player.add<ThrowArrow>();
-    auto& menu = player.add<ChangeColor>();
-    auto& judge = player.add<ColorCollapse>();
-
-    tv::GameObject& clock = kit.object(names::TimerManager, "Untagged", {});
-    auto& timerManager = clock.add<TimerManager>();
-
-    // Heads-up display.
-    tv::GameObject& scoreObj = kit.ui(names::ScoreText, top(540, kScoreY), {kit.px(400), kit.px(160)});
+Hud addHud(SceneKit& kit) {
+    const float W = kit.W, H = kit.H;
+    tv::GameObject& scoreObj = kit.ui(names::ScoreText, kit.fromTop(kit.px(540), kit.px(kScoreY)), {kit.px(400), kit.px(160)});
     kit.text(scoreObj, "0", 140);
-    tv::GameObject& perfect = kit.ui("perfect", top(kPerfectX, kHudY), {kit.px(80), kit.px(80)});
-    kit.image(perfect, Art::get(e, "ui.perfect"));
+    tv::GameObject& perfect = kit.ui("perfect", kit.fromTop(kit.px(kPerfectX), kit.px(kHudY)), {kit.px(80), kit.px(80)});
+    kit.image(perfect, Art::get(kit.engine, "ui.perfect"));
     // Left-aligned in a box whose left edge clears the star (half 40, a 10 px gap).
     tv::GameObject& tstObj = kit.ui("perfectCount", {kit.px(130), 0, 0}, {kit.px(160), kit.px(80)}, &perfect);
     kit.text(tstObj, "0", 60, {255, 255, 255, 255}, tv::TextAlign::Left);
@@ -175,32 +170,46 @@ void buildScoreMode(tv::Engine& engine) {
     tv::GameObject& plusObj = kit.ui("plusTxt", {W * 0.5f, H * 0.45f, 0}, {kit.px(300), kit.px(140)});
     kit.text(plusObj, "+1", 110, {255, 220, 90, 255});
     plusObj.setActive(false);
+    return {scoreObj, perfect, tstObj, timerObj, plusObj};
+}
 
-    // The colour menu along the bottom, in Colour order.
+// The colour menu along the bottom, in Colour order.
+void addColourMenu(SceneKit& kit, ChangeColor& menu) {
     using Handler = void (ChangeColor::*)();
     const Handler handlers[6] = {&ChangeColor::ChangeToBlack,  &ChangeColor::ChangeToBlue,
                                  &ChangeColor::ChangeToRed,    &ChangeColor::ChangeToOrange,
                                  &ChangeColor::ChangeToPurple, &ChangeColor::ChangeToGreen};
-    const float cell = W / 6.0f;
+    const float cell = kit.W / 6.0f;
     const float size = std::min(kit.px(kMenuSize), cell * 0.9f);
     for (int i = 0; i < 6; ++i) {
         tv::GameObject& b = kit.ui(names::ColourButtons[i],
                                    {cell * (static_cast<float>(i) + 0.5f), kit.px(kMenuY), 0}, {size, size});
-        kit.image(b, Art::colourButton(e, i));
-        kit.button(b, [&menu, h = handlers[i]] { (menu.*h)(); });
+        kit.image(b, Art::colourButton(kit.engine, i));
+        kit.bind(b, menu, handlers[i]);
         menu.chosenMarks[static_cast<std::size_t>(i)] = kit.chosenMark(b).ref();
         kit.colourKeys(menu, i, b);
     }
+}
 
-    // The pause panel, drawn over everything else.
+// The pause panel, drawn over everything else: the darkener, the pause, home and
+// restart buttons, and the question with its answers.
+struct Panel {
+    tv::Button& pauser;
+    tv::GameObject& questionBox;
+};
+
+Panel addPausePanel(SceneKit& kit) {
+    tv::Engine& e = kit.engine;
+    const float W = kit.W, H = kit.H;
     tv::GameObject& darkObj = kit.ui("darkener", {W * 0.5f, H * 0.5f, 0}, {W, H});
     kit.image(darkObj, Art::get(e, "ui.darkener"), {255, 255, 255, 0});
     auto& pauseManager = kit.object("pauseManager", "Untagged", {}).add<PauseGame>();
     auto iconButton = [&](const char* name, tv::Vec3 pos, const char* sprite, void (PauseGame::*action)()) -> tv::Button& {
         tv::GameObject& o = kit.ui(name, pos, {kit.px(kHudSize), kit.px(kHudSize)});
         kit.image(o, Art::get(e, sprite));
-        return kit.button(o, [&pauseManager, action] { (pauseManager.*action)(); });
+        return kit.bind(o, pauseManager, action);
     };
+    auto top = [&](float x, float yDown) { return kit.fromTop(kit.px(x), kit.px(yDown)); };
     tv::Button& pauser = iconButton(names::PauseButton, top(kPauseX, kHudY), "ui.pause", &PauseGame::Pause);
     pauser.key = tv::Key::Pause;
     tv::Button& homeBtn = iconButton(names::HomeButton, top(kPanelRestX, 220), "ui.home", &PauseGame::Home);
@@ -219,56 +228,6 @@ void buildScoreMode(tv::Engine& engine) {
     yes.object().setActive(false);
     no.object().setActive(false);
 
-    tv::GameObject& scaler = kit.object(names::ScreenScaller, "Untagged", {});
-    auto& adjust = scaler.add<Adjust>();
-    adjust.rightWall = rightWall.ref();
-    adjust.leftWall = leftWall.ref();
-    adjust.topCollider = topCollider.ref();
-    adjust.player = player.ref();
-    adjust.hoop = hoop.ref();
-    adjust.secondPos = resPawnLeft.ref();
-    adjust.rUSureTxt = questionBox.ref();
-    adjust.twoHoopCh = twoHoopCh.ref();
-    adjust.scoreText = scoreObj.ref();
-    adjust.forHoop = kForHoop;
-
-    auto& hm = hoop.add<HoopMovement>();
-    hm.JumpForce = kFirstJump;
-    hm.turnDown = kFirstTurnDown;
-    hm.bottom = bottom.ref();
-    hm.resPawnLeft = resPawnLeft.ref();
-    hm.hoop2 = hoop2.ref();
-    hm.player = player.ref();
-    hm.timer = timerObj.ref();
-    hm.pauser = pauser.object().ref();
-    hm.scoreText = scoreObj.ref();
-    hm.perfect = perfect.ref();
-    giveHoopSprites(e, hm);
-    hm.start = kStartSpeed;
-    hm.end = kEndSpeed;
-    hm.speed = 0.5f * H / kEntranceFrames;
-
-    launcher.backGround = backGround.ref();
-    launcher.top = returnMarker.ref();
-
-    giveArrowSprites(e, menu);
-
-    judge.enemy = hoop.ref();
-    judge.tst = tstObj.getRef<tv::Text>();
-    judge.scoreText = scoreObj.getRef<tv::Text>();
-    judge.plusTxt = plusObj.getRef<tv::Text>();
-    judge.timer = timerObj.getRef<tv::Text>();
-    judge.success = Sounds::get(e, "success");
-    judge.hitSide = Sounds::get(e, "hitSide");
-    judge.hitTop = Sounds::get(e, "hitTop");
-    judge.loser = Sounds::get(e, "loser");
-    judge.limit = kGainSteps;
-    judge.speed = kit.px(kGainRise);
-    judge.rotationS = kSpin;
-
-    timerManager.audMix = &e.audio().mixer();
-    timerManager.timerTxt = timerObj.getRef<tv::Text>();
-
     pauseManager.darkener = darkObj.getRef<tv::Image>();
     pauseManager.yes = yes.object().getRef<tv::Button>();
     pauseManager.no = no.object().getRef<tv::Button>();
@@ -282,7 +241,82 @@ void buildScoreMode(tv::Engine& engine) {
     // Out in 10 frames, the length of the darkener's fade, so a full fade-out brings
     // the buttons all the way home.
     pauseManager.speed = kit.px(kPauseX - kPanelRestX) / 10.0f;
+    return {pauser, questionBox};
+}
 
+}  // namespace
+
+void buildScoreMode(tv::Engine& engine) {
+    SceneKit kit(engine);
+    tv::Engine& e = engine;
+
+    addSounds(kit);
+    const Field field = addField(kit);
+    tv::GameObject& hoop = hoopObject(kit, names::Hoop, tags::SideHoop, {0, 3, 0});
+    tv::GameObject& hoop2 = hoopObject(kit, "Hoop2", tags::SideHoop2, {0, 3, 0});
+
+    // The arrow's scene place serves screens that Adjust has no height for.
+    tv::GameObject& player =
+        kit.sprite(names::Player, "Untagged", Art::arrow(e, kFirstArrowColour), {0, -3.25f, 0}, 1.0f, 3);
+    kit.box(player, Geometry::kArrowBox);
+    player.add<tv::Rigidbody>();
+    auto& launcher = player.add<ThrowArrow>();
+    auto& menu = player.add<ChangeColor>();
+    auto& judge = player.add<ColorCollapse>();
+    auto& timerManager = kit.object(names::TimerManager, "Untagged", {}).add<TimerManager>();
+
+    const Hud hud = addHud(kit);
+    addColourMenu(kit, menu);
+    const Panel panel = addPausePanel(kit);
+
+    auto& adjust = kit.object(names::ScreenScaller, "Untagged", {}).add<Adjust>();
+    adjust.rightWall = field.rightWall.ref();
+    adjust.leftWall = field.leftWall.ref();
+    adjust.topCollider = field.topCollider.ref();
+    adjust.player = player.ref();
+    adjust.hoop = hoop.ref();
+    adjust.secondPos = field.resPawnLeft.ref();
+    adjust.rUSureTxt = panel.questionBox.ref();
+    adjust.twoHoopCh = field.twoHoopCh.ref();
+    adjust.scoreText = hud.score.ref();
+    adjust.forHoop = kForHoop;
+
+    auto& hm = hoop.add<HoopMovement>();
+    hm.JumpForce = kFirstJump;
+    hm.turnDown = kFirstTurnDown;
+    hm.bottom = field.bottom.ref();
+    hm.resPawnLeft = field.resPawnLeft.ref();
+    hm.hoop2 = hoop2.ref();
+    hm.player = player.ref();
+    hm.timer = hud.timer.ref();
+    hm.pauser = panel.pauser.object().ref();
+    hm.scoreText = hud.score.ref();
+    hm.perfect = hud.perfect.ref();
+    giveHoopSprites(e, hm);
+    hm.start = kStartSpeed;
+    hm.end = kEndSpeed;
+    hm.speed = 0.5f * kit.H / kEntranceFrames;
+
+    launcher.backGround = field.touchArea.ref();
+    launcher.top = field.returnMarker.ref();
+
+    giveArrowSprites(e, menu);
+
+    judge.enemy = hoop.ref();
+    judge.tst = hud.perfectCount.getRef<tv::Text>();
+    judge.scoreText = hud.score.getRef<tv::Text>();
+    judge.plusTxt = hud.gain.getRef<tv::Text>();
+    judge.timer = hud.timer.getRef<tv::Text>();
+    judge.success = Sounds::get(e, "success");
+    judge.hitSide = Sounds::get(e, "hitSide");
+    judge.hitTop = Sounds::get(e, "hitTop");
+    judge.loser = Sounds::get(e, "loser");
+    judge.limit = kGainSteps;
+    judge.speed = kit.px(kGainRise);
+    judge.rotationS = kSpin;
+
+    timerManager.audMix = &e.audio().mixer();
+    timerManager.timerTxt = hud.timer.getRef<tv::Text>();
 }
 
 }  // namespace tolvane

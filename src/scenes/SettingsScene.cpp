@@ -90,11 +90,7 @@ void buildSettings(tv::Engine& engine) {
     tv::GameObject& managerObject = w.create("SettingsManager");
     auto& sm = managerObject.add<SettingsManager>();
     tv::Ref<SettingsManager> smRef = managerObject.getRef<SettingsManager>();
-    auto action = [smRef](void (SettingsManager::*f)()) {
-        return [smRef, f] {
-            if (smRef) ((*smRef).*f)();
-        };
-    };
+    auto action = [&sm](void (SettingsManager::*f)()) { return SceneKit::calls(sm, f); };
 
     auto choice = [&](const char* name, const char* sprite, float x, std::function<void()> onClick) -> tv::Button& {
         tv::GameObject& o = kit.ui(name, at(x, 1240), {kit.px(300), kit.px(220)}, &scaler);

@@ -59,19 +59,15 @@ constexpr float kPanelStep = 155.0f;      // home and restart below the pause bu
 constexpr float kHintMargin = 20.0f;      // the hint's outline, clear of the chosen frame
 constexpr tv::Color kHint{192, 190, 190, 255};  // the guide text's grey
 
-}  // namespace
+// The play field: invisible walls beyond each side edge, the top collider above the
+// screen, the bottom and top lines, the respawn point and the touch area.
+struct Field {
+    tv::GameObject &rightWall, &leftWall, &topCollider, &bottom, &top, &secondPos, &touchArea;
+};
 
-void buildTutorial(tv::Engine& engine) {
-    SceneKit kit(engine);
-    const float W = kit.W, H = kit.H;
-    const float halfW = engine.camera().halfWidth();
-    const float unitsPerPx = 1.0f / engine.camera().pixelsPerUnit();
-
-    tv::GameObject& scaler = kit.object(names::ScreenScaller, "Untagged", {});
-    Adjust& adjust = scaler.add<Adjust>();
-    adjust.forHoop = kForHoop;
-
-    // Invisible walls beyond each side edge, and the top collider above the screen.
+Field addField(SceneKit& kit) {
+    const float halfW = kit.engine.camera().halfWidth();
+    const float unitsPerPx = 1.0f / kit.engine.camera().pixelsPerUnit();
     auto wall = [&](const char* name) -> tv::GameObject& {
         tv::GameObject& w = kit.object(name, tags::Bound, {});
         kit.box(w, {kWallWidth, 14.0f});
@@ -92,6 +88,110 @@ void buildTutorial(tv::Engine& engine) {
     tv::GameObject& touchArea = kit.object("backGround", "Untagged", {0, 0.5f * (areaBottom + areaTop), 0});
     kit.box(touchArea, {2.0f * halfW, areaTop - areaBottom});
     touchArea.add<tv::KeyTap>(tv::Key::Fire);  // the fire key taps the play area
+    return {rightWall, leftWall, topCollider, bottom, top, secondPos, touchArea};
+}
+
+// The hoop's hit zones. The centre sits inside the ring, the ring's far rim just above
+// it, so a rising arrow meets the centre first; a narrow sensor at the hoop's centre
+// turns it at the walls.
+void addHoopParts(SceneKit& kit, tv::GameObject& hoop) {
+    kit.circle(kit.object("HoopCenter", tags::Center, {}, &hoop), 0.22f);
+    kit.box(kit.object("HoopRing", tags::Circle, {0, 0.2f, 0}, &hoop), {1.4f, 0.12f});
+    tv::GameObject& turner = kit.object("HoopTurner", "Untagged", {}, &hoop);
+    kit.box(turner, {0.1f, 0.3f});
+    turner.add<ChangeDirectionT>();
+}
+
+// The colour menu, in Colour order along the bottom, and the hint that rings it and
+// names it as the guide does, so a new player looks for the hoop's Colour along the
+// row instead of at one button.
+void addColourMenu(SceneKit& kit, ChangeColorT& menu) {
+    const float W = kit.W;
+    void (ChangeColorT::*const handlers[6])() = {&ChangeColorT::ChangeToBlack,  &ChangeColorT::ChangeToBlue,
+                                                 &ChangeColorT::ChangeToRed,    &ChangeColorT::ChangeToOrange,
+                                                 &ChangeColorT::ChangeToPurple, &ChangeColorT::ChangeToGreen};
+    for (int i = 0; i < 6; ++i) {
+        const float x = 0.5f * W + (static_cast<float>(i) - 2.5f) * kit.px(kMenuPitch);
+        tv::GameObject& b = kit.ui(names::ColourButtons[i],
+                                   {x, kit.px(kMenuY), 0}, {kit.px(kMenuButton), kit.px(kMenuButton)});
+        kit.image(b, Art::colourButton(kit.engine, i));
+        kit.bind(b, menu, handlers[i]);
+        menu.chosenMarks[static_cast<std::size_t>(i)] = kit.chosenMark(b).ref();
+        kit.colourKeys(menu, i, b);
+    }
+
+    const float hintW = 5.0f * kMenuPitch + kMenuButton + 2.0f * kHintMargin;
+    const float hintH = kMenuButton + 2.0f * kHintMargin;
+    tv::GameObject& stroke = kit.ui(names::Stroke, {0.5f * W, kit.px(kMenuY), 0}, {kit.px(hintW), kit.px(hintH)});
+    kit.image(stroke, Art::get(kit.engine, "ui.stroke"), kHint);
+    tv::GameObject& hintLabel = kit.ui("StrokeLabel", {-kit.px(0.5f * hintW - 160.0f), kit.px(0.5f * hintH + 26.0f), 0},
+                                       {kit.px(300.0f), kit.px(44.0f)}, &stroke);
+    kit.text(hintLabel, "COLOR MENU", 34.0f, kHint);
+}
+
+// The guide, hidden until the first hoop stops so its prompt appears when a tap can
+// act on it, and the badge that says this is the tutorial.
+struct Guide {
+    tv::GameObject &guide, &second;
+};
+
+Guide addGuide(SceneKit& kit) {
+    const float W = kit.W, H = kit.H;
+    tv::GameObject& guideObj = kit.ui(names::GuideText, {0.5f * W, 0.5f * H, 0}, {kit.px(960.0f), kit.px(360.0f)});
+    kit.text(guideObj, std::string(guide::TapToShoot), 64.0f, {192, 190, 190, 255});
+    guideObj.setActive(false);
+    tv::GameObject& badge = kit.ui("TutorialBadge", {0.5f * W, H - kit.px(250.0f), 0}, {kit.px(300.0f), kit.px(90.0f)});
+    kit.image(badge, Art::get(kit.engine, "ui.button"), {220, 222, 226, 255});
+    tv::GameObject& secondObj = kit.ui("TutorialLabel", {0.5f * W, H - kit.px(250.0f), 0}, {kit.px(300.0f), kit.px(90.0f)});
+    kit.text(secondObj, "Tutorial", 52.0f, {50, 50, 50, 255});
+    return {guideObj, secondObj};
+}
+
+// Heads-up: the score (never counts here) and the pause panel. Home and restart rest
+// off the left edge and slide out beside the pause button.
+struct Hud {
+    tv::GameObject &score, &pause;
+};
+
+Hud addHud(SceneKit& kit) {
+    tv::Engine& engine = kit.engine;
+    const float W = kit.W, H = kit.H;
+    tv::GameObject& score = kit.ui(names::ScoreText, {0.5f * W, H - kit.px(kHudMargin), 0}, {kit.px(400.0f), kit.px(150.0f)});
+    kit.text(score, "0", 110.0f);
+    kit.ui(names::Left, {-kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {});
+
+    const float iconSize = kit.px(kIconSize);
+    tv::GameObject& home =
+        kit.ui(names::HomeButton, {-kit.px(kHudMargin), H - kit.px(kHudMargin + kPanelStep), 0}, {iconSize, iconSize});
+    kit.image(home, Art::get(engine, "ui.home"));
+    tv::GameObject& restart =
+        kit.ui(names::RestartButton, {-kit.px(kHudMargin), H - kit.px(kHudMargin + 2.0f * kPanelStep), 0}, {iconSize, iconSize});
+    kit.image(restart, Art::get(engine, "ui.restart"));
+    tv::GameObject& pauseObj = kit.ui(names::PauseButton, {kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {iconSize, iconSize});
+    kit.image(pauseObj, Art::get(engine, "ui.pause"));
+    PauserT& pauser = pauseObj.add<PauserT>();
+    pauser.cont = Art::get(engine, "ui.continue");
+    pauser.pa = Art::get(engine, "ui.pause");
+    auto bind = [&](tv::GameObject& o, void (PauserT::*action)()) {
+        kit.bind(o, pauser, action);
+        return o.getRef<tv::Button>();
+    };
+    pauser.pauser = bind(pauseObj, &PauserT::Pause);
+    pauser.pauser->key = tv::Key::Pause;
+    pauser.homeBtn = bind(home, &PauserT::Home);
+    pauser.refreshBtn = bind(restart, &PauserT::Refresh);
+    return {score, pauseObj};
+}
+
+}  // namespace
+
+void buildTutorial(tv::Engine& engine) {
+    SceneKit kit(engine);
+    const float W = kit.W, H = kit.H;
+
+    Adjust& adjust = kit.object(names::ScreenScaller, "Untagged", {}).add<Adjust>();
+    adjust.forHoop = kForHoop;
+    const Field field = addField(kit);
 
     // The arrow comes before the hoop: its start position is recorded before the
     // hoop's start lowers it for the entrance (the launcher also reads it from the
@@ -100,8 +200,8 @@ void buildTutorial(tv::Engine& engine) {
     kit.box(arrow, {0.3f, 1.3f});
     arrow.add<tv::Rigidbody>();
     ThrowAT& launcher = arrow.add<ThrowAT>();
-    launcher.backGround = touchArea.ref();
-    launcher.top = top.ref();
+    launcher.backGround = field.touchArea.ref();
+    launcher.top = field.top.ref();
     ChangeColorT& menu = arrow.add<ChangeColorT>();
     giveArrowSprites(engine, menu);
     ColorCollapseT& judge = arrow.add<ColorCollapseT>();
@@ -119,18 +219,9 @@ void buildTutorial(tv::Engine& engine) {
     giveHoopSprites(engine, hoopM);
     hoopM.blackPlayer = Art::arrow(engine, 0);
     hoopM.player = arrow.ref();
-    hoopM.bottom = bottom.ref();
-    hoopM.respawnLeft = secondPos.ref();
-    // The centre sits inside the ring, the ring's far rim just above it, so a rising
-    // arrow meets the centre first.
-    tv::GameObject& centre = kit.object("HoopCenter", tags::Center, {}, &hoop);
-    kit.circle(centre, 0.22f);
-    tv::GameObject& ring = kit.object("HoopRing", tags::Circle, {0, 0.2f, 0}, &hoop);
-    kit.box(ring, {1.4f, 0.12f});
-    // A narrow sensor at the hoop's centre turns it at the walls.
-    tv::GameObject& turner = kit.object("HoopTurner", "Untagged", {}, &hoop);
-    kit.box(turner, {0.1f, 0.3f});
-    turner.add<ChangeDirectionT>();
+    hoopM.bottom = field.bottom.ref();
+    hoopM.respawnLeft = field.secondPos.ref();
+    addHoopParts(kit, hoop);
 
     // Effects source and the pulse that draws the eye to the colour menu.
     tv::GameObject& glow = kit.ui("MenuGlow", {0.5f * W, kit.px(kMenuY), 0}, {W, kit.px(kMenuButton + 40.0f)});
@@ -139,90 +230,27 @@ void buildTutorial(tv::Engine& engine) {
     kit.source(topScreen, Sounds::get(engine, "success"), "Effects");
     topScreen.add<ColorFade>().im = glow.getRef<tv::Image>();
 
-    // The colour menu, in Colour order along the bottom.
-    void (ChangeColorT::*const handlers[6])() = {&ChangeColorT::ChangeToBlack,  &ChangeColorT::ChangeToBlue,
-                                                 &ChangeColorT::ChangeToRed,    &ChangeColorT::ChangeToOrange,
-                                                 &ChangeColorT::ChangeToPurple, &ChangeColorT::ChangeToGreen};
-    tv::Ref<ChangeColorT> menuRef = arrow.getRef<ChangeColorT>();
-    for (int i = 0; i < 6; ++i) {
-        const float x = 0.5f * W + (static_cast<float>(i) - 2.5f) * kit.px(kMenuPitch);
-        tv::GameObject& b = kit.ui(names::ColourButtons[i],
-                                   {x, kit.px(kMenuY), 0}, {kit.px(kMenuButton), kit.px(kMenuButton)});
-        kit.image(b, Art::colourButton(engine, i));
-        kit.button(b, [menuRef, h = handlers[i]] {
-            if (menuRef) ((*menuRef).*h)();
-        });
-        menu.chosenMarks[static_cast<std::size_t>(i)] = kit.chosenMark(b).ref();
-        kit.colourKeys(menu, i, b);
-    }
+    addColourMenu(kit, menu);
+    const Guide guideParts = addGuide(kit);
+    const Hud hud = addHud(kit);
 
-    // The hint rings the whole menu and names it as the guide does, so a new player
-    // looks for the hoop's Colour along the row instead of at one button.
-    const float hintW = 5.0f * kMenuPitch + kMenuButton + 2.0f * kHintMargin;
-    const float hintH = kMenuButton + 2.0f * kHintMargin;
-    tv::GameObject& stroke = kit.ui(names::Stroke, {0.5f * W, kit.px(kMenuY), 0}, {kit.px(hintW), kit.px(hintH)});
-    kit.image(stroke, Art::get(engine, "ui.stroke"), kHint);
-    tv::GameObject& hintLabel = kit.ui("StrokeLabel", {-kit.px(0.5f * hintW - 160.0f), kit.px(0.5f * hintH + 26.0f), 0},
-                                       {kit.px(300.0f), kit.px(44.0f)}, &stroke);
-    kit.text(hintLabel, "COLOR MENU", 34.0f, kHint);
-
-    // The guide: hidden until the first hoop stops, so its prompt appears when a tap
-    // can act on it.
-    tv::GameObject& guideObj = kit.ui(names::GuideText, {0.5f * W, 0.5f * H, 0}, {kit.px(960.0f), kit.px(360.0f)});
-    kit.text(guideObj, std::string(guide::TapToShoot), 64.0f, {192, 190, 190, 255});
-    guideObj.setActive(false);
-    tv::GameObject& badge = kit.ui("TutorialBadge", {0.5f * W, H - kit.px(250.0f), 0}, {kit.px(300.0f), kit.px(90.0f)});
-    kit.image(badge, Art::get(engine, "ui.button"), {220, 222, 226, 255});
-    tv::GameObject& secondObj = kit.ui("TutorialLabel", {0.5f * W, H - kit.px(250.0f), 0}, {kit.px(300.0f), kit.px(90.0f)});
-    kit.text(secondObj, "Tutorial", 52.0f, {50, 50, 50, 255});
-
-    // Heads-up: score (never counts here) and the pause panel. Home and restart rest
-    // off the left edge and slide out beside the pause button.
-    tv::GameObject& score = kit.ui(names::ScoreText, {0.5f * W, H - kit.px(kHudMargin), 0}, {kit.px(400.0f), kit.px(150.0f)});
-    kit.text(score, "0", 110.0f);
-    kit.ui(names::Left, {-kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {});
-
-    const float iconSize = kit.px(kIconSize);
-    tv::GameObject& home =
-        kit.ui(names::HomeButton, {-kit.px(kHudMargin), H - kit.px(kHudMargin + kPanelStep), 0}, {iconSize, iconSize});
-    kit.image(home, Art::get(engine, "ui.home"));
-    tv::GameObject& restart =
-        kit.ui(names::RestartButton, {-kit.px(kHudMargin), H - kit.px(kHudMargin + 2.0f * kPanelStep), 0}, {iconSize, iconSize});
-    kit.image(restart, Art::get(engine, "ui.restart"));
-    tv::GameObject& pauseObj = kit.ui(names::PauseButton, {kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {iconSize, iconSize});
-    kit.image(pauseObj, Art::get(engine, "ui.pause"));
-    PauserT& pauser = pauseObj.add<PauserT>();
-    pauser.cont = Art::get(engine, "ui.continue");
-    pauser.pa = Art::get(engine, "ui.pause");
-    tv::Ref<PauserT> pauserRef = pauseObj.getRef<PauserT>();
-    auto bind = [&](tv::GameObject& o, void (PauserT::*action)()) {
-        kit.button(o, [pauserRef, action] {
-            if (pauserRef) ((*pauserRef).*action)();
-        });
-        return o.getRef<tv::Button>();
-    };
-    pauser.pauser = bind(pauseObj, &PauserT::Pause);
-    pauser.pauser->key = tv::Key::Pause;
-    pauser.homeBtn = bind(home, &PauserT::Home);
-    pauser.refreshBtn = bind(restart, &PauserT::Refresh);
-
-    hoopM.pauser = pauseObj.ref();
-    hoopM.scoreText = score.ref();
-    hoopM.guidingTxt = guideObj.getRef<tv::Text>();
-    hoopM.secondText = secondObj.getRef<tv::Text>();
+    hoopM.pauser = hud.pause.ref();
+    hoopM.scoreText = hud.score.ref();
+    hoopM.guidingTxt = guideParts.guide.getRef<tv::Text>();
+    hoopM.secondText = guideParts.second.getRef<tv::Text>();
 
     tv::GameObject& sounder = kit.object(names::BtnSounder, "Untagged", {});
     tv::AudioSource& click = kit.source(sounder, Sounds::get(engine, "click"), "Buttons");
     click.finishAfterDestroy = true;  // a click on home or restart is heard after the load
     sounder.add<ButtonSound>();
 
-    adjust.rightWall = rightWall.ref();
-    adjust.leftWall = leftWall.ref();
-    adjust.topCollider = topCollider.ref();
+    adjust.rightWall = field.rightWall.ref();
+    adjust.leftWall = field.leftWall.ref();
+    adjust.topCollider = field.topCollider.ref();
     adjust.player = arrow.ref();
     adjust.hoop = hoop.ref();
-    adjust.secondPos = secondPos.ref();
-    adjust.scoreText = score.ref();
+    adjust.secondPos = field.secondPos.ref();
+    adjust.scoreText = hud.score.ref();
 }
 
 }  // namespace tolvane
