@@ -245,6 +245,8 @@ void SdlBackend::handle(const SDL_Event& e, Input& input) {
             }
             break;
         case SDL_WINDOWEVENT:
+            // Shown again, uncovered or resized: the window's picture must be drawn anew.
+            renderer_->invalidate();
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                 focusLost_ = true;
                 // A finger held while the window went away never comes up.

@@ -198,6 +198,8 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int w, int h, const SdlRende
 SdlRenderer::SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, int w, int h, const SdlRendererConfig& config)
     : r_(r), surface_(surface), log_(config.log), w_(w), h_(h), outW_(w), outH_(h) {
     spriteTextures_.reserve(256);
+    commands_.reserve(256);
+    shown_.reserve(256);
     texts_.reserve(256);
     fonts_.reserve(16);
     ttf_ = TTF_Init() == 0;
@@ -284,9 +286,11 @@ void SdlRenderer::updateOutput() {
     // copies made for the old one would never be drawn again.
     if (f.scale != fit_.scale) dropCopies();
     fit_ = f;
+    changed_ = true;
 }
 
 void SdlRenderer::dropCopies() {
+    ++textureEpoch_;
     for (auto& slot : spriteTextures_)
         for (Scaled& sc : slot.scaled) {
             if (sc.texture) SDL_DestroyTexture(sc.texture);
@@ -325,6 +329,7 @@ void SdlRenderer::beginFrame(Color clear) {
     updateOutput();
     clearPending_ = true;
     clear_ = clear;
+    commands_.clear();
 }
 
 void SdlRenderer::settleClear(const SDL_FRect* opaqueCover) {
@@ -350,10 +355,41 @@ void SdlRenderer::settleClear(const SDL_FRect* opaqueCover) {
 }
 
 void SdlRenderer::fill(const SDL_FRect& rect, Color c) {
-    settleClear(c.a == 255 ? &rect : nullptr);
-    SDL_SetRenderDrawBlendMode(r_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(r_, &rect);
+    Command cmd;
+    cmd.place(rect);
+    cmd.color = c;
+    cmd.opaque = c.a == 255;
+    commands_.push_back(cmd);
+}
+
+void SdlRenderer::Command::place(const SDL_FRect& r) {
+    x = r.x;
+    y = r.y;
+    w = r.w;
+    h = r.h;
+}
+
+SDL_FRect SdlRenderer::Command::rect() const { return {x, y, w, h}; }
+
+void SdlRenderer::execute(const Command& c) {
+    const SDL_FRect dst = c.rect();
+    settleClear(c.opaque ? &dst : nullptr);
+    if (!c.texture) {
+        SDL_SetRenderDrawBlendMode(r_, c.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r_, c.color.r, c.color.g, c.color.b, c.color.a);
+        SDL_RenderFillRectF(r_, &dst);
+        return;
+    }
+    SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+    SDL_SetTextureAlphaMod(c.texture, c.color.a);
+    if (c.rotation == 0.0f && c.flip == 0) {
+        SDL_SetTextureBlendMode(c.texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyF(r_, c.texture, nullptr, &dst);
+    } else {  // the engine turns counter-clockwise, SDL clockwise
+        SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyExF(r_, c.texture, nullptr, &dst, -static_cast<double>(c.rotation), nullptr,
+                          static_cast<SDL_RendererFlip>(c.flip));
+    }
 }
 
 SdlRenderer::SpriteTexture& SdlRenderer::spriteSlot(std::uint32_t id) {
@@ -375,6 +411,7 @@ SdlRenderer::SpriteTexture* SdlRenderer::spriteTexture(const Sprite& s) {
     SpriteTexture& slot = spriteSlot(s.id());
     if (slot.owner == &s) return slot.texture ? &slot : nullptr;
     // First use, or another sprite with the same id (a second library): upload it.
+    ++textureEpoch_;
     release(slot);
     slot.owner = &s;
     const auto& px = s.pixels();
@@ -406,6 +443,7 @@ SDL_Texture* SdlRenderer::scaledTexture(SpriteTexture& slot, const Sprite& s, in
         if (sc.lastFrame < oldest->lastFrame) oldest = &sc;
     }
     if (!hit) {
+        ++textureEpoch_;
         if (oldest->texture) SDL_DestroyTexture(oldest->texture);
         *oldest = Scaled{nullptr, w, h, rgb, 0, 0};
         hit = oldest;
@@ -434,6 +472,7 @@ SDL_Texture* SdlRenderer::scaledTexture(SpriteTexture& slot, const Sprite& s, in
                 }
             }
         }
+        ++textureEpoch_;
         hit->texture = SDL_CreateTextureFromSurface(r_, dst);
         if (hit->texture) SDL_SetTextureBlendMode(hit->texture, SDL_BLENDMODE_BLEND);
     }
@@ -474,18 +513,14 @@ void SdlRenderer::drawSprite(const Sprite& s, Vec2 center, Vec2 size, float rota
     // A negative scale mirrors the picture before it is turned, as the object's transform does.
     const int flip = (size.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (size.y < 0 ? SDL_FLIP_VERTICAL : 0);
     const bool straight = rotationDeg == 0.0f && flip == 0;
-    const bool opaque = slot->opaque && tint.a == 255 && straight;
-    settleClear(opaque ? &dst : nullptr);
-    SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
-    SDL_SetTextureAlphaMod(t, tint.a);
-    if (straight) {
-        SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_RenderCopyF(r_, t, nullptr, &dst);
-    } else {  // the engine turns counter-clockwise, SDL clockwise
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        SDL_RenderCopyExF(r_, t, nullptr, &dst, -static_cast<double>(rotationDeg), nullptr,
-                          static_cast<SDL_RendererFlip>(flip));
-    }
+    Command c;
+    c.texture = t;
+    c.place(dst);
+    c.color = {mod.r, mod.g, mod.b, tint.a};
+    c.rotation = rotationDeg;
+    c.flip = static_cast<std::uint8_t>(flip);
+    c.opaque = slot->opaque && tint.a == 255 && straight;
+    commands_.push_back(c);
 }
 
 void SdlRenderer::drawRect(Vec2 center, Vec2 size, Color c) {
@@ -516,9 +551,6 @@ void SdlRenderer::drawText(const TextDraw& t) {
         buildText(e, t);
     }
     if (!e.texture) return;
-    settleClear(nullptr);
-    // The text's own alpha fades every part of it, tagged or not, without a re-render.
-    SDL_SetTextureAlphaMod(e.texture, t.color.a);
     const float cx = fit_.x + t.center.x * sc, cy = fit_.y + (static_cast<float>(h_) - t.center.y) * sc;
     const float halfBox = 0.5f * std::max(t.box.x, 0.0f) * sc;
     float left;
@@ -529,8 +561,12 @@ void SdlRenderer::drawText(const TextDraw& t) {
     }
     const float top = cy - 0.5f * static_cast<float>(e.h);
     // Whole pixels keep the glyphs sharp.
-    const SDL_FRect dst{std::round(left), std::round(top), static_cast<float>(e.w), static_cast<float>(e.h)};
-    SDL_RenderCopyF(r_, e.texture, nullptr, &dst);
+    Command c;
+    c.texture = e.texture;
+    c.place({std::round(left), std::round(top), static_cast<float>(e.w), static_cast<float>(e.h)});
+    // The text's own alpha fades every part of it, tagged or not, without a re-render.
+    c.color = {255, 255, 255, t.color.a};
+    commands_.push_back(c);
 }
 
 void SdlRenderer::parseTags(std::string_view content, Color base) {
@@ -620,6 +656,7 @@ void SdlRenderer::wrapLines(TTF_Font* f, int wrap) {
 
 void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
     ++textRenders_;
+    ++textureEpoch_;
     if (e.texture) SDL_DestroyTexture(e.texture);
     e.texture = nullptr;
     e.w = e.h = 0;
@@ -675,13 +712,26 @@ void SdlRenderer::evictStaleTexts() {
         auto it = texts_.find(id);
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         texts_.erase(it);
+        ++textureEpoch_;
     }
 }
 
 void SdlRenderer::endFrame() {
-    settleClear(nullptr);
     inFrame_ = false;
     ++frames_;
+    // A window frame drawn exactly as the last one (a paused game, an idle menu) is
+    // already on the screen: nothing is drawn or presented again.
+    const bool same = window_ && !frame_ && !changed_ && commands_ == shown_ && textureEpoch_ == shownEpoch_;
+    if (same) {
+        clearPending_ = false;
+        ++framesKept_;
+    } else {
+        for (const Command& c : commands_) execute(c);
+        settleClear(nullptr);
+        shown_ = commands_;
+        shownEpoch_ = textureEpoch_;
+        changed_ = false;
+    }
     if (frames_ % kEvictEvery == 0) evictStaleTexts();
     if (!window_) {
         SDL_RenderFlush(r_);
@@ -697,7 +747,7 @@ void SdlRenderer::endFrame() {
         const SDL_FRect dst{f.x, f.y, f.scale * static_cast<float>(w_), f.scale * static_cast<float>(h_)};
         SDL_RenderCopyF(r_, frame_, nullptr, &dst);
     }
-    SDL_RenderPresent(r_);
+    if (!same) SDL_RenderPresent(r_);
     // Start-up is measured to this line (bench/startup).
     if (frames_ == 1 && log_) log_->debug("first frame shown " + std::to_string(SDL_GetTicks64()) + " ms after SDL started");
 }

@@ -67,6 +67,11 @@ public:
     // A point of the window (in SDL's window coordinates) in game pixels, y up; outside
     // the game's screen when it falls on the bars around it.
     Vec2 windowToGame(float x, float y) const;
+    // The window's picture may be gone (exposed, resized, restored): the next frame is
+    // drawn and presented even if it is the same as the last.
+    void invalidate() { changed_ = true; }
+    // Window frames that were the same as the one before and so were not drawn again.
+    std::uint64_t framesKept() const { return framesKept_; }
     // Pixels of the drawing target per game pixel (1 offscreen and when keeping frames).
     float scale() const { return fit_.scale; }
 
@@ -94,6 +99,21 @@ private:
     void settleClear(const SDL_FRect* opaqueCover);
     void toTarget(Vec2 center, float w, float h, SDL_FRect& out) const;
     void fill(const SDL_FRect& rect, Color c);
+
+    // One draw of the frame, kept until its end: a frame the same as the last one is
+    // not drawn again. A texture of 0 is a filled rectangle.
+    struct Command {
+        SDL_Texture* texture = nullptr;
+        float x = 0, y = 0, w = 0, h = 0;
+        Color color;  // colour and alpha modulation, or the rectangle's colour
+        float rotation = 0;
+        std::uint8_t flip = 0;
+        bool opaque = false;  // covers its rectangle fully
+        bool operator==(const Command&) const = default;
+        void place(const SDL_FRect& r);
+        SDL_FRect rect() const;
+    };
+    void execute(const Command& c);
 
     // A software renderer stretches and tints through SDL's slowest blitter, so a
     // sprite that keeps one size and tint for a while gets a copy made that way once
@@ -165,6 +185,10 @@ private:
     Color clear_;
     int outW_ = 0, outH_ = 0;  // the target's size in pixels
     Fit fit_;
+    std::vector<Command> commands_, shown_;
+    std::uint64_t textureEpoch_ = 0, shownEpoch_ = 0;  // bumped when any texture is made or freed
+    bool changed_ = true;
+    std::uint64_t framesKept_ = 0;
     std::uint64_t frames_ = 0;
 
     std::vector<SpriteTexture> spriteTextures_;                 // by small id

@@ -325,3 +325,32 @@ TEST_F(SdlRendererWindow, TextsAreLaidOutForTheWindowAndAgainAfterAResize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SdlRendererWindow, AFrameTheSameAsTheLastIsNotDrawnAgainUnlessTheWindowAsks) {
+    const tv::Sprite sprite = redOverBlue();
+    auto frame = [&](Vec2 at) {
+        r->beginFrame(kBlack);
+        r->drawRect({540, 960}, {1080, 1920}, {0, 0, 0, 100});  // a darkener over it all
+        r->drawSprite(sprite, at, {200, 200}, 0, kWhite);
+        r->endFrame();
+    };
+    frame({540, 960});
+    frame({540, 960});  // the sprite's copy is made here: a new texture, so drawn
+    frame({540, 960});
+    EXPECT_EQ(r->framesKept(), 1u);
+    frame({540, 1000});
+    EXPECT_EQ(r->framesKept(), 1u);
+    // Game y 1000 is window y 460; the top half of the sprite is above it, under the
+    // darkener drawn first.
+    EXPECT_TRUE(near(at(540, 430), kRed, 8)) << str(at(540, 430));
+    frame({540, 1000});
+    EXPECT_EQ(r->framesKept(), 2u);
+    r->invalidate();
+    frame({540, 1000});
+    EXPECT_EQ(r->framesKept(), 2u);
+    EXPECT_TRUE(near(at(540, 430), kRed, 8));
+}
+
+}  // namespace
