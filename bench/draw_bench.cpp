@@ -1,19 +1,26 @@
-// Drawing: a full busy "ScoreMode" frame on the software renderer, offscreen at
-// 1080 x 1920 and (when there is a display) in a 540 x 960 window, beside a floor that
-// draws the same sprites, rectangles and texts, already uploaded, with raw SDL calls on
-// the same kind of renderer and presents the same way. Floor, game, floor: each ratio
-// comes from one run.
+// Drawing a busy "ScoreMode" frame in a 540 x 960 window, with the renderer the game
+// chooses at start-up, beside a native floor: a bare SDL program in a window of the
+// same size drawing the same picture (the game's recorded sprites, rectangles and texts)
+// the cheapest way SDL allows: each sprite copied from a texture made once at its drawn
+// pixel size with its tint in it, opaque ones without blending, plain ones as filled
+// rectangles, texts rendered once at their drawn pixel size, no clear under an opaque
+// backdrop. Floor and game take turns, pair after pair; each figure is the median of the
+// per-pair ratios. The paused frame is measured the same way against the play frame.
+//   draw_bench [--pairs N] [--frames K]        the paired figures
+//   draw_bench --driver floor|play|paused N     N frames of one side (for callgrind)
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/HeadlessBackend.hpp"
 #include "platform/Renderer.hpp"
 #include "platform/SdlBackend.hpp"
 #include "platform/SdlRenderer.hpp"
@@ -22,49 +29,49 @@
 
 namespace {
 
-constexpr int kW = 1080, kH = 1920;
+constexpr int kW = 1080, kH = 1920, kWinW = 540, kWinH = 960;
 
 // Passes every call through and keeps a copy of one frame's calls for the floor.
 class Recorder final : public tv::Renderer {
 public:
     explicit Recorder(tv::Renderer& inner) : inner_(inner) {}
-    struct Sprite {
-        const tv::Sprite* sprite;
+    struct Call {
+        enum Kind { Sprite, Rect, Text } kind;
+        const tv::Sprite* sprite = nullptr;
         tv::Vec2 center, size;
-        float rotation;
-        tv::Color tint;
-    };
-    struct Rect {
-        tv::Vec2 center, size;
+        float rotation = 0;
         tv::Color color;
-    };
-    struct Text {
         std::string content;
-        int px;
-        tv::Color color;
-        tv::Vec2 center;
-        bool bold;
+        int px = 0;
+        bool bold = false;
     };
-    std::vector<Sprite> sprites;
-    std::vector<Rect> rects;
-    std::vector<Text> texts;
+    std::vector<Call> calls;
+    int sprites = 0, rects = 0, texts = 0;
 
     void beginFrame(tv::Color c) override {
-        sprites.clear();
-        rects.clear();
-        texts.clear();
+        calls.clear();
+        sprites = rects = texts = 0;
         inner_.beginFrame(c);
     }
     void drawSprite(const tv::Sprite& s, tv::Vec2 c, tv::Vec2 size, float r, tv::Color t) override {
-        if (t.a != 0 && size.x != 0 && size.y != 0) sprites.push_back({&s, c, size, r, t});
+        if (t.a != 0 && size.x != 0 && size.y != 0) {
+            calls.push_back({Call::Sprite, &s, c, size, r, t, {}, 0, false});
+            ++sprites;
+        }
         inner_.drawSprite(s, c, size, r, t);
     }
     void drawRect(tv::Vec2 c, tv::Vec2 size, tv::Color col) override {
-        if (col.a != 0) rects.push_back({c, size, col});
+        if (col.a != 0) {
+            calls.push_back({Call::Rect, nullptr, c, size, 0, col, {}, 0, false});
+            ++rects;
+        }
         inner_.drawRect(c, size, col);
     }
     void drawText(const tv::TextDraw& t) override {
-        texts.push_back({std::string(t.content), t.fontSize, t.color, t.center, t.bold});
+        if (!t.content.empty() && t.color.a != 0) {
+            calls.push_back({Call::Text, nullptr, t.center, t.box, 0, t.color, std::string(t.content), t.fontSize, t.bold});
+            ++texts;
+        }
         inner_.drawText(t);
     }
     void endFrame() override { inner_.endFrame(); }
@@ -79,208 +86,251 @@ const char* fontPath(bool bold) {
     return bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 
-// The floor: the recorded frame as bare SDL calls on textures made once.
+// The floor: the recorded frame as bare SDL calls in its own window.
 class Floor {
 public:
-    Floor(SDL_Renderer* r, const Recorder& rec, bool window) : r_(r), window_(window) {
+    explicit Floor(const Recorder& rec) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        window_ = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWinW, kWinH, 0);
+        r_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+        if (!r_) return;
         TTF_Init();
-        for (const auto& s : rec.sprites) {
-            const tv::Sprite& sp = *s.sprite;
-            SDL_Texture* t =
-                SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, sp.width(), sp.height());
-            SDL_UpdateTexture(t, nullptr, sp.pixels().data(), sp.width() * 4);
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-            textures_.push_back(t);
-            sprites_.push_back(s);
+        const float s = std::min(static_cast<float>(kWinW) / kW, static_cast<float>(kWinH) / kH);
+        bool first = true;
+        for (const Recorder::Call& c : rec.calls) {
+            const float w = std::fabs(c.size.x) * s, h = std::fabs(c.size.y) * s;
+            Item it;
+            it.dst = {std::round((c.center.x - 0.5f * std::fabs(c.size.x)) * s),
+                      std::round((kH - c.center.y - 0.5f * std::fabs(c.size.y)) * s), std::round(w), std::round(h)};
+            it.color = c.color;
+            it.rotation = c.rotation;
+            if (c.kind == Recorder::Call::Rect) {
+                it.fill = true;
+            } else if (c.kind == Recorder::Call::Sprite) {
+                const auto& px = c.sprite->pixels();
+                const bool plain = std::all_of(px.begin(), px.end(), [&](std::uint32_t p) { return p == px[0]; });
+                const bool opaque = std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+                if (plain && c.rotation == 0) {
+                    it.fill = true;
+                    it.color = {static_cast<std::uint8_t>(((px[0] >> 16) & 0xFF) * c.color.r / 255),
+                                static_cast<std::uint8_t>(((px[0] >> 8) & 0xFF) * c.color.g / 255),
+                                static_cast<std::uint8_t>((px[0] & 0xFF) * c.color.b / 255),
+                                static_cast<std::uint8_t>((px[0] >> 24) * c.color.a / 255)};
+                } else {
+                    it.texture = madeAt(*c.sprite, static_cast<int>(it.dst.w), static_cast<int>(it.dst.h), c.color);
+                    it.blend = !(opaque && c.color.a == 255 && c.rotation == 0 && c.size.x > 0 && c.size.y > 0);
+                    it.flip = (c.size.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.size.y < 0 ? SDL_FLIP_VERTICAL : 0);
+                    if (first && !it.blend && it.dst.x <= 0 && it.dst.y <= 0 && it.dst.w >= kWinW && it.dst.h >= kWinH)
+                        clear_ = false;
+                }
+            } else {
+                TTF_Font* f = TTF_OpenFont(fontPath(c.bold), std::max(1, static_cast<int>(std::lround(c.px * s))));
+                SDL_Surface* g = f ? TTF_RenderUTF8_Blended(f, c.content.c_str(), SDL_Color{c.color.r, c.color.g, c.color.b, 255})
+                                   : nullptr;
+                if (f) TTF_CloseFont(f);
+                if (!g) continue;
+                it.texture = SDL_CreateTextureFromSurface(r_, g);
+                SDL_SetTextureBlendMode(it.texture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureAlphaMod(it.texture, c.color.a);
+                it.dst = {std::round(c.center.x * s - 0.5f * g->w), std::round((kH - c.center.y) * s - 0.5f * g->h),
+                          static_cast<float>(g->w), static_cast<float>(g->h)};
+                SDL_FreeSurface(g);
+                it.blend = true;
+            }
+            first = false;
+            items_.push_back(it);
         }
-        for (const auto& t : rec.texts) {
-            TTF_Font* f = TTF_OpenFont(fontPath(t.bold), t.px);
-            if (!f) continue;
-            SDL_Surface* g = TTF_RenderUTF8_Blended(f, t.content.c_str(), SDL_Color{t.color.r, t.color.g, t.color.b, 255});
-            TTF_CloseFont(f);
-            if (!g) continue;
-            SDL_Texture* tex = SDL_CreateTextureFromSurface(r, g);
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            const SDL_FRect dst{t.center.x - 0.5f * static_cast<float>(g->w),
-                                static_cast<float>(kH) - t.center.y - 0.5f * static_cast<float>(g->h),
-                                static_cast<float>(g->w), static_cast<float>(g->h)};
-            texts_.push_back({tex, dst, t.color.a});
-            SDL_FreeSurface(g);
-        }
-        rects_ = rec.rects;
     }
     ~Floor() {
-        for (SDL_Texture* t : textures_) SDL_DestroyTexture(t);
-        for (auto& t : texts_) SDL_DestroyTexture(t.texture);
+        for (Item& it : items_)
+            if (it.texture) SDL_DestroyTexture(it.texture);
+        if (r_) SDL_DestroyRenderer(r_);
+        if (window_) SDL_DestroyWindow(window_);
         TTF_Quit();
     }
+    bool ok() const { return r_ != nullptr; }
     void frame() {
-        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-        SDL_RenderClear(r_);
-        if (window_) {
-            SDL_SetRenderDrawColor(r_, 20, 20, 40, 255);
-            const SDL_Rect all{0, 0, kW, kH};
-            SDL_RenderFillRect(r_, &all);
+        SDL_PumpEvents();
+        if (clear_) {
+            SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+            SDL_RenderClear(r_);
         }
-        for (std::size_t i = 0; i < sprites_.size(); ++i) {
-            const auto& s = sprites_[i];
-            SDL_SetTextureColorMod(textures_[i], s.tint.r, s.tint.g, s.tint.b);
-            SDL_SetTextureAlphaMod(textures_[i], s.tint.a);
-            const float w = std::abs(s.size.x), h = std::abs(s.size.y);
-            const SDL_FRect dst{s.center.x - 0.5f * w, static_cast<float>(kH) - s.center.y - 0.5f * h, w, h};
-            if (s.rotation == 0.0f)
-                SDL_RenderCopyF(r_, textures_[i], nullptr, &dst);
-            else
-                SDL_RenderCopyExF(r_, textures_[i], nullptr, &dst, -static_cast<double>(s.rotation), nullptr, SDL_FLIP_NONE);
+        for (const Item& it : items_) {
+            if (it.fill) {
+                SDL_SetRenderDrawBlendMode(r_, it.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(r_, it.color.r, it.color.g, it.color.b, it.color.a);
+                SDL_RenderFillRectF(r_, &it.dst);
+            } else if (it.texture && it.rotation == 0 && it.flip == 0) {
+                SDL_RenderCopyF(r_, it.texture, nullptr, &it.dst);
+            } else if (it.texture) {
+                SDL_RenderCopyExF(r_, it.texture, nullptr, &it.dst, -static_cast<double>(it.rotation), nullptr,
+                                  static_cast<SDL_RendererFlip>(it.flip));
+            }
         }
-        for (const auto& rc : rects_) {
-            const SDL_FRect dst{rc.center.x - 0.5f * rc.size.x, static_cast<float>(kH) - rc.center.y - 0.5f * rc.size.y,
-                                rc.size.x, rc.size.y};
-            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-            SDL_SetRenderDrawColor(r_, rc.color.r, rc.color.g, rc.color.b, rc.color.a);
-            SDL_RenderFillRectF(r_, &dst);
-        }
-        for (const auto& t : texts_) {
-            SDL_SetTextureAlphaMod(t.texture, t.alpha);
-            SDL_RenderCopyF(r_, t.texture, nullptr, &t.dst);
-        }
-        if (window_)
-            SDL_RenderPresent(r_);
-        else
-            SDL_RenderFlush(r_);
+        SDL_RenderPresent(r_);
     }
 
 private:
-    struct TextTex {
-        SDL_Texture* texture;
-        SDL_FRect dst;
-        std::uint8_t alpha;
+    struct Item {
+        SDL_Texture* texture = nullptr;
+        SDL_FRect dst{};
+        tv::Color color;
+        float rotation = 0;
+        int flip = 0;
+        bool fill = false, blend = true;
     };
-    SDL_Renderer* r_;
-    bool window_;
-    std::vector<SDL_Texture*> textures_;
-    std::vector<Recorder::Sprite> sprites_;
-    std::vector<Recorder::Rect> rects_;
-    std::vector<TextTex> texts_;
+    SDL_Texture* madeAt(const tv::Sprite& sp, int w, int h, tv::Color tint) {
+        auto& px = const_cast<std::vector<std::uint32_t>&>(sp.pixels());
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), sp.width(), sp.height(), 32, sp.width() * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_SoftStretchLinear(src, nullptr, dst, nullptr);
+        // The tint goes into the copy, so no copy is tinted per frame.
+        for (int y = 0; y < dst->h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch);
+            for (int x = 0; x < dst->w; ++x) {
+                const std::uint32_t p = row[x];
+                row[x] = (p & 0xFF000000u) | (((p >> 16) & 0xFF) * tint.r / 255) << 16 |
+                         (((p >> 8) & 0xFF) * tint.g / 255) << 8 | ((p & 0xFF) * tint.b / 255);
+            }
+        }
+        SDL_Texture* t = SDL_CreateTextureFromSurface(r_, dst);
+        SDL_FreeSurface(src);
+        SDL_FreeSurface(dst);
+        if (tint.a != 255) SDL_SetTextureAlphaMod(t, tint.a);
+        const bool opaque = std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+        SDL_SetTextureBlendMode(t, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        return t;
+    }
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* r_ = nullptr;
+    std::vector<Item> items_;
+    bool clear_ = true;
 };
 
-// The game in its busy state on a renderer, with one frame recorded.
+// The game in a busy state in its own window, with one frame recorded.
 struct DrawnGame {
     bench::Game g;
-    std::unique_ptr<tv::Backend> backend;
-    tv::SdlRenderer* sdl = nullptr;
+    std::unique_ptr<tv::SdlBackend> backend;
     std::unique_ptr<Recorder> rec;
+    const bench::BusyScene* scene = nullptr;
+    std::uint64_t frame = 0;
 
-    explicit DrawnGame(bool window) {
-        if (window) {
-            tv::SdlBackendConfig c;
-            c.sound = false;
-            auto b = tv::SdlBackend::create(c);
-            if (!b) return;
-            sdl = b->sdlRenderer();
-            backend = std::move(b);
-        } else {
-            auto b = std::make_unique<tv::HeadlessBackend>(kW, kH, true);
-            sdl = b->offscreen();
-            backend = std::move(b);
-        }
+    explicit DrawnGame(const char* label) : scene(&bench::busyScene(label)) {
+        tv::SdlBackendConfig c;
+        c.sound = false;
+        backend = tv::SdlBackend::create(c);
+        if (!backend) return;
         g.engine.setBackend(backend.get());
-        bench::enter(g, bench::busyScene("ScoreMode"));
+        bench::enter(g, *scene);
         rec = std::make_unique<Recorder>(*g.engine.renderer());
         g.engine.setRenderer(rec.get());
         g.engine.draw();
-        g.engine.setRenderer(sdl);
+        g.engine.setRenderer(backend->sdlRenderer());
     }
-    ~DrawnGame() {
-        g.engine.setBackend(nullptr);
+    ~DrawnGame() { g.engine.setBackend(nullptr); }
+    void step() {
+        SDL_PumpEvents();
+        bench::step(g, *scene, frame++);
     }
 };
 
-DrawnGame* gOffscreen = nullptr;
-DrawnGame* gWindow = nullptr;
-
-void counters(benchmark::State& state, const Recorder& rec) {
-    state.counters["sprites"] = static_cast<double>(rec.sprites.size());
-    state.counters["rects"] = static_cast<double>(rec.rects.size());
-    state.counters["texts"] = static_cast<double>(rec.texts.size());
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-void gameFrame(benchmark::State& state, DrawnGame* d) {
-    if (!d || !d->sdl) {
-        state.SkipWithError("no renderer");
-        return;
-    }
-    const bench::BusyScene& s = bench::busyScene("ScoreMode");
-    std::uint64_t frame = 0;
-    const std::uint64_t renders = d->sdl->textRenders();
-    const std::uint64_t allocs = bench::allocationCount();
-    for (auto _ : state) {
-        SDL_PumpEvents();
-        bench::step(d->g, s, frame++);
-    }
-    counters(state, *d->rec);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["text_renders_per_frame"] = static_cast<double>(d->sdl->textRenders() - renders) / n;
-    state.counters["allocs_per_frame"] = static_cast<double>(bench::allocationCount() - allocs) / n;
+struct Run {
+    double cpuMs, allocs;
+};
+template <class F>
+Run timed(int frames, F&& frame) {
+    const std::uint64_t a = bench::allocationCount();
+    const double t = threadSeconds();
+    for (int i = 0; i < frames; ++i) frame();
+    return {(threadSeconds() - t) * 1000.0 / frames, static_cast<double>(bench::allocationCount() - a) / frames};
 }
 
-void floorFrame(benchmark::State& state, DrawnGame* d, bool window) {
-    if (!d || !d->sdl) {
-        state.SkipWithError("no renderer");
-        return;
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Pairs of (a, b): b's figure over a's, the median of the per-pair ratios.
+template <class A, class B>
+void pairs(const char* name, int n, int frames, A&& a, B&& b) {
+    std::vector<double> ratio, am, bm, aa, ba;
+    for (int i = 0; i < n; ++i) {
+        const Run x = timed(frames, a), y = timed(frames, b);
+        ratio.push_back(y.cpuMs / x.cpuMs);
+        am.push_back(x.cpuMs);
+        bm.push_back(y.cpuMs);
+        aa.push_back(x.allocs);
+        ba.push_back(y.allocs);
     }
-    SDL_Window* win = nullptr;
-    SDL_Renderer* r = nullptr;
-    SDL_Surface* surface = nullptr;
-    if (window) {
-        win = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 540, 960, 0);
-        r = win ? SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-        if (r) SDL_RenderSetLogicalSize(r, kW, kH);
-    } else {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-        r = SDL_CreateSoftwareRenderer(surface);
-    }
-    if (!r) {
-        state.SkipWithError("no floor renderer");
-        return;
-    }
-    {
-        Floor f(r, *d->rec, window);
-        for (auto _ : state) {
-            SDL_PumpEvents();
-            f.frame();
-        }
-    }
-    counters(state, *d->rec);
-    SDL_DestroyRenderer(r);
-    if (win) SDL_DestroyWindow(win);
-    if (surface) SDL_FreeSurface(surface);
+    std::printf("%s a_ms=%.4f b_ms=%.4f ratio=%.3f ratio_min=%.3f ratio_max=%.3f a_allocs=%.2f b_allocs=%.2f pairs=%d\n",
+                name, median(am), median(bm), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), median(aa), median(ba), n);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The renderer a player gets (the game's own choice at start-up); no sound card.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    benchmark::Initialize(&argc, argv);
-    DrawnGame offscreen(false);
-    gOffscreen = &offscreen;
-    std::unique_ptr<DrawnGame> window;
-    if (std::getenv("DISPLAY") && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        window = std::make_unique<DrawnGame>(true);
-        if (window->sdl) gWindow = window.get();
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    int n = 15, frames = 60;
+    const char* driver = nullptr;
+    long driverFrames = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--pairs") && i + 1 < argc) n = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--driver") && i + 2 < argc) {
+            driver = argv[++i];
+            driverFrames = std::atol(argv[++i]);
+        }
     }
-    if (!gWindow) std::printf("no display: the windowed figures are skipped\n");
-    benchmark::RegisterBenchmark("Draw/Floor/offscreen", floorFrame, gOffscreen, false);
-    benchmark::RegisterBenchmark("Draw/ScoreMode/offscreen", gameFrame, gOffscreen);
-    benchmark::RegisterBenchmark("Draw/Floor/offscreen/again", floorFrame, gOffscreen, false);
-    if (gWindow) {
-        benchmark::RegisterBenchmark("Draw/Floor/window", floorFrame, gWindow, true);
-        benchmark::RegisterBenchmark("Draw/ScoreMode/window", gameFrame, gWindow);
-        benchmark::RegisterBenchmark("Draw/Floor/window/again", floorFrame, gWindow, true);
+    if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::printf("no display: the drawing figures are skipped\n");
+        return 0;
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    DrawnGame play("ScoreMode");
+    if (!play.backend) {
+        std::fprintf(stderr, "draw_bench: no window\n");
+        return 1;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(play.backend->sdlRenderer()->sdl(), &info);
+    std::printf("renderer %s\n", info.name);
+    std::printf("content sprites=%d rects=%d texts=%d\n", play.rec->sprites, play.rec->rects, play.rec->texts);
+    if (driver) {
+        const std::string side = driver;
+        if (side == "floor") {
+            Floor f(*play.rec);
+            for (long i = 0; i < driverFrames; ++i) f.frame();
+        } else if (side == "paused") {
+            DrawnGame paused("ScoreModePaused");
+            for (long i = 0; i < driverFrames; ++i) paused.step();
+        } else {
+            for (long i = 0; i < driverFrames; ++i) play.step();
+        }
+        return 0;
+    }
+    const std::uint64_t renders = play.backend->sdlRenderer()->textRenders();
+    {
+        Floor f(*play.rec);
+        if (!f.ok()) {
+            std::fprintf(stderr, "draw_bench: no floor window\n");
+            return 1;
+        }
+        for (int i = 0; i < 30; ++i) f.frame();
+        pairs("draw", n, frames, [&] { f.frame(); }, [&] { play.step(); });
+    }
+    std::printf("text_renders_per_frame %.3f\n",
+                static_cast<double>(play.backend->sdlRenderer()->textRenders() - renders) /
+                    static_cast<double>(play.frame));
+    DrawnGame paused("ScoreModePaused");
+    std::printf("paused_content sprites=%d rects=%d texts=%d\n", paused.rec->sprites, paused.rec->rects, paused.rec->texts);
+    pairs("pause", n, frames, [&] { play.step(); }, [&] { paused.step(); });
     return 0;
 }

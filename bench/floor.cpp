@@ -1,7 +1,11 @@
-// The floor program: the least a program can do to show the game's first frame on
-// SDL. It draws the same number of sprites and texts as a busy "ScoreMode" frame, made
-// once from pixels and the same font, presents one frame (or flushes it offscreen with
-// --headless) and quits.
+// The floor programs for start-up, bare SDL with nothing of the game.
+//   floor             a 540 x 960 window showing one frame of 13 sprites and 4 texts,
+//                     made from pixels and the game's font at their drawn pixel size, on
+//                     SDL's software renderer presenting through X shared memory (the
+//                     cheapest way SDL shows a frame without a GPU); it prints
+//                     "first frame shown" once the frame is presented, and quits
+//   floor --headless  what the game's headless first frame does with SDL: starts it and
+//                     quits (the game draws nothing headless unless asked for a picture)
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -12,43 +16,31 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    bool headless = false;
-    int sprites = 13, texts = 4, spriteSize = 256;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0) headless = true;
-        else if (std::strcmp(argv[i], "--sprites") == 0 && i + 1 < argc) sprites = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--texts") == 0 && i + 1 < argc) texts = std::atoi(argv[++i]);
-    }
-    constexpr int kW = 1080, kH = 1920;
-    if (SDL_Init(headless ? 0 : SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) return 1;
-    SDL_Window* win = nullptr;
-    SDL_Surface* target = nullptr;
-    SDL_Renderer* r = nullptr;
+    const bool headless = argc > 1 && std::strcmp(argv[1], "--headless") == 0;
     if (headless) {
-        target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-        r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
-    } else {
-        win = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 540, 960, SDL_WINDOW_RESIZABLE);
-        // The cheapest way SDL shows a frame on a machine without a GPU: its software
-        // renderer, presenting through X shared memory.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        r = win ? SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-        if (r) SDL_RenderSetLogicalSize(r, kW, kH);
+        if (SDL_Init(0) != 0) return 1;
+        SDL_Quit();
+        return 0;
     }
+    constexpr int kWinW = 540, kWinH = 960, kSprites = 13, kTexts = 4, kSprite = 135;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) return 1;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Window* win = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWinW, kWinH,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Renderer* r = win ? SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     if (!r) return 1;
     const char* font = std::getenv("TOLVANE_FONT");
-    TTF_Font* f = TTF_OpenFont(font && *font ? font : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 96);
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(spriteSize) * spriteSize);
+    TTF_Font* f = TTF_OpenFont(font && *font ? font : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 48);
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(kSprite) * kSprite);
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xff000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
     std::vector<SDL_Texture*> tex;
-    for (int i = 0; i < sprites; ++i) {
-        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, spriteSize, spriteSize);
-        SDL_UpdateTexture(t, nullptr, px.data(), spriteSize * 4);
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    for (int i = 0; i < kSprites; ++i) {
+        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSprite, kSprite);
+        SDL_UpdateTexture(t, nullptr, px.data(), kSprite * 4);
         tex.push_back(t);
     }
     std::vector<SDL_Texture*> words;
-    for (int i = 0; f && i < texts; ++i) {
+    for (int i = 0; f && i < kTexts; ++i) {
         SDL_Surface* g = TTF_RenderUTF8_Blended(f, "00:00:00", SDL_Color{255, 255, 255, 255});
         if (!g) continue;
         words.push_back(SDL_CreateTextureFromSurface(r, g));
@@ -57,23 +49,23 @@ int main(int argc, char** argv) {
     SDL_SetRenderDrawColor(r, 20, 20, 40, 255);
     SDL_RenderClear(r);
     for (std::size_t i = 0; i < tex.size(); ++i) {
-        const SDL_FRect dst{static_cast<float>(i % 4) * 270.0f, static_cast<float>(i / 4) * 400.0f, 270, 270};
-        SDL_RenderCopyF(r, tex[i], nullptr, &dst);
+        const SDL_Rect dst{static_cast<int>(i % 4) * kSprite, static_cast<int>(i / 4) * 200, kSprite, kSprite};
+        SDL_RenderCopy(r, tex[i], nullptr, &dst);
     }
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const SDL_FRect dst{100, 200.0f * static_cast<float>(i) + 100, 400, 120};
-        SDL_RenderCopyF(r, words[i], nullptr, &dst);
+        int w = 0, h = 0;
+        SDL_QueryTexture(words[i], nullptr, nullptr, &w, &h);
+        const SDL_Rect dst{50, 100 * static_cast<int>(i) + 50, w, h};
+        SDL_RenderCopy(r, words[i], nullptr, &dst);
     }
-    if (headless)
-        SDL_RenderFlush(r);
-    else
-        SDL_RenderPresent(r);
+    SDL_RenderPresent(r);
+    std::printf("first frame shown\n");
+    std::fflush(stdout);
     for (SDL_Texture* t : tex) SDL_DestroyTexture(t);
     for (SDL_Texture* t : words) SDL_DestroyTexture(t);
     if (f) TTF_CloseFont(f);
     SDL_DestroyRenderer(r);
-    if (win) SDL_DestroyWindow(win);
-    if (target) SDL_FreeSurface(target);
+    SDL_DestroyWindow(win);
     TTF_Quit();
     SDL_Quit();
     return 0;

@@ -1,8 +1,8 @@
 #include "support.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
-#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "play/ChangeColor.hpp"
 #include "play/ColorCollapse.hpp"
 #include "play/HoopMovement.hpp"
+#include "play/PauseGame.hpp"
 #include "play/ThrowArrow.hpp"
 #include "scenes/Art.hpp"
 #include "scenes/Game.hpp"
@@ -19,43 +20,51 @@
 #include "tutorial/HoopMTutorial.hpp"
 #include "tutorial/ThrowAT.hpp"
 
-// Counting allocator: every allocation of the program goes through here.
+// Counting allocator: malloc and its kin are interposed for the whole program, so every
+// allocation counts, C++ or C, the game's or SDL's, the font library's or the X client's.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+}
+
 namespace {
 std::atomic<std::uint64_t> gAllocations{0};
-
-void* allocate(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* allocateAligned(std::size_t n, std::align_val_t a) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
+void count() { gAllocations.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
 
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
+extern "C" {
+void* malloc(std::size_t n) {
+    count();
+    return __libc_malloc(n);
 }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
+void* calloc(std::size_t n, std::size_t size) {
+    count();
+    return __libc_calloc(n, size);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* realloc(void* p, std::size_t n) {
+    count();
+    return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+void* memalign(std::size_t align, std::size_t n) {
+    count();
+    return __libc_memalign(align, n);
+}
+void* aligned_alloc(std::size_t align, std::size_t n) {
+    count();
+    return __libc_memalign(align, n);
+}
+int posix_memalign(void** out, std::size_t align, std::size_t n) {
+    count();
+    void* p = __libc_memalign(align, n);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
 
 namespace bench {
 
@@ -130,6 +139,13 @@ void keepScoreMode(Game& g, std::uint64_t frame) {
     g.busy.judge->plus = true;
 }
 
+// ScoreMode's busy frame under the pause, once the darkener has faded in.
+void setUpScoreModePaused(Game& g) {
+    setUpScoreMode(g);
+    need<PauseGame>(g, "pauseManager").Pause();
+    g.frames(60);
+}
+
 void setUpTutorial(Game& g) {
     auto& hoop = need<HoopMTutorial>(g, names::Hoop);
     auto& launcher = need<ThrowAT>(g, names::Player);
@@ -165,6 +181,7 @@ void keepCredits(Game& g, std::uint64_t frame) {
 
 const BusyScene kScenes[] = {
     {"ScoreMode", scenes::ScoreMode, setUpScoreMode, keepScoreMode},
+    {"ScoreModePaused", scenes::ScoreMode, setUpScoreModePaused, nullptr},
     {"Tutorial", scenes::Tutorial, setUpTutorial, nullptr},
     {"MainMenu", scenes::MainMenu, idle, nullptr},
     {"Settings", scenes::Settings, idle, nullptr},

@@ -12,7 +12,8 @@ class creditsMover;
 
 namespace bench {
 
-// Heap allocations made by this program so far (every operator new counts).
+// Heap allocations made by this program so far (every malloc, calloc, realloc and
+// aligned allocation counts, from any library).
 std::uint64_t allocationCount();
 
 // The real game headless with an in-memory store, run at a phone's 60 frames a second.
@@ -43,8 +44,9 @@ struct BusyScene {
     void (*setUp)(Game&);
     void (*keep)(Game&, std::uint64_t frame);
 };
-// ScoreMode with both hoops drifting, the arrow flying and the gain text rising; the
-// tutorial in its colour lesson; every menu idle after its entrance.
+// ScoreMode with both hoops drifting, the arrow flying and the gain text rising (and the
+// same under the pause); the tutorial in its colour lesson; every menu idle after its
+// entrance.
 const BusyScene* busyScenes(std::size_t& count);
 const BusyScene& busyScene(std::string_view label);
 

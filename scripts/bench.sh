@@ -24,55 +24,58 @@ trap 'rm -rf "$out"; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null ||
 unset SDL_FRAMEBUFFER_ACCELERATION SDL_RENDER_DRIVER SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
 if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
-  Xvfb :99 -screen 0 1280x1024x24 >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
   xvfb_pid=$!
-  export DISPLAY=:99
-  sleep 1
+  for _ in $(seq 100); do [[ -s "$out/display" ]] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n1 "$out/display")"
 fi
+mkdir -p "$out/data"
+game=("$b/tolvane" --scene ScoreMode --frames 1 --data-dir "$out/data")
+marker="first frame shown"
 
 if ((short)); then
-  args=(--benchmark_min_time=0.000001)
-  "$b/frame_bench" "${args[@]}" >/dev/null
-  "$b/draw_bench" "${args[@]}" >/dev/null
+  "$b/frame_bench" --benchmark_min_time=0.000001 >/dev/null
+  "$b/draw_bench" --pairs 1 --frames 2 >/dev/null
+  "$b/music_bench" >/dev/null
   "$b/frame_driver" ScoreMode 5 && "$b/frame_driver" Empty 5
-  "$b/startup" --runs 1 -- "$b/floor" --headless >/dev/null
-  mkdir -p "$out/data"
-  "$b/startup" --runs 1 -- "$b/tolvane" --headless --scene ScoreMode --frames 1 --data-dir "$out/data" >/dev/null
+  "$b/startup" --pairs 1 -- "$b/floor" --headless --vs "${game[@]}" --headless >/dev/null
+  [[ -n "${DISPLAY:-}" ]] && "$b/startup" --pairs 1 --marker "$marker" -- "$b/floor" --vs "${game[@]}" --verbose >/dev/null
   echo "benchmarks ran once each"
   exit 0
 fi
 
 "$b/frame_bench" --benchmark_min_time=1 --benchmark_out="$out/frame.json" --benchmark_out_format=json \
   >"$out/frame.txt"
-"$b/draw_bench" --benchmark_min_time=2 --benchmark_out="$out/draw.json" --benchmark_out_format=json >"$out/draw.txt"
+"$b/draw_bench" --pairs 15 --frames 60 >"$out/draw.txt"
+"$b/music_bench" >"$out/music.txt"
 
-# Instructions per frame: two runs of the driver, the set-up cancels out.
-cg() {  # scene frames
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$b/frame_driver" "$1" "$2" 2>&1 |
+# Instructions per frame: two runs at two lengths, the set-up cancels out.
+count() {  # command...
+  valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" "$@" 2>&1 >/dev/null |
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
 : >"$out/callgrind.txt"
 if command -v valgrind >/dev/null; then
-  for s in Empty ScoreMode Tutorial MainMenu Settings Credits LoseScreen; do
-    a=$(cg "$s" 200); c=$(cg "$s" 1200)
-    echo "$s $(((c - a) / 1000))" >>"$out/callgrind.txt"
+  for s in Empty ScoreMode ScoreModePaused Tutorial MainMenu Settings Credits LoseScreen; do
+    a=$(count "$b/frame_driver" "$s" 200); c=$(count "$b/frame_driver" "$s" 1200)
+    echo "logic $s $(((c - a) / 1000))" >>"$out/callgrind.txt"
   done
+  if [[ -n "${DISPLAY:-}" ]]; then
+    for side in floor play paused; do
+      a=$(count "$b/draw_bench" --driver "$side" 20); c=$(count "$b/draw_bench" --driver "$side" 120)
+      echo "draw $side $(((c - a) / 100))" >>"$out/callgrind.txt"
+    done
+  fi
 fi
 
-# Start-up to the first frame and peak memory; the game and the floor take turns.
-mkdir -p "$out/data"
-game_win=("$b/tolvane" --scene ScoreMode --frames 1 --data-dir "$out/data")
-game_head=("$b/tolvane" --headless --scene ScoreMode --frames 1 --data-dir "$out/data")
+# Start-up and peak memory, floor and game in interleaved pairs; the game's first start
+# in a new data folder is not what a player meets each time, so one goes first.
+"${game[@]}" --headless >/dev/null 2>&1
 : >"$out/startup.txt"
-run() { echo "$1 $("$b/startup" --runs 7 -- "${@:2}")" >>"$out/startup.txt"; }
-for round in 1 2; do
-  run floor-headless "$b/floor" --headless
-  run game-headless "${game_head[@]}"
-  if [[ -n "${DISPLAY:-}" ]]; then
-    run floor-window "$b/floor"
-    run game-window "${game_win[@]}"
-  fi
-done
+echo "headless $("$b/startup" --pairs 15 -- "$b/floor" --headless --vs "${game[@]}" --headless)" >>"$out/startup.txt"
+if [[ -n "${DISPLAY:-}" ]]; then
+  echo "window $("$b/startup" --pairs 15 --marker "$marker" -- "$b/floor" --vs "${game[@]}" --verbose)" >>"$out/startup.txt"
+fi
 if command -v godot3 >/dev/null && [[ -n "${DISPLAY:-}" ]]; then
   proj="$out/godot"
   mkdir -p "$proj"
@@ -97,9 +100,7 @@ GD
   python3 -c "import zlib,struct;w=h=64;raw=b''.join(b'\0'+b'\xff\x80\x20\xff'*w for _ in range(h));c=lambda t,d:struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d));open('$proj/icon.png','wb').write(b'\x89PNG\r\n\x1a\n'+c(b'IHDR',struct.pack('>IIBBBBB',w,h,8,6,0,0,0))+c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))"
   # The editor imports the picture once (it may abort on the way out; the import stays).
   timeout 120 godot3 --path "$proj" --editor --quit >/dev/null 2>&1 || true
-  run godot3-window godot3 --audio-driver Dummy --path "$proj" --quit
-else
-  echo "godot3-skipped" >>"$out/startup.txt"
+  echo "godot3 $("$b/startup" --pairs 7 -- godot3 --audio-driver Dummy --path "$proj" --quit)" >>"$out/startup.txt"
 fi
 
 python3 scripts/bench_report.py "$out" >docs/performance.md

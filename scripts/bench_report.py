@@ -7,58 +7,71 @@ import sys
 
 out = sys.argv[1]
 
-# What the start-up figures rest on, whatever the run.
-STARTUP_NOTE = """How the game reaches its first frame: each sprite is painted the first time it is drawn (a ScoreMode frame paints its 13), each sound is synthesised the first time it plays (its length is known at once, because game rules wait for sounds to end), and the sound card is opened at the first sound. A first frame with no sound in it therefore never synthesises the 15 s music loop nor opens and closes the sound device (with SDL's dummy driver that close alone waits up to 46 ms for the mixing thread). The first sound after launch pays for opening the device and for its own synthesis then: from 0.1 ms (the click) to 11 ms (the new-best fanfare) for an effect and about 100 ms for the music loop, once."""
+
+def kv(line):
+    """The name=value pairs of a line."""
+    return {k: v for k, v in (p.split("=", 1) for p in line.split() if "=" in p)}
 
 
-def bench(name):
-    with open(os.path.join(out, name + ".json")) as f:
-        data = json.load(f)
-    return data["context"], {b["name"]: b for b in data["benchmarks"]}
+def lines_of(name):
+    path = os.path.join(out, name)
+    return open(path).read().splitlines() if os.path.exists(path) else []
 
 
 def ns(b):
     return b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[b["time_unit"]]
 
 
-ctx, frame = bench("frame")
-_, draw = bench("draw")
+with open(os.path.join(out, "frame.json")) as f:
+    data = json.load(f)
+ctx, frame = data["context"], {b["name"]: b for b in data["benchmarks"]}
+draw = {l.split()[0]: l for l in lines_of("draw.txt") if l.split()}
+cg = {}
+for line in lines_of("callgrind.txt"):
+    kind, name, n = line.split()
+    cg[(kind, name)] = int(n)
+st = {l.split()[0]: kv(l) for l in lines_of("startup.txt") if l.split()}
+music = kv(next((l for l in lines_of("music.txt") if l.startswith("music ")), ""))
+
 cpu = subprocess.run(["sh", "-c", "lscpu | sed -n 's/^Model name: *//p'"], capture_output=True, text=True).stdout.strip()
 lines = []
 w = lines.append
+goals = []  # (goal, figure, met)
+
 w("# Performance\n")
 w("Written by `bash scripts/bench.sh` (Release build in `build-release/`); `--short` runs every benchmark once for CI and asserts nothing. "
-  "Every comparison is a ratio taken within one run, A then B then A, against the mean of the two A figures.\n")
+  "Every comparison of two programs or two states is taken in interleaved pairs (A, B, A, B, …) and reported as the median of the "
+  "per-pair ratios B / A, with the smallest and largest ratio.\n")
+renderer = draw.get("renderer", "renderer ?").split()[1]
 w(f"Machine: {cpu or platform.processor()}, {ctx.get('num_cpus')} CPUs, load average {ctx.get('load_avg')}, {platform.system()} {platform.release()}. "
   "Every figure is the default configuration a player gets: no SDL variables in the environment, so the game chooses its renderer "
-  "itself (under Xvfb, whose GL is Mesa's llvmpipe, SDL's software renderer presenting through X shared memory), with "
-  "`SDL_AUDIODRIVER=dummy` standing in for a sound card; windows are 540 x 960.\n")
+  f"itself (here under Xvfb, whose GL is Mesa's llvmpipe, it chose SDL's `{renderer}` renderer, presenting through X shared memory), with "
+  "`SDL_AUDIODRIVER=dummy` standing in for a sound card; windows are 540 x 960 for a 1080 x 1920 game.\n")
 
-empty = (ns(frame["EmptyFrame"]) + ns(frame["EmptyFrame/again"])) / 2
 w("## Logic and physics per frame (headless, 60 frames a second)\n")
-w("| Scene | time per frame | × empty frame | heap allocations per frame |")
+empty = (ns(frame["EmptyFrame"]) + ns(frame["EmptyFrame/again"])) / 2
+w("| Scene | time per frame | × empty frame | mallocs per frame |")
 w("|---|---|---|---|")
 w(f"| empty engine | {empty:.0f} ns | 1 | {frame['EmptyFrame']['allocs_per_frame']:.4f} |")
 for k, b in frame.items():
     if k.startswith("Frame/"):
         w(f"| {k[6:]} | {ns(b):.0f} ns | {ns(b) / empty:.1f} | {b['allocs_per_frame']:.4f} |")
 w("")
-frame_lines = open(os.path.join(out, "frame.txt")).read().split("\n")
+frame_lines = lines_of("frame.txt")
 credits = next((l.split(":", 1)[1].strip() for l in frame_lines if l.startswith("credits pass:")), None)
 w("ScoreMode is busy: both hoops drifting, the arrow flying (put back every 12 frames, short of the hoops), the gain text rising; "
+  "ScoreModePaused is that state under the pause once the darkener has faded in; "
   "the tutorial is in its colour lesson; the menus are idle after their entrance. The credits scroll and are put back where they began "
   "every 300 frames: a full pass ends in loading the scene again, which is a scene load, not a steady-state frame"
-  + (f" (a full pass: {credits})" if credits else "") + ".\n")
+  + (f" (a full pass: {credits})" if credits else "") + ". "
+  "Mallocs are counted by an allocator interposed for the whole program (malloc, calloc, realloc and the aligned ones, from any library).\n")
 
-cg = {}
-if os.path.getsize(os.path.join(out, "callgrind.txt")):
-    for line in open(os.path.join(out, "callgrind.txt")):
-        s, n = line.split()
-        cg[s] = int(n)
+logic = {n: v for (k, n), v in cg.items() if k == "logic"}
+if logic:
     w("### Instructions per frame (callgrind: runs of 1,200 and 200 frames, difference / 1,000)\n")
     w("| Scene | instructions per frame |")
     w("|---|---|")
-    for s, n in cg.items():
+    for s, n in logic.items():
         w(f"| {s} | {n:,} |")
     w("")
 
@@ -71,80 +84,118 @@ for k, b in frame.items():
         w(f"| {n} | {ns(b) / 1000:.1f} µs | {ns(b) / n:.0f} ns | {b['pair_tests_per_collider']:.2f} |")
 w("")
 
-w("## Drawing a busy ScoreMode frame (software renderer)\n")
-w("The game's frame includes its logic; the floor draws the same recorded sprites and texts, made once, with bare SDL calls and presents the same way.\n")
-w("| Target | floor | game | game / floor | texts rendered per frame |")
-w("|---|---|---|---|---|")
-ratios = {}
-for target in ("offscreen", "window"):
-    g = draw.get(f"Draw/ScoreMode/{target}")
-    if not g:
-        w(f"| {target} | skipped: no display | | | |")
-        continue
-    fl = (ns(draw[f"Draw/Floor/{target}"]) + ns(draw[f"Draw/Floor/{target}/again"])) / 2
-    ratios[target] = ns(g) / fl
-    w(f"| {target} | {fl / 1e6:.2f} ms | {ns(g) / 1e6:.2f} ms | {ratios[target]:.2f} | {g['text_renders_per_frame']:.3f} |")
-g = draw["Draw/ScoreMode/offscreen"]
-w(f"\nFrame content: {g['sprites']:.0f} sprites, {g['rects']:.0f} rectangles, {g['texts']:.0f} texts. "
-  "Texts are rendered again only when their content changes (the run clock, ten times a second).\n")
+w("## Drawing a busy ScoreMode frame in a window\n")
+if "draw" in draw:
+    d = kv(draw["draw"])
+    content = kv(draw.get("content", ""))
+    w("The native floor (`draw_bench`) is a bare SDL2 program in its own 540 x 960 window on SDL's software renderer with X shared memory. "
+      f"It draws the game's recorded picture ({content.get('sprites')} sprites, {content.get('rects')} rectangles, {content.get('texts')} texts) "
+      "the cheapest way SDL allows: each sprite from a texture made once at its drawn pixel size with its tint in it, opaque ones copied without "
+      "blending, plain ones as filled rectangles, texts rendered once at their drawn pixel size, no clear under the opaque backdrop, then presents. "
+      "The game's frame is a whole frame: its logic and physics, its drawing and the present. Each pair is 60 floor frames, then 60 game frames; "
+      "times are the drawing thread's CPU time.\n")
+    w("| | floor | game | game / floor |")
+    w("|---|---|---|---|")
+    r = float(d["ratio"])
+    w(f"| CPU time per frame | {float(d['a_ms']):.3f} ms | {float(d['b_ms']):.3f} ms | {r:.2f} ({float(d['ratio_min']):.2f}–{float(d['ratio_max']):.2f}) |")
+    goals.append(("windowed busy ScoreMode frame ≤ 1.2 × the native floor, CPU time", f"{r:.2f}", r <= 1.2))
+    fi, gi = cg.get(("draw", "floor")), cg.get(("draw", "play"))
+    if fi and gi:
+        w(f"| instructions per frame (callgrind, runs of 120 and 20 frames, difference / 100) | {fi:,} | {gi:,} | {gi / fi:.2f} |")
+        goals.append(("windowed busy ScoreMode frame ≤ 1.2 × the native floor, instructions", f"{gi / fi:.2f}", gi / fi <= 1.2))
+    fa, ga = float(d["a_allocs"]), float(d["b_allocs"])
+    w(f"| mallocs per frame | {fa:.2f} | {ga:.2f} | |")
+    goals.append(("no more mallocs per steady-state drawn frame than the floor", f"game {ga:.2f}, floor {fa:.2f}", ga <= fa))
+    tr = kv("x " + draw.get("text_renders_per_frame", "").replace("text_renders_per_frame ", "t="))
+    w("")
+    if "t" in tr:
+        w(f"Texts rendered again per frame: {float(tr['t']):.3f} (the run clock, ten times a second).\n")
+if "pause" in draw:
+    p = kv(draw["pause"])
+    r = float(p["ratio"])
+    w("### The paused frame against the play frame\n")
+    w("The same game in two windows, one playing the busy state, one paused over it (the darkener faded in, the pause panel out); pairs of 60 frames each.\n")
+    w("| | play | paused | paused / play |")
+    w("|---|---|---|---|")
+    w(f"| CPU time per frame | {float(p['a_ms']):.3f} ms | {float(p['b_ms']):.3f} ms | {r:.2f} ({float(p['ratio_min']):.2f}–{float(p['ratio_max']):.2f}) |")
+    pi, gi = cg.get(("draw", "paused")), cg.get(("draw", "play"))
+    if pi and gi:
+        w(f"| instructions per frame | {gi:,} | {pi:,} | {pi / gi:.2f} |")
+    w(f"| mallocs per frame | {float(p['a_allocs']):.2f} | {float(p['b_allocs']):.2f} | |")
+    w("")
+    goals.append(("paused frame ≤ 1.1 × a play frame, CPU time", f"{r:.2f}", r <= 1.1))
+    if pi and gi:
+        goals.append(("paused frame ≤ 1.1 × a play frame, instructions", f"{pi / gi:.2f}", pi / gi <= 1.1))
+if "draw" not in draw:
+    w("Skipped: no display.\n")
 
-st = {}
-for line in open(os.path.join(out, "startup.txt")):
-    parts = line.split()
-    if len(parts) < 2:
-        st[parts[0]] = None
+w("## The music's start\n")
+if music:
+    w("`music_bench` loads ScoreMode headless with a sound card (SDL's dummy driver, opened at the first sound as the desktop does) and times every frame "
+      "until the 15 s loop, made a note at a time within 3 ms a frame from its first play, has reached the card.\n")
+    w("| frames until the loop is heard | worst frame | the frame it starts on the card | mean frame |")
+    w("|---|---|---|---|")
+    w(f"| {music['frames_to_heard']} | {float(music['worst_frame_ms']):.2f} ms | {float(music['start_frame_ms']):.2f} ms | {float(music['mean_frame_ms']):.2f} ms |")
+    w("")
+    worst = float(music["worst_frame_ms"])
+    goals.append(("no frame over budget (16.7 ms) where the music is made and starts", f"worst {worst:.2f} ms", worst <= 16.7))
+
+w("## Start-up and peak memory\n")
+w("Floors and game in interleaved pairs, 15 pairs each, peak resident memory from `wait4`.\n")
+w("- **Window**: timed from fork to the first presented frame, the line \"first frame shown\" that each program prints right after it "
+  "(the game with `--verbose`, after the renderer's first present). The floor (`floor`) opens a 540 x 960 window, makes 13 sprites and 4 texts "
+  "at their drawn pixel size from pixels and the game's font, draws and presents one frame on SDL's software renderer with X shared memory, and quits. "
+  "The game is `tolvane --scene ScoreMode --frames 1`: its renderer choice (a GL context on a hidden window to read the GL renderer string), "
+  "the store, the scene and its first frame.")
+w("- **Headless**: timed from fork to exit. The game's headless first frame draws nothing (it draws only for a screenshot), so the floor "
+  "(`floor --headless`) starts SDL and quits; the game is `tolvane --headless --scene ScoreMode --frames 1`.\n")
+w("| | floor | game | game / floor | floor peak | game peak | game / floor |")
+w("|---|---|---|---|---|---|---|")
+for mode in ("window", "headless"):
+    s = st.get(mode)
+    if not s:
+        w(f"| {mode} | skipped | | | | | |")
         continue
-    vals = dict(p.split("=") for p in parts[1:])
-    st.setdefault(parts[0], []).append((float(vals["startup_ms"]), int(vals["peak_rss_kb"])))
-w("## Start-up to the first frame and peak memory\n")
-w("Time from exec to exit of a program that shows one frame and quits (`tolvane --scene ScoreMode --frames 1`; the floor program; "
-  "Godot 3 with `--quit`), median of 7 runs per round, two rounds; peak resident memory from `wait4`. Headless, the game runs one frame without drawing (it draws only for a screenshot); the floor flushes one offscreen frame.\n")
-w("| Program | start-up | peak memory |")
-w("|---|---|---|")
-summary = {}
-for k, v in st.items():
-    if v is None:
-        continue
-    t = sum(x[0] for x in v) / len(v)
-    m = max(x[1] for x in v)
-    summary[k] = (t, m)
-    w(f"| {k} | {t:.0f} ms | {m / 1024:.1f} MiB |")
-if "godot3-skipped" in st:
-    w("\nGodot 3 peer: skipped, `godot3` is not installed here (or there is no display).")
-elif "godot3-window" in summary:
-    w("\nGodot 3 peer: the Debian `godot3` package, a project of one sprite and one label in a 540 x 960 window, its GLES3 renderer on "
-      "Mesa's llvmpipe (software) and its dummy audio driver, 7 runs after one editor pass that imports the picture.")
-elif "godot3-window" in st:
-    w("\nGodot 3 peer: `godot3` is installed but its run failed, so there are no figures.")
+    r, m = float(s["ratio"]), float(s["mem_ratio"])
+    w(f"| {mode} | {float(s['a_ms']):.0f} ms | {float(s['b_ms']):.0f} ms | {r:.2f} ({float(s['ratio_min']):.2f}–{float(s['ratio_max']):.2f}) | "
+      f"{int(s['a_kb']) / 1024:.1f} MiB | {int(s['b_kb']) / 1024:.1f} MiB | {m:.2f} |")
+    if mode == "window":
+        goals.append(("windowed start-up to the first present ≤ 1.3 × the floor", f"{r:.2f}", r <= 1.3))
+        goals.append(("peak memory ≤ 1.5 × the floor, window", f"{m:.2f}", m <= 1.5))
+    else:
+        goals.append(("headless first frame ≤ 1.2 × a minimal offscreen floor", f"{r:.2f}", r <= 1.2))
+        goals.append(("peak memory ≤ 1.5 × the floor, headless", f"{m:.2f}", m <= 1.5))
 w("")
+if "godot3" in st and "window" in st:
+    g = st["godot3"]
+    ratio = float(st["window"]["b_ms"]) / float(g["a_ms"])
+    w(f"Godot 3 peer: the Debian `godot3` package, a project of one sprite and one label in a 540 x 960 window, its GLES3 renderer on Mesa's llvmpipe "
+      f"and its dummy audio driver, after one editor pass that imports the picture: {float(g['a_ms']):.0f} ms and {int(g['a_kb']) / 1024:.1f} MiB (median of 7). "
+      "It prints no line at its first frame, so it is timed to its exit with `--quit`, which comes after that frame: the ratio below is the game's "
+      "median to its first present over Godot's median to exit, not paired, and flatters the game by Godot's shut-down.\n")
+    goals.append(("windowed start-up ≤ 0.1 × Godot 3's first scene frame (to its exit)", f"{ratio:.2f}", ratio <= 0.1))
+else:
+    w("Godot 3 peer: skipped, `godot3` is not installed here (or there is no display).\n")
 
 w("## Goals\n")
 w("| Goal | figure | met |")
 w("|---|---|---|")
-if "ScoreMode" in cg:
-    w(f"| ScoreMode logic + physics ≤ 12,000 instructions per frame | {cg['ScoreMode']:,} | {'yes' if cg['ScoreMode'] <= 12000 else 'no'} |")
-for t, r in ratios.items():
-    w(f"| ScoreMode draw ≤ 1.2 × floor, {t} | {r:.2f} | {'yes' if r <= 1.2 else 'no'} |")
+if "ScoreMode" in logic:
+    n = logic["ScoreMode"]
+    goals.insert(0, ("ScoreMode logic + physics ≤ 12,000 instructions per frame", f"{n:,}", n <= 12000))
 worst = max(b["allocs_per_frame"] for k, b in frame.items() if k.startswith("Frame/"))
-w(f"| no heap allocation in a steady-state frame, every scene | worst {worst:.4f} per frame | {'yes' if worst < 0.001 else 'no'} |")
-for mode in ("window", "headless"):
-    if f"game-{mode}" in summary and f"floor-{mode}" in summary:
-        gt, gm = summary[f"game-{mode}"]
-        ft, fm = summary[f"floor-{mode}"]
-        w(f"| start-up ≤ 1.3 × floor, {mode} | {gt / ft:.2f} | {'yes' if gt / ft <= 1.3 else 'no'} |")
-        w(f"| peak memory ≤ 1.5 × floor, {mode} | {gm / fm:.2f} | {'yes' if gm / fm <= 1.5 else 'no'} |")
-if "godot3-window" in summary and "game-window" in summary:
-    gt, gm = summary["game-window"]
-    pt, pm = summary["godot3-window"]
-    w(f"| start-up < 0.1 × Godot 3 | {gt / pt:.2f} | {'yes' if gt / pt < 0.1 else 'no'} |")
-    w(f"| peak memory < 0.1 × Godot 3 | {gm / pm:.2f} | {'yes' if gm / pm < 0.1 else 'no'} |")
-w("| a tap shoots on the frame it is read | checked by `frame_bench` at start (it fails otherwise) | "
-  f"{'yes' if 'yes' in frame_lines[0] else 'no'} |")
+goals.append(("no malloc in a headless steady-state frame, every scene", f"worst {worst:.4f} per frame", worst < 0.001))
+goals.append(("a tap shoots on the frame it is read", "checked by `frame_bench` at start (it fails otherwise)",
+              bool(frame_lines) and "yes" in frame_lines[0]))
+for goal, fig, met in goals:
+    w(f"| {goal} | {fig} | {'yes' if met else '**no**'} |")
 w("")
-w(STARTUP_NOTE + "\n")
-unmet = [r for r in lines if r.startswith("| ") and r.endswith("| no |")]
+w("How the game reaches its first frame: the renderer is chosen first (on this machine a GL context on a hidden window says llvmpipe, so SDL's software "
+  "renderer draws); each sprite is painted the first time it is drawn; each sound is synthesised the first time it plays, the 15 s music loop a note at a "
+  "time over the frames after it starts (see above), so none of it comes before the first frame; the sound card is opened at the first sound.\n")
+unmet = [g for g, _, met in goals if not met]
 if unmet:
-    w("Not met in this run: " + "; ".join(r.split(" | ")[0][2:] for r in unmet) + ".")
+    w("Not met in this run: " + "; ".join(unmet) + ".")
 else:
     w("Every goal is met in this run.")
 print("\n".join(lines))

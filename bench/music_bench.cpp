@@ -1,0 +1,44 @@
+// The frames around the music's start: "ScoreMode" loaded headless with a sound card
+// (SDL's dummy driver) opened at the first sound, as the desktop does; every frame's
+// own time until the loop has been made and has started on the card.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/AudioClip.hpp"
+#include "platform/DeferredAudioDevice.hpp"
+#include "platform/SdlAudioDevice.hpp"
+#include "core/Catalog.hpp"
+#include "support.hpp"
+
+int main() {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    bench::Game g;
+    tv::DeferredAudioDevice device([] { return tv::SdlAudioDevice::open(); });
+    g.engine.audio().setDevice(&device);
+    const tv::AudioClip* music = g.engine.clips().find("music");
+    if (!music) return 1;
+    g.engine.loadSceneNow(tolvane::scenes::ScoreMode);
+    double worst = 0, atStart = 0, total = 0;
+    int frames = 0, readyAt = -1;
+    for (; frames < 600 && readyAt < 0; ++frames) {
+        const bool before = music->ready();
+        const auto t0 = std::chrono::steady_clock::now();
+        g.engine.runFrame(bench::Game::kFrame);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        worst = std::max(worst, ms);
+        total += ms;
+        if (!before && music->ready()) {
+            readyAt = frames;
+            atStart = ms;
+        }
+    }
+    std::printf("music frames_to_heard=%d worst_frame_ms=%.2f start_frame_ms=%.2f mean_frame_ms=%.2f device=%d\n", readyAt,
+                worst, atStart, total / frames, device.opened() ? 1 : 0);
+    g.engine.audio().setDevice(nullptr);
+    return readyAt < 0 ? 1 : 0;
+}
