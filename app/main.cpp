@@ -134,6 +134,7 @@ int run(tolvane::app::Options opt) {
         bc.windowHeight = opt.windowHeight;
         bc.keepLastFrame = !opt.screenshot.empty();
         bc.renderer = opt.renderer;
+        bc.store = &engine.store();
         bc.log = &engine.log();
         backend = tv::SdlBackend::create(bc, &error);
         if (!backend) {

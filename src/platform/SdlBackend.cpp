@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 
 #include "Input.hpp"
@@ -12,6 +14,7 @@
 #include "SdlAudioDevice.hpp"
 #include "RendererChoice.hpp"
 #include "SdlRenderer.hpp"
+#include "Store.hpp"
 
 namespace tv {
 
@@ -54,7 +57,24 @@ std::string probeGlRenderer() {
     return out;
 }
 
-RendererChoice pickRenderer(const std::string& requested, Log* log) {
+constexpr const char* kGlKey = "GlRenderer";
+
+// What the remembered GL answer holds for: this boot (a new GPU driver comes with one)
+// and this display.
+std::string probeKey() {
+    std::string key;
+    std::ifstream boot("/proc/sys/kernel/random/boot_id");
+    std::getline(boot, key);
+    const char* video = SDL_GetCurrentVideoDriver();
+    const char* parts[] = {video, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")};
+    for (const char* part : parts) {
+        key += '|';
+        if (part) key += part;
+    }
+    return key;
+}
+
+RendererChoice pickRenderer(const std::string& requested, Log* log, Store* store) {
     const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     std::string asked = requested;
     if (!asked.empty() && asked != "auto" && SdlRenderer::driverIndex(asked) < 0) {
@@ -63,7 +83,22 @@ RendererChoice pickRenderer(const std::string& requested, Log* log) {
                        "); choosing one instead");
         asked = "auto";
     }
-    RendererChoice choice = chooseRenderer(asked, hint ? hint : "", firstAccelerated(), probeGlRenderer);
+    bool remembered = false;
+    auto probe = [&] {
+        const std::string key = probeKey() + "\n";
+        if (store && asked != "auto") {
+            const std::string kept = store->getString(kGlKey);
+            if (kept.starts_with(key)) {
+                remembered = true;
+                return kept.substr(key.size());
+            }
+        }
+        std::string gl = probeGlRenderer();
+        if (store) store->setString(kGlKey, key + gl);
+        return gl;
+    };
+    RendererChoice choice = chooseRenderer(asked, hint ? hint : "", firstAccelerated(), probe);
+    if (remembered) choice.reason += "; remembered from an earlier start since boot, --renderer auto asks again";
     if (choice.driver == "software")
         // SDL would otherwise copy the software renderer's frame through a texture of
         // the accelerated renderer it just turned down; X shared memory costs far less.
@@ -124,7 +159,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
-    const RendererChoice choice = pickRenderer(config.renderer, config.log);
+    const RendererChoice choice = pickRenderer(config.renderer, config.log, config.store);
     SdlRendererConfig rc;
     rc.log = config.log;
     rc.keepLastFrame = config.keepLastFrame;

@@ -13,6 +13,7 @@ union SDL_Event;
 namespace tv {
 
 class Log;
+class Store;
 class DeferredAudioDevice;
 class SdlRenderer;
 
@@ -28,6 +29,9 @@ struct SdlBackendConfig {
     // at start (SDL_RENDER_DRIVER, then the machine's own).
     std::string renderer;
     Log* log = nullptr;
+    // Where the GL probe's answer is remembered, so later starts on this machine skip
+    // loading the GL driver (asked again after a reboot, or with --renderer auto).
+    Store* store = nullptr;
 };
 
 // The desktop: a resizable portrait window, the mouse as finger 0, touch screens'

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Input.hpp"
+#include "platform/Log.hpp"
+#include "platform/Store.hpp"
 #include "platform/SdlRenderer.hpp"
 
 namespace {
@@ -222,6 +224,41 @@ TEST_F(SdlBackendInput, ControllersPlugInPressAndPullOut) {
     ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
     frame();
     EXPECT_EQ(backend->controllerCount(), 0u);
+}
+
+// The GL probe's answer is kept in the store: a later start reads it there and loads no
+// GL driver; --renderer auto asks the driver again.
+TEST(SdlBackendRenderer, TheGlProbeIsRememberedUntilAutoAsksAgain) {
+    tv::Log log;
+    log.setEcho(false);
+    tv::Store store(log);
+    store.openInMemory();
+    tv::SdlBackendConfig c;
+    c.sound = false;
+    c.store = &store;
+    c.log = &log;
+    auto chose = [&](const char* renderer) {
+        log.clearRecent();
+        c.renderer = renderer;
+        std::string error;
+        auto b = tv::SdlBackend::create(c, &error);
+        EXPECT_NE(b, nullptr) << error;
+        for (const std::string& line : log.recent())
+            if (line.find("drawing with") != std::string::npos) return line;
+        return std::string();
+    };
+    const std::string first = chose("");
+    if (first.find("opengl") == std::string::npos) GTEST_SKIP() << "no GL driver to ask: " << first;
+    const std::string kept = store.getString("GlRenderer");
+    ASSERT_NE(kept.find('\n'), std::string::npos);
+    // A planted answer under the same key shows that the next start reads it.
+    store.setString("GlRenderer", kept.substr(0, kept.find('\n') + 1) + "softpipe (planted)");
+    const std::string second = chose("");
+    EXPECT_NE(second.find("softpipe (planted)"), std::string::npos) << second;
+    EXPECT_NE(second.find("remembered"), std::string::npos) << second;
+    const std::string again = chose("auto");
+    EXPECT_EQ(again.find("planted"), std::string::npos) << again;
+    EXPECT_EQ(store.getString("GlRenderer"), kept);
 }
 
 }  // namespace
