@@ -19,7 +19,8 @@ for _ in $(seq 100); do
 done
 display=$(head -n1 "$dir/display")
 [[ -n "$display" ]] || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
-env -i PATH="$PATH" HOME="$dir" DISPLAY=":$display" \
+# Sanitizer settings pass through: a sanitized build must not start reporting Mesa's leaks.
+env -i PATH="$PATH" HOME="$dir" DISPLAY=":$display" ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
   "$game" --scene ScoreMode --frames 3 --verbose --data-dir "$dir/data" >"$dir/out.txt" 2>&1
 grep -i "renderer" "$dir/out.txt"
 grep -q "drawing with SDL's software renderer" "$dir/out.txt"
