@@ -1,6 +1,7 @@
 #include "app/Options.hpp"
 
 #include <cerrno>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -57,6 +58,7 @@ std::string usage() {
            "  --autoplay N      let the computer play N games\n"
            "  --cloud FILE      the game services' cloud database (default: tolvane-cloud.db beside the data\n"
            "                    folder, so data folders side by side share one cloud, like two phones)\n"
+           "  --services URL    play with the services server at URL (http://HOST:PORT) instead of the cloud file\n"
            "  --player ID       who signs in to the game services (default: the system user)\n"
            "  --player-name N   the name shown for that player (default: the player id)\n"
            "  --renderer NAME   draw with this SDL renderer (software, opengl, opengles2, ...; default auto:\n"
@@ -64,6 +66,21 @@ std::string usage() {
            "  --verbose         debug lines on the terminal too, such as the renderer chosen and why\n"
            "  --version         the program's version\n"
            "  --help            this text\n";
+}
+
+bool validServicesUrl(std::string_view url) {
+    constexpr std::string_view kScheme = "http://";
+    if (url.substr(0, kScheme.size()) != kScheme) return false;
+    std::string_view rest = url.substr(kScheme.size());
+    if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    const std::size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    for (char c : rest.substr(0, colon))
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return false;
+    int port = 0;
+    const std::string_view p = rest.substr(colon + 1);
+    const auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), port);
+    return ec == std::errc() && end == p.data() + p.size() && port > 0 && port < 65536;
 }
 
 bool parseOptions(int argc, const char* const argv[], Options& out, std::string& error) {
@@ -128,6 +145,13 @@ bool parseOptions(int argc, const char* const argv[], Options& out, std::string&
         } else if (name == "--cloud") {
             if (!takeValue("a file name")) return false;
             out.cloud = value;
+        } else if (name == "--services") {
+            if (!takeValue("a server address")) return false;
+            if (!validServicesUrl(value)) {
+                error = "--services needs an address of the form http://HOST:PORT, not \"" + std::string(value) + "\"";
+                return false;
+            }
+            out.services = value;
         } else if (name == "--player") {
             if (!takeValue("a player id")) return false;
             out.player = value;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tolvane::app {
 
@@ -24,6 +25,7 @@ struct Options {
     std::string cloud;  // empty: tolvane-cloud.db beside the data folder
     std::string player;
     std::string playerName;  // empty: the player id
+    std::string services;    // a services server's address; empty: the cloud file
     bool help = false;
     bool version = false;
     // Parsed now, used once recording and the autoplayer exist.
@@ -37,6 +39,9 @@ inline constexpr int kDefaultHeadlessFrames = 60;
 
 // Reads argv[1..argc). On a bad command line returns false with a one-line reason.
 bool parseOptions(int argc, const char* const argv[], Options& out, std::string& error);
+
+// "http://HOST:PORT" with a host name or address and a port.
+bool validServicesUrl(std::string_view url);
 
 // The --help text.
 std::string usage();

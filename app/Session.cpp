@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 #include "app/Options.hpp"
+#include "app/RunRecorder.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
 #include "platform/Backend.hpp"
@@ -24,6 +26,10 @@ namespace {
 constexpr int kContentRevision = 1;
 
 constexpr const char* kCloudNote = "cloud";
+// A recording that starts inside a game (a scored run) also carries the engine's
+// random draws and its step clock as they were at its first frame.
+constexpr const char* kRandomNote = "random";
+constexpr const char* kClockNote = "clock";
 
 void mix(std::uint64_t& h, std::string_view s) {
     for (const char c : s) {
@@ -79,6 +85,27 @@ void captureStart(tv::Engine& engine, const LocalGameServices* cloud, tv::Replay
     }
 }
 
+void captureClock(tv::Engine& engine, tv::Replay& header) {
+    header.notes.push_back({kRandomNote, engine.random().state()});
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g %.9g", engine.stepRemainder(), static_cast<double>(engine.timeScale()));
+    header.notes.push_back({kClockNote, buf});
+}
+
+bool applyClock(tv::Engine& engine, const tv::Replay& replay) {
+    if (const tv::Replay::Note* n = replay.note(kRandomNote); n && !engine.random().setState(n->value)) return false;
+    if (const tv::Replay::Note* n = replay.note(kClockNote)) {
+        char* end = nullptr;
+        const double remainder = std::strtod(n->value.c_str(), &end);
+        const double scale = std::strtod(end, &end);
+        if (*end != '\0' || !std::isfinite(remainder) || !std::isfinite(scale) || remainder < 0 ||
+            remainder > engine.config().fixedStep || scale < 0 || scale > 100)
+            return false;
+        engine.resumeClock(remainder, static_cast<float>(scale));
+    }
+    return true;
+}
+
 void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& replay) {
     tv::Store& s = engine.store();
     for (const tv::Replay::Setting& st : replay.settings) {
@@ -118,36 +145,40 @@ void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& 
     cloud->signOut();
 }
 
+void replayFrames(tv::Engine& engine, const tv::Replay& replay, const std::function<bool()>& poll) {
+    using Kind = tv::Replay::Event::Kind;
+    tv::Input& in = engine.input();
+    for (const tv::Replay::Frame& f : replay.frames) {
+        for (const tv::Replay::Event& e : f.events) {
+            switch (e.kind) {
+                case Kind::Down: in.fingerDown(e.id, e.pos); break;
+                case Kind::Move: in.fingerMove(e.id, e.pos); break;
+                case Kind::Up: in.fingerUp(e.id, e.pos); break;
+                case Kind::Cancel: in.cancelAll(); break;
+                case Kind::Back: in.pressBack(); break;
+                case Kind::FocusLost: engine.reportFocusLost(); break;
+                case Kind::Key: in.pressKey(static_cast<tv::Key>(e.id)); break;
+            }
+        }
+        if (poll && !poll()) break;
+        engine.runFrame(f.seconds);
+        if (engine.quitRequested()) break;
+    }
+}
+
 int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::Recorder* recorder,
-              const tv::Replay* replay, Autoplayer* bot) {
+              const tv::Replay* replay, Autoplayer* bot, RunRecorder* runs) {
     auto frame = [&](double seconds) {
+        if (runs) runs->beforeFrame(seconds);
         if (recorder)
             recorder->runFrame(seconds);
         else
             engine.runFrame(seconds);
+        if (runs) runs->afterFrame();
     };
 
     if (replay) {
-        using Kind = tv::Replay::Event::Kind;
-        tv::Input& in = engine.input();
-        for (const tv::Replay::Frame& f : replay->frames) {
-            for (const tv::Replay::Event& e : f.events) {
-                switch (e.kind) {
-                    case Kind::Down: in.fingerDown(e.id, e.pos); break;
-                    case Kind::Move: in.fingerMove(e.id, e.pos); break;
-                    case Kind::Up: in.fingerUp(e.id, e.pos); break;
-                    case Kind::Cancel: in.cancelAll(); break;
-                    case Kind::Back: in.pressBack(); break;
-                    case Kind::FocusLost: engine.reportFocusLost(); break;
-                    case Kind::Key:
-                        in.pressKey(static_cast<tv::Key>(e.id));
-                        break;
-                }
-            }
-            if (!opt.headless && !backend.poll(in)) break;
-            engine.runFrame(f.seconds);
-            if (engine.quitRequested()) break;
-        }
+        replayFrames(engine, *replay, [&] { return opt.headless || backend.poll(engine.input()); });
         const std::string reached = finalState(engine);
         if (replay->finalState.empty()) {
             std::fprintf(stdout, "replayed %zu frames; the recording has no final state (it did not end cleanly)\n"
@@ -192,6 +223,7 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
             if (!backend.poll(engine.input())) break;
             if (backend.takeFocusLost()) {
                 if (recorder) recorder->focusLost();
+                if (runs) runs->focusLost();
                 engine.reportFocusLost();
             }
         }

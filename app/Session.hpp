@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/Replay.hpp"
@@ -17,6 +18,7 @@ class LocalGameServices;
 namespace tolvane::app {
 
 struct Options;
+class RunRecorder;
 
 // Exit status of a replay that ended in another state than the recording.
 inline constexpr int kReplayMismatch = 3;
@@ -32,9 +34,18 @@ std::string finalState(tv::Engine& engine);
 void captureStart(tv::Engine& engine, const LocalGameServices* cloud, tv::Replay& header);
 void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& replay);
 
+// The random draws and step clock of a recording that starts inside a game, and back;
+// false when a recording's are not such values.
+void captureClock(tv::Engine& engine, tv::Replay& header);
+bool applyClock(tv::Engine& engine, const tv::Replay& replay);
+
+// Feeds a recording's input to the engine frame by frame; poll (if given) runs before
+// each frame and stops the replay when it returns false.
+void replayFrames(tv::Engine& engine, const tv::Replay& replay, const std::function<bool()>& poll = {});
+
 // Runs the frames the options ask for: a recording, a replay, the autoplayer or plain
 // play. Returns the program's exit status.
 int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::Recorder* recorder,
-              const tv::Replay* replay, Autoplayer* bot);
+              const tv::Replay* replay, Autoplayer* bot, RunRecorder* runs = nullptr);
 
 }  // namespace tolvane::app

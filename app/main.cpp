@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Options.hpp"
+#include "app/RunRecorder.hpp"
 #include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "platform/Engine.hpp"
@@ -19,6 +20,9 @@
 #include "scenes/Game.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
+#ifdef TOLVANE_ONLINE
+#include "services/HttpGameServices.hpp"
+#endif
 
 namespace {
 
@@ -85,6 +89,8 @@ int run(tolvane::app::Options opt) {
         return kUsageError;
     }
 
+    // Outlives the engine: its services client asks it for runs.
+    tolvane::app::RunRecorder* runs = nullptr;
     tv::EngineConfig config;
     config.screenWidth = opt.screenWidth;
     config.screenHeight = opt.screenHeight;
@@ -101,7 +107,23 @@ int run(tolvane::app::Options opt) {
 
     tolvane::installGame(engine);
     tolvane::LocalGameServices* cloud = nullptr;
-    {
+    if (!opt.services.empty()) {
+#ifdef TOLVANE_ONLINE
+        tolvane::HttpGameServices::Options services;
+        services.url = opt.services;
+        services.dataDir = dataDir;
+        services.playerName = opt.playerName.empty() ? (opt.player.empty() ? tolvane::LocalGameServices::systemUserName()
+                                                                            : opt.player)
+                                                     : opt.playerName;
+        for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
+        services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
+        services.runOf = [&runs](std::int64_t score) { return runs ? runs->proofOf(score) : std::string(); };
+        services.tell = [&engine](const std::string& m) { engine.log().error(m); };
+        engine.setServices(std::make_unique<tolvane::HttpGameServices>(std::move(services)));
+#else
+        return usageError("this build has no online services; build it with the online packages to use --services");
+#endif
+    } else {
         // The cloud sits beside the data folder, not in it: data folders side by side
         // are two devices of one player.
         tolvane::LocalGameServices::Options services;
@@ -175,10 +197,19 @@ int run(tolvane::app::Options opt) {
         bot = std::make_unique<tolvane::Autoplayer>(engine, bc);
     }
     engine.loadSceneNow(scene);
+    // A replay plays a recording; every other game keeps its runs for the leaderboard.
+    std::unique_ptr<tolvane::app::RunRecorder> runRecorder;
+    if (opt.replay.empty()) runRecorder = std::make_unique<tolvane::app::RunRecorder>(engine, dataDir + "/best-run.rec");
+    runs = runRecorder.get();
 
     int status = tolvane::app::runFrames(engine, *backend, opt, recorder.isOpen() ? &recorder : nullptr,
-                                         opt.replay.empty() ? nullptr : &replay, bot.get());
+                                         opt.replay.empty() ? nullptr : &replay, bot.get(), runs);
 
+#ifdef TOLVANE_ONLINE
+    // Answers on their way are worth a moment; writes the server cannot take now stay
+    // in the outbox for the next launch.
+    if (auto* online = dynamic_cast<tolvane::HttpGameServices*>(engine.services())) online->drain(5.0, true);
+#endif
     if (!opt.screenshot.empty()) {
         tv::Renderer* r = backend->renderer();
         if (!r || !r->saveScreenshot(opt.screenshot))

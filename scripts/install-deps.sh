@@ -13,6 +13,7 @@ packages=(
   libsqlite3-dev sqlite3 fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   xvfb desktop-file-utils appstream
+  libcpp-httplib-dev nlohmann-json3-dev libpqxx-dev postgresql
 )
 fi
 missing=()

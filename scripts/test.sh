@@ -14,3 +14,5 @@ bash scripts/web.sh --build-only
 [ -d node_modules/playwright-core ] && [ node_modules/.package-lock.json -nt package-lock.json ] ||
   npm ci --no-audit --no-fund --silent
 node --test tests/web/
+# The services server against a private PostgreSQL cluster of its own.
+bash scripts/server-test.sh

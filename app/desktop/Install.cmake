@@ -14,7 +14,7 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/app/desktop/tolvane.metainfo.xml.in
 
 add_executable(paint_icons app/desktop/paint_icons.cpp)
 target_compile_options(paint_icons PRIVATE ${TOLVANE_WARNINGS})
-target_link_libraries(paint_icons PRIVATE tolvane_game)
+target_link_libraries(paint_icons PRIVATE tolvane_game tolvane_sdl)
 set(icon_files)
 foreach(size ${TOLVANE_ICON_SIZES})
   list(APPEND icon_files ${desktop_dir}/icon-${size}.png)

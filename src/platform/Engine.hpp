@@ -77,6 +77,13 @@ public:
     void setTimeScale(float s) { timeScale_ = s; }
     std::uint64_t frameCount() const { return frames_; }
     std::uint64_t fixedStepCount() const { return fixedSteps_; }
+    // The scaled time not yet taken by a fixed step: with the time scale, what a
+    // recording that starts mid-game needs to step as the game did.
+    double stepRemainder() const { return accumulator_; }
+    void resumeClock(double stepRemainder, float timeScale) {
+        accumulator_ = stepRemainder;
+        timeScale_ = timeScale;
+    }
 
     // Scenes. A load takes effect at the end of the frame; the last request wins.
     void loadScene(std::string_view name);

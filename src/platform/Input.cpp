@@ -4,28 +4,33 @@
 
 namespace tv {
 
+void Input::setObserver(const void* key, std::function<void(const RawEvent&)> observer) {
+    std::erase_if(observers_, [key](const auto& o) { return o.first == key; });
+    if (observer) observers_.emplace_back(key, std::move(observer));
+}
+
 void Input::fingerDown(int id, Vec2 pos) {
     queue_.push_back({Kind::Down, id, pos});
-    if (observer_) observer_({RawEvent::Kind::Down, id, pos});
+    notify({RawEvent::Kind::Down, id, pos});
 }
 void Input::fingerMove(int id, Vec2 pos) {
     queue_.push_back({Kind::Move, id, pos});
-    if (observer_) observer_({RawEvent::Kind::Move, id, pos});
+    notify({RawEvent::Kind::Move, id, pos});
 }
 void Input::fingerUp(int id, Vec2 pos) {
     queue_.push_back({Kind::Up, id, pos});
-    if (observer_) observer_({RawEvent::Kind::Up, id, pos});
+    notify({RawEvent::Kind::Up, id, pos});
 }
 void Input::cancelAll() {
     queue_.push_back({Kind::Cancel, 0, {}});
-    if (observer_) observer_({RawEvent::Kind::Cancel, 0, {}});
+    notify({RawEvent::Kind::Cancel, 0, {}});
 }
 
 void Input::pressKey(Key k) {
     if (k == Key::None) return;
     queue_.push_back({Kind::Key, static_cast<int>(k), {}});
     // Back keeps the line it always had in recordings.
-    if (observer_) observer_({k == Key::Back ? RawEvent::Kind::Back : RawEvent::Kind::Key, static_cast<int>(k), {}});
+    notify({k == Key::Back ? RawEvent::Kind::Back : RawEvent::Kind::Key, static_cast<int>(k), {}});
 }
 
 bool Input::keyPressed(Key k) const { return std::find(keys_.begin(), keys_.end(), k) != keys_.end(); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -59,8 +60,9 @@ public:
         int id;  // the finger, or for Key the key
         Vec2 pos;
     };
-    // Called with every raw event as it is reported; empty: nobody listens.
-    void setObserver(std::function<void(const RawEvent&)> observer) { observer_ = std::move(observer); }
+    // Called with every raw event as it is reported. Several may listen (a recording of the whole game and one of the current run),
+    // each under a key of its own; an empty observer stops that key's listening.
+    void setObserver(const void* key, std::function<void(const RawEvent&)> observer);
 
     void fingerDown(int id, Vec2 pos);
     void fingerMove(int id, Vec2 pos);
@@ -98,7 +100,10 @@ private:
     std::vector<Event> carried_;  // ups deferred to the next frame
     std::vector<Touch> touches_;
     std::vector<Key> keys_;
-    std::function<void(const RawEvent&)> observer_;
+    void notify(const RawEvent& e) const {
+        for (const auto& o : observers_) o.second(e);
+    }
+    std::vector<std::pair<const void*, std::function<void(const RawEvent&)>>> observers_;
     bool keyboardInUse_ = false;
 };
 

@@ -11,7 +11,7 @@
 namespace tv {
 
 Recorder::~Recorder() {
-    if (engine_) engine_->input().setObserver({});
+    if (engine_) engine_->input().setObserver(this, {});
     if (file_) std::fclose(file_);
 }
 
@@ -29,18 +29,11 @@ bool Recorder::open(const std::string& path, const Replay& header, std::string& 
 
 void Recorder::attach(Engine& engine) {
     engine_ = &engine;
-    engine.input().setObserver([this](const Input::RawEvent& e) {
+    engine.input().setObserver(this, [this](const Input::RawEvent& e) {
         // Inside a frame the engine cancels touches on its own (a screen over the game);
         // the replay's engine does the same.
         if (inFrame_) return;
-        static constexpr Replay::Event::Kind kKinds[] = {Replay::Event::Kind::Down, Replay::Event::Kind::Move,
-                                                         Replay::Event::Kind::Up,   Replay::Event::Kind::Cancel,
-                                                         Replay::Event::Kind::Back, Replay::Event::Kind::Key};
-        Replay::Event out;
-        out.kind = kKinds[static_cast<int>(e.kind)];
-        out.id = e.id;
-        out.pos = e.pos;
-        line(Replay::eventLine(out) + "\n");
+        line(Replay::eventLine(Replay::fromRaw(e)) + "\n");
     });
 }
 
@@ -60,7 +53,7 @@ void Recorder::line(const std::string& text) {
 }
 
 bool Recorder::finish(const std::string& finalState) {
-    if (engine_) engine_->input().setObserver({});
+    if (engine_) engine_->input().setObserver(this, {});
     engine_ = nullptr;
     if (!file_) return false;
     line("final " + Replay::encode(finalState) + "\n");

@@ -91,6 +91,16 @@ bool Replay::decode(std::string_view encoded, std::string& out) {
     return true;
 }
 
+Replay::Event Replay::fromRaw(const Input::RawEvent& e) {
+    static constexpr Event::Kind kKinds[] = {Event::Kind::Down,   Event::Kind::Move, Event::Kind::Up,
+                                             Event::Kind::Cancel, Event::Kind::Back, Event::Kind::Key};
+    Event out;
+    out.kind = kKinds[static_cast<int>(e.kind)];
+    out.id = e.id;
+    out.pos = e.pos;
+    return out;
+}
+
 std::string Replay::eventLine(const Event& e) {
     auto finger = [&](char c) {
         return std::string(1, c) + " " + std::to_string(e.id) + " " + format("%.9g", e.pos.x) + " " +
@@ -121,6 +131,16 @@ std::string Replay::header() const {
     for (const Setting& s : settings) h += std::string("setting ") + s.type + " " + encode(s.key) + " " + encode(s.value) + "\n";
     for (const Note& n : notes) h += "note " + encode(n.key) + " " + encode(n.value) + "\n";
     return h;
+}
+
+std::string Replay::text() const {
+    std::string t = header();
+    for (const Frame& f : frames) {
+        for (const Event& e : f.events) t += eventLine(e) + "\n";
+        t += frameLine(f.seconds) + "\n";
+    }
+    if (!finalState.empty()) t += "final " + encode(finalState) + "\n";
+    return t;
 }
 
 const Replay::Note* Replay::note(std::string_view key) const {

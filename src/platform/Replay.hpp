@@ -63,11 +63,15 @@ struct Replay {
     static bool load(const std::string& path, Replay& out, std::string& error);
     // The header lines, up to the first frame.
     std::string header() const;
+    // The whole recording as text: header, frames and the final line when there is one.
+    std::string text() const;
     const Note* note(std::string_view key) const;
 
     static std::string encode(std::string_view raw);
     static bool decode(std::string_view encoded, std::string& out);
     static std::string eventLine(const Event& e);
+    // An event as the engine's input reported it.
+    static Event fromRaw(const Input::RawEvent& e);
     static std::string frameLine(double seconds);
 
     // Limits that keep a hostile file from taking the machine's memory.

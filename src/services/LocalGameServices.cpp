@@ -13,9 +13,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Input.hpp"
 #include "platform/Quarantine.hpp"
-#include "platform/Renderer.hpp"
 
 namespace tolvane {
 
@@ -72,14 +70,6 @@ private:
 };
 
 std::int64_t nowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-std::string localDate(std::int64_t seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char buf[32];
-    return std::string(buf, std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local));
-}
 
 // The cloud's tables, how to read every row of one and how to put it back.
 struct TableCopy {
@@ -412,99 +402,25 @@ int LocalGameServices::saveVersions(std::string_view name) const {
     return st.bind(1, options_.playerId).bind(2, name).row() ? static_cast<int>(st.integer(0)) : 0;
 }
 
-std::string LocalGameServices::titleOf(std::string_view id) {
-    for (std::string_view prefix : {"achievement_", "leaderboard_"})
-        if (id.substr(0, prefix.size()) == prefix) id.remove_prefix(prefix.size());
-    std::string title;
-    bool wordStart = true;
-    for (char c : id) {
-        if (c == '_') {
-            title.push_back(' ');
-            wordStart = true;
-            continue;
-        }
-        title.push_back(wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-        wordStart = false;
-    }
-    return title;
-}
-
 void LocalGameServices::showLeaderboards() {
     if (!active_ || !signedIn_ || options_.leaderboards.empty()) return;
     const std::string& board = options_.leaderboards.front();
     constexpr int kShown = 10;
-    lines_ = {titleOf(board)};
-    highlight_ = {false};
-    bool ownShown = false;
-    int rank = 0;
-    for (const Row& r : leaderboard(board, kShown)) {
-        const bool own = r.playerId == options_.playerId;
-        ownShown = ownShown || own;
-        lines_.push_back(std::to_string(++rank) + ".  " + r.name + (own ? " (you)" : "") + "   " + std::to_string(r.score));
-        highlight_.push_back(own);
-    }
-    if (rank == 0) {
-        lines_.push_back("No scores yet");
-        highlight_.push_back(false);
-    }
-    if (!ownShown) {
-        // The player's own place, below the top rows.
-        Statement st(db_,
-                     "SELECT s.score, (SELECT COUNT(*) FROM scores o WHERE o.board = s.board AND o.score > s.score) "
-                     "FROM scores s WHERE s.board = ?1 AND s.player = ?2");
-        if (st.bind(1, board).bind(2, options_.playerId).row()) {
-            lines_.push_back("...");
-            highlight_.push_back(false);
-            lines_.push_back(std::to_string(st.integer(1) + 1) + ".  " + options_.playerName + " (you)   " +
-                             std::to_string(st.integer(0)));
-            highlight_.push_back(true);
-        }
-    }
-    overlay_ = Overlay::Leaderboard;
-    ++overlayVersion_;
+    std::vector<ServicesOverlay::Entry> top;
+    for (const Row& r : leaderboard(board, kShown))
+        top.push_back({static_cast<std::int64_t>(top.size() + 1), r.playerId, r.name, r.score});
+    std::optional<ServicesOverlay::Entry> own;
+    Statement st(db_,
+                 "SELECT s.score, (SELECT COUNT(*) FROM scores o WHERE o.board = s.board AND o.score > s.score) "
+                 "FROM scores s WHERE s.board = ?1 AND s.player = ?2");
+    if (st.bind(1, board).bind(2, options_.playerId).row())
+        own = ServicesOverlay::Entry{st.integer(1) + 1, options_.playerId, options_.playerName, st.integer(0)};
+    overlay_.showLeaderboard(board, top, options_.playerId, own);
 }
 
 void LocalGameServices::showAchievements() {
     if (!active_ || !signedIn_) return;
-    lines_ = {"Achievements"};
-    highlight_ = {false};
-    for (const std::string& id : options_.achievements) {
-        const std::int64_t at = unlockedAt(id);
-        lines_.push_back(titleOf(id) + (at ? "   unlocked " + localDate(at) : "   locked"));
-        highlight_.push_back(at != 0);
-    }
-    overlay_ = Overlay::Achievements;
-    ++overlayVersion_;
-}
-
-void LocalGameServices::handleOverlayInput(tv::Input& input) {
-    for (const tv::Touch& t : input.touches())
-        if (t.phase == tv::TouchPhase::Began) {
-            closeOverlay();
-            return;
-        }
-}
-
-void LocalGameServices::drawOverlay(tv::Renderer& r, int screenW, int screenH) {
-    const float w = static_cast<float>(screenW), h = static_cast<float>(screenH);
-    const float k = h / 1920.0f;
-    r.drawRect({w / 2, h / 2}, {w, h}, {0, 0, 0, 200});
-    r.drawRect({w / 2, h / 2}, {w * 0.9f, h * 0.8f}, {30, 34, 44, 245});
-    const float rowH = 90 * k;
-    float y = h * 0.9f - 80 * k;
-    // Cache ids of their own, far from the objects' ids.
-    constexpr std::uint64_t kCacheBase = 0xC10D000000000000ull;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const bool title = i == 0;
-        const tv::Color c = title ? tv::Color{255, 255, 255, 255}
-                            : highlight_[i] ? tv::Color{255, 214, 90, 255}
-                                            : tv::Color{190, 196, 210, 255};
-        r.drawText({kCacheBase + i, overlayVersion_, lines_[i], static_cast<int>((title ? 64 : 42) * k + 0.5f), c,
-                    {w / 2, y}, {w * 0.85f, rowH}, title ? tv::TextAlign::Center : tv::TextAlign::Left, title});
-        y -= title ? rowH * 1.4f : rowH;
-    }
-    r.drawText({kCacheBase + lines_.size(), overlayVersion_, "Tap to close", static_cast<int>(36 * k + 0.5f),
-                {150, 156, 170, 255}, {w / 2, h * 0.1f + 50 * k}, {w * 0.85f, rowH}, tv::TextAlign::Center, false});
+    overlay_.showAchievements(options_.achievements, [this](std::string_view id) { return unlockedAt(id); });
 }
 
 }  // namespace tolvane

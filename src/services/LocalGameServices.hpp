@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/GameServicesClient.hpp"
+#include "services/ServicesOverlay.hpp"
 
 struct sqlite3;
 struct sqlite3_value;
@@ -65,10 +66,10 @@ public:
                     CommitReply reply) override;
 
     void pump() override;
-    bool overlayOpen() const override { return overlay_ != Overlay::None; }
-    void handleOverlayInput(tv::Input& input) override;
-    void closeOverlay() override { overlay_ = Overlay::None; }
-    void drawOverlay(tv::Renderer& r, int screenW, int screenH) override;
+    bool overlayOpen() const override { return overlay_.open(); }
+    void handleOverlayInput(tv::Input& input) override { overlay_.handleInput(input); }
+    void closeOverlay() override { overlay_.close(); }
+    void drawOverlay(tv::Renderer& r, int screenW, int screenH) override { overlay_.draw(r, screenW, screenH); }
 
     // Faults for tests: what happens to the next requests of one kind.
     enum class Request { SignIn, Open, Read, Commit, Report, Unlock, LoadScore };
@@ -98,8 +99,7 @@ public:
     std::int64_t unlockedAt(std::string_view achievement) const;
     std::vector<std::uint8_t> latestSave(std::string_view name, std::string* description = nullptr) const;
     int saveVersions(std::string_view name) const;
-    // Overlay title of an identifier: "achievement_tolvane_pro" -> "Tolvane Pro".
-    static std::string titleOf(std::string_view id);
+    static std::string titleOf(std::string_view id) { return ServicesOverlay::titleOf(id); }
 
 private:
     struct Pending {
@@ -111,7 +111,6 @@ private:
         std::string player, name;
         std::int64_t version = 0;  // 0: nothing saved yet
     };
-    enum class Overlay { None, Leaderboard, Achievements };
 
     // Runs work (false: it failed) and answer(ok) when the reply falls due, as the
     // next injected fault for the request says.
@@ -141,10 +140,7 @@ private:
     std::map<std::uint64_t, Snapshot> snapshots_;
     std::uint64_t nextHandle_ = 1;
 
-    Overlay overlay_ = Overlay::None;
-    std::vector<std::string> lines_;  // the open screen's rows, built when it opens
-    std::vector<bool> highlight_;
-    std::uint32_t overlayVersion_ = 1;
+    ServicesOverlay overlay_;
 };
 
 }  // namespace tolvane

@@ -1,0 +1,112 @@
+#include "app/RunRecorder.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/Session.hpp"
+#include "core/Catalog.hpp"
+#include "platform/Engine.hpp"
+#include "services/CloudSaveRecord.hpp"
+
+namespace tolvane::app {
+
+namespace {
+
+constexpr const char* kScoreNote = "score";
+
+// Written beside and renamed over, so a kill leaves the old best run or the new one.
+bool writeWhole(const std::string& path, const std::string& text) {
+    const std::string tmp = path + ".new";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool ok = done == text.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+RunRecorder::RunRecorder(tv::Engine& engine, std::string bestRunPath)
+    : engine_(engine), bestRunPath_(std::move(bestRunPath)) {
+    engine_.input().setObserver(this, [this](const tv::Input::RawEvent& e) {
+        // What the engine does to its input inside a frame a replay does again.
+        if (inFrame_ || !recording_) return;
+        pending_.push_back(tv::Replay::fromRaw(e));
+    });
+    lastBest_ = engine_.store().getString(keys::Best);
+    if (engine_.activeScene() == scenes::ScoreMode) startRun();
+    lastScene_ = engine_.activeScene();
+}
+
+RunRecorder::~RunRecorder() { engine_.input().setObserver(this, {}); }
+
+void RunRecorder::focusLost() {
+    if (recording_) pending_.push_back({tv::Replay::Event::Kind::FocusLost, 0, {}});
+}
+
+void RunRecorder::beforeFrame(double seconds) {
+    if (recording_) run_.frames.push_back({seconds, std::move(pending_)});
+    pending_.clear();
+    inFrame_ = true;
+}
+
+void RunRecorder::afterFrame() {
+    inFrame_ = false;
+    const std::string& scene = engine_.activeScene();
+    if (scene != lastScene_) {
+        // A run lasts from its scene start through its result screen.
+        if (scene == scenes::ScoreMode)
+            startRun();
+        else if (scene != scenes::LoseScreen)
+            recording_ = false;
+        lastScene_ = scene;
+    }
+    if (const std::string_view best = engine_.store().getStringView(keys::Best); best != lastBest_) {
+        lastBest_ = best;
+        if (recording_) keepBest();
+    }
+}
+
+void RunRecorder::startRun() {
+    run_ = tv::Replay{};
+    run_.fingerprint = contentFingerprint(engine_);
+    run_.seed = engine_.config().seed;
+    run_.screenWidth = engine_.screenWidth();
+    run_.screenHeight = engine_.screenHeight();
+    run_.scene = scenes::ScoreMode;
+    captureStart(engine_, nullptr, run_);
+    captureClock(engine_, run_);
+    pending_.clear();
+    recording_ = true;
+}
+
+void RunRecorder::keepBest() {
+    if (bestRunPath_.empty()) return;
+    tv::Replay kept = run_;
+    kept.notes.push_back({kScoreNote, lastBest_});
+    if (!writeWhole(bestRunPath_, kept.text()))
+        engine_.log().error("The recording of the best run could not be written to " + bestRunPath_ +
+                            "; check the data folder's free space. Sending this best to an online leaderboard "
+                            "will need a new best.");
+}
+
+std::string RunRecorder::proofOf(std::int64_t score) const {
+    if (recording_ && engine_.store().getInt(keys::Score) == score) return run_.text();
+    if (bestRunPath_.empty()) return {};
+    tv::Replay kept;
+    std::string error;
+    if (!tv::Replay::load(bestRunPath_, kept, error)) return {};
+    const tv::Replay::Note* n = kept.note(kScoreNote);
+    const std::optional<int> s = n ? CloudSaveRecord::parseScore(n->value) : std::nullopt;
+    return s && *s == score ? kept.text() : std::string();
+}
+
+}  // namespace tolvane::app

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/Replay.hpp"
+
+namespace tv {
+class Engine;
+}
+
+namespace tolvane::app {
+
+// Keeps the recording of the scored run being played, from its scene start, and
+// the recording of the run that set the device's best in the data folder, so that a
+// score report can carry the run that made it, even one sent in a later launch.
+class RunRecorder {
+public:
+    // bestRunPath: where the best run's recording is kept; empty keeps none.
+    RunRecorder(tv::Engine& engine, std::string bestRunPath);
+    ~RunRecorder();
+    RunRecorder(const RunRecorder&) = delete;
+    RunRecorder& operator=(const RunRecorder&) = delete;
+
+    // The frame loop calls these around every frame, and focusLost when it reports it.
+    void beforeFrame(double seconds);
+    void afterFrame();
+    void focusLost();
+
+    // The recording of a run that ended on score: the run just played or the one kept
+    // as the device's best. Empty when neither did.
+    std::string proofOf(std::int64_t score) const;
+
+private:
+    void startRun();
+    void keepBest();
+
+    tv::Engine& engine_;
+    std::string bestRunPath_;
+    tv::Replay run_;
+    bool recording_ = false, inFrame_ = false;
+    std::vector<tv::Replay::Event> pending_;
+    std::string lastScene_, lastBest_;
+};
+
+}  // namespace tolvane::app

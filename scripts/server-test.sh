@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The services server against a private PostgreSQL cluster of its own, started here
+# and stopped at the end: the game headless against it with two players, the server's
+# refusals (forged scores, other tokens, hostile bodies), and a load run during which
+# the server is killed and PostgreSQL restarted, after which no queued report may be
+# missing. Expects a build with the online packages (scripts/build.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/pg-cluster.sh
+build=${BUILD_DIR:-build}
+game=$build/tolvane
+server=$build/server/tolvane-server
+for b in "$game" "$server" "$build/server/tolvane-load" "$build/server/tolvane_server_tests"; do
+  [ -x "$b" ] || { echo "server-test: $b is missing; build with the online packages installed" >&2; exit 1; }
+done
+command -v sqlite3 >/dev/null || { echo "server-test: needs the sqlite3 program (apt-get install sqlite3)" >&2; exit 1; }
+
+tmp=$(mktemp -d)
+chmod 711 "$tmp" # the cluster's owner must reach its folder inside
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill -9 "$server_pid" 2>/dev/null || true
+  pg_cluster_stop "$tmp/pg"
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "server-test: FAILED: $*" >&2
+  echo "--- server log" >&2
+  tail -20 "$tmp/server.err" >&2 || true
+  exit 1
+}
+
+pg_cluster_start "$tmp/pg"
+db=$(pg_conninfo "$tmp/pg")
+
+# Starts the server (on the given port, or a free one) and sets url.
+start_server() {
+  : >"$tmp/server.out"
+  "$server" --database "$db" --port "${1:-0}" --threads 16 >"$tmp/server.out" 2>>"$tmp/server.err" &
+  server_pid=$!
+  for _ in $(seq 100); do
+    url=$(sed -n 's/^tolvane-server listening on //p' "$tmp/server.out")
+    [ -n "$url" ] && return 0
+    kill -0 "$server_pid" 2>/dev/null || fail "the server did not start"
+    sleep 0.1
+  done
+  fail "the server did not say where it listens"
+}
+start_server
+echo "server-test: server at $url"
+
+play() { # DIR NAME [game options]
+  local dir=$1 name=$2
+  shift 2
+  "$game" --headless --data-dir "$dir" --services "$url" --player-name "$name" "$@" >"$dir.out" 2>&1 ||
+    fail "the game in $dir ended with an error: $(tail -3 "$dir.out")"
+}
+setting() { sqlite3 -batch -noheader "$1/settings.db" "SELECT value FROM settings WHERE key = '$2'"; }
+note_score() { sed -n 's/^note score //p' "$1/best-run.rec"; }
+
+# Two players, each on a data folder of their own, each setting a best.
+play "$tmp/ana" Ana --autoplay 3 --seed 1
+play "$tmp/bob" Bob --autoplay 3 --seed 2
+for p in ana bob; do
+  [ "$(stat -c %a "$tmp/$p/services-account")" = 600 ] || fail "the $p account file is not its user's alone"
+  [ "$(note_score "$tmp/$p")" = "$(setting "$tmp/$p" Best)" ] || fail "$p's kept best run is not of the best"
+done
+# Ana on a second device: the account copied over, as a player moving phones would.
+# Her first device writes her best to the cloud save at its next sign-in; the second
+# takes it over at its own.
+play "$tmp/ana" Ana --frames 400
+mkdir -m 700 "$tmp/ana2"
+cp -p "$tmp/ana/services-account" "$tmp/ana2/"
+play "$tmp/ana2" Ana --frames 400
+[ "$(setting "$tmp/ana2" Best)" = "$(setting "$tmp/ana" Best)" ] ||
+  fail "Ana's best ($(setting "$tmp/ana" Best)) did not reach her second device ($(setting "$tmp/ana2" Best))"
+
+TOLVANE_TEST_URL=$url TOLVANE_TEST_RUN=$tmp/ana/best-run.rec TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
+  "$build/server/tolvane_server_tests" --gtest_brief=1 || fail "the server's probes"
+
+# Many players at once; halfway through the server dies without warning and the
+# database stops as in a crash. Every client's outbox keeps its writes until both
+# are back, and every player's entry must be the best they reported.
+port=${url##*:}
+"$build/server/tolvane-load" --url "$url" --dir "$tmp/load" --players 40 --rounds 8 --seconds 100 \
+  --run "$tmp/ana/best-run.rec" --run "$tmp/bob/best-run.rec" >"$tmp/load.out" 2>&1 &
+load_pid=$!
+for _ in $(seq 300); do
+  grep -q "players signed in" "$tmp/load.out" && break
+  kill -0 "$load_pid" 2>/dev/null || break
+  sleep 0.1
+done
+sleep 0.3
+kill -9 "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+server_pid=
+pg_cluster_kill "$tmp/pg"
+sleep 1
+pg_cluster_start "$tmp/pg"
+start_server "$port"
+wait "$load_pid" || { cat "$tmp/load.out" >&2; fail "reports were lost or refused across the server's kill"; }
+cat "$tmp/load.out"
+echo "server-test: passed"

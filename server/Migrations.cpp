@@ -1,0 +1,85 @@
+#include "Migrations.hpp"
+
+#include <pqxx/pqxx>
+
+namespace tolvane::server {
+
+namespace {
+
+struct Step {
+    int number;
+    const char* sql;
+};
+
+// Never edit a step once it has shipped; add the next one.
+constexpr Step kSteps[] = {
+    {1,
+     "CREATE TABLE players ("
+     "  id BIGSERIAL PRIMARY KEY,"
+     "  public_id TEXT NOT NULL UNIQUE,"
+     "  name TEXT NOT NULL,"
+     "  token_hash BYTEA NOT NULL UNIQUE,"  // SHA-256 of the token; the token itself is never kept
+     "  created_at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+     "  window_start TIMESTAMPTZ NOT NULL DEFAULT now(),"  // the rate limit's current window
+     "  window_requests INTEGER NOT NULL DEFAULT 0);"
+     "CREATE TABLE scores ("
+     "  board TEXT NOT NULL,"
+     "  player BIGINT NOT NULL REFERENCES players (id),"
+     "  score BIGINT NOT NULL,"
+     "  at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+     "  PRIMARY KEY (board, player));"
+     "CREATE INDEX scores_by_rank ON scores (board, score DESC, at);"
+     "CREATE TABLE achievements ("
+     "  player BIGINT NOT NULL REFERENCES players (id),"
+     "  achievement TEXT NOT NULL,"
+     "  at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+     "  PRIMARY KEY (player, achievement));"
+     "CREATE TABLE saves ("
+     "  player BIGINT NOT NULL REFERENCES players (id),"
+     "  name TEXT NOT NULL,"
+     "  version BIGINT NOT NULL,"
+     "  data BYTEA NOT NULL,"
+     "  description TEXT NOT NULL,"
+     "  at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+     "  PRIMARY KEY (player, name, version));"},
+    // How many players hold each score: a player's rank is one more than the players
+    // above, summed over the distinct scores above theirs, which stays small however
+    // many players there are.
+    {2,
+     "CREATE TABLE score_counts ("
+     "  board TEXT NOT NULL,"
+     "  score BIGINT NOT NULL,"
+     "  players BIGINT NOT NULL,"
+     "  PRIMARY KEY (board, score));"
+     "INSERT INTO score_counts (board, score, players)"
+     "  SELECT board, score, COUNT(*) FROM scores GROUP BY board, score;"},
+    // A client resends a write it has no answer for; the write's own id makes the
+    // second delivery a no-op.
+    {3,
+     "CREATE TABLE done_requests ("
+     "  player BIGINT NOT NULL REFERENCES players (id),"
+     "  request TEXT NOT NULL,"
+     "  at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+     "  PRIMARY KEY (player, request));"},
+};
+
+}  // namespace
+
+int Migrations::apply(pqxx::connection& db) {
+    pqxx::work w(db);
+    w.exec("SELECT pg_advisory_xact_lock(7281001)");
+    w.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+           "applied_at TIMESTAMPTZ NOT NULL DEFAULT now())");
+    const int at = w.exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations")[0][0].as<int>();
+    int reached = at;
+    for (const Step& s : kSteps) {
+        if (s.number <= at) continue;
+        w.exec(s.sql);
+        w.exec_params("INSERT INTO schema_migrations (version) VALUES ($1)", s.number);
+        reached = s.number;
+    }
+    w.commit();
+    return reached;
+}
+
+}  // namespace tolvane::server

@@ -1,0 +1,373 @@
+#include "ServicesApi.hpp"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <httplib.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <pqxx/pqxx>
+#include <stdexcept>
+#include <string_view>
+
+#include "app/RunCheck.hpp"
+#include "services/GPGSIds.hpp"
+#include "services/PlayServicesManager.hpp"
+
+namespace tolvane::server {
+
+namespace {
+
+using json = nlohmann::json;
+
+// A refusal with its status; thrown by the checks, answered by the handler wrapper.
+struct Refusal {
+    int status;
+    std::string message;
+};
+
+[[noreturn]] void refuse(int status, std::string message) { throw Refusal{status, std::move(message)}; }
+
+std::string randomHex(std::size_t bytes) {
+    std::string raw(bytes, '\0');
+    std::size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::getrandom(raw.data() + got, bytes - got, 0);
+        if (n <= 0) throw std::runtime_error("no random bytes from the system");
+        got += static_cast<std::size_t>(n);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : raw) {
+        hex += kHex[c >> 4];
+        hex += kHex[c & 15];
+    }
+    return hex;
+}
+
+bool isHex(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Printable ASCII, at least one character, at most max.
+std::string checkedText(const json& body, const char* field, std::size_t max, bool required = true) {
+    const auto it = body.find(field);
+    if (it == body.end()) {
+        if (required) refuse(400, std::string("\"") + field + "\" is missing");
+        return {};
+    }
+    if (!it->is_string()) refuse(400, std::string("\"") + field + "\" must be a text");
+    const std::string s = it->get<std::string>();
+    if ((required && s.empty()) || s.size() > max)
+        refuse(400, std::string("\"") + field + "\" must hold 1 to " + std::to_string(max) + " characters");
+    if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
+        refuse(400, std::string("\"") + field + "\" must be printable ASCII");
+    return s;
+}
+
+json parseBody(const httplib::Request& req) {
+    json body = json::parse(req.body, nullptr, false, true);
+    if (body.is_discarded()) refuse(400, "the body is not JSON");
+    if (!body.is_object()) refuse(400, "the body must be a JSON object");
+    return body;
+}
+
+std::string checkedBoard(const std::string& board) {
+    if (board != GPGSIds::leaderboard_best_score) refuse(404, "there is no leaderboard \"" + board.substr(0, 60) + "\"");
+    return board;
+}
+
+std::string checkedSave(const std::string& name) {
+    if (name != PlayServicesManager::kSaveName) refuse(404, "there is no save \"" + name.substr(0, 60) + "\"");
+    return name;
+}
+
+// The client's own id for a write, so that a write sent again is done once.
+std::string requestId(const json& body) {
+    const std::string id = checkedText(body, "request", 64, false);
+    if (!id.empty() && !isHex(id)) refuse(400, "\"request\" must be lowercase hexadecimal");
+    return id;
+}
+
+// One connection per server thread, made again after the database went away.
+pqxx::connection& database(const std::string& conninfo) {
+    thread_local std::unique_ptr<pqxx::connection> db;
+    if (db && !db->is_open()) db.reset();
+    if (!db) {
+        try {
+            db = std::make_unique<pqxx::connection>(conninfo);
+        } catch (const pqxx::broken_connection&) {
+            refuse(503, "the database is not reachable; try again shortly");
+        }
+    }
+    return *db;
+}
+
+struct Player {
+    std::int64_t id = 0;
+    std::string publicId, name;
+};
+
+}  // namespace
+
+void ServicesApi::install(httplib::Server& http) {
+    http.set_payload_max_length(config_.maxBody);
+    const Config cfg = config_;
+
+    // Every handler: JSON in, JSON out; refusals and failures become clear answers,
+    // never a crash.
+    using Handler = std::function<json(const httplib::Request&, httplib::Response&, pqxx::work&)>;
+    auto wrap = [cfg](Handler h) {
+        return [cfg, h](const httplib::Request& req, httplib::Response& res) {
+            json out;
+            try {
+                pqxx::connection& db = database(cfg.database);
+                try {
+                    pqxx::work w(db);
+                    res.status = 200;
+                    out = h(req, res, w);
+                    w.commit();
+                } catch (const pqxx::broken_connection&) {
+                    db.disconnect();
+                    refuse(503, "the database went away; try again shortly");
+                } catch (const pqxx::in_doubt_error&) {
+                    db.disconnect();
+                    refuse(503, "the database went away during the write; send it again");
+                }
+            } catch (const Refusal& r) {
+                res.status = r.status;
+                out = json{{"error", r.message}};
+            } catch (const json::exception& e) {
+                res.status = 400;
+                out = json{{"error", std::string("the body does not hold what this request needs: ") + e.what()}};
+            } catch (const pqxx::sql_error& e) {
+                std::fprintf(stderr, "tolvane-server: database error: %s\n", e.what());
+                res.status = 503;
+                out = json{{"error", "the database refused the request; try again shortly"}};
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "tolvane-server: %s\n", e.what());
+                res.status = 500;
+                out = json{{"error", "the server could not answer this request"}};
+            }
+            res.set_content(out.dump(), "application/json");
+        };
+    };
+
+    // Who sends the request, counted against their rate limit.
+    auto authenticate = [cfg](const httplib::Request& req, pqxx::work& w) {
+        const std::string header = req.get_header_value("Authorization");
+        constexpr std::string_view kBearer = "Bearer ";
+        if (header.compare(0, kBearer.size(), kBearer) != 0) refuse(401, "the request has no player's token");
+        const std::string token = header.substr(kBearer.size());
+        if (token.size() != 64 || !isHex(token)) refuse(401, "the token is not a token of this server");
+        const pqxx::result r = w.exec_params(
+            "UPDATE players SET "
+            " window_requests = CASE WHEN window_start < now() - make_interval(secs => $2) THEN 1"
+            "                   ELSE window_requests + 1 END,"
+            " window_start = CASE WHEN window_start < now() - make_interval(secs => $2) THEN now()"
+            "                ELSE window_start END "
+            "WHERE token_hash = sha256(decode($1, 'hex')) RETURNING id, public_id, name, window_requests",
+            token, cfg.windowSeconds);
+        if (r.empty()) refuse(401, "no player has this token");
+        if (r[0][3].as<int>() > cfg.requestsPerWindow)
+            refuse(429, "too many requests; wait " + std::to_string(cfg.windowSeconds) + " seconds");
+        return Player{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(), r[0][2].as<std::string>()};
+    };
+    // False when this write was done already.
+    auto firstTime = [](pqxx::work& w, const Player& p, const std::string& request) {
+        if (request.empty()) return true;
+        return w.exec_params("INSERT INTO done_requests (player, request) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                             p.id, request)
+                   .affected_rows() == 1;
+    };
+    auto entryOf = [](pqxx::work& w, const std::string& board, std::int64_t player) {
+        json me = nullptr;
+        const pqxx::result r = w.exec_params(
+            "SELECT s.score, 1 + COALESCE((SELECT SUM(players) FROM score_counts c"
+            "  WHERE c.board = s.board AND c.score > s.score), 0) FROM scores s WHERE s.board = $1 AND s.player = $2",
+            board, player);
+        if (!r.empty()) me = json{{"score", r[0][0].as<std::int64_t>()}, {"rank", r[0][1].as<std::int64_t>()}};
+        return me;
+    };
+
+    http.Post("/v1/players", wrap([](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
+                  const json body = parseBody(req);
+                  const std::string name = checkedText(body, "name", kMaxName);
+                  const std::string token = randomHex(32), publicId = "p" + randomHex(8);
+                  w.exec_params("INSERT INTO players (public_id, name, token_hash) VALUES ($1, $2, sha256(decode($3, 'hex')))",
+                                publicId, name, token);
+                  res.status = 201;
+                  return json{{"player", publicId}, {"name", name}, {"token", token}};
+              }));
+
+    http.Post("/v1/session", wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                  Player p = authenticate(req, w);
+                  const json body = parseBody(req);
+                  if (const std::string name = checkedText(body, "name", kMaxName, false); !name.empty() && name != p.name) {
+                      w.exec_params("UPDATE players SET name = $1 WHERE id = $2", name, p.id);
+                      p.name = name;
+                  }
+                  return json{{"player", p.publicId}, {"name", p.name}};
+              }));
+
+    http.Post(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/scores)",
+              wrap([=](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
+                  const Player p = authenticate(req, w);
+                  const std::string board = checkedBoard(req.matches[1]);
+                  const json body = parseBody(req);
+                  if (!body.contains("score") || !body["score"].is_number_integer()) refuse(400, "\"score\" must be a whole number");
+                  const std::int64_t score = body["score"].get<std::int64_t>();
+                  if (score < 0 || score > 1000000) refuse(400, "\"score\" is out of range");
+                  if (!body.contains("run") || !body["run"].is_string()) refuse(422, "a score needs the recording of its run");
+                  const std::string request = requestId(body);
+                  // Played again here with the game's own rules: only the score the run
+                  // really ended on counts.
+                  const app::RunVerdict v = app::replayRun(body["run"].get_ref<const std::string&>());
+                  if (!v.ended) refuse(422, "the run's recording was refused: " + v.why);
+                  if (v.score != score)
+                      refuse(422, "the run's recording ends on " + std::to_string(v.score) + ", not " + std::to_string(score));
+                  if (firstTime(w, p, request)) {
+                      const pqxx::result old = w.exec_params(
+                          "SELECT score FROM scores WHERE board = $1 AND player = $2 FOR UPDATE", board, p.id);
+                      if (old.empty() || old[0][0].as<std::int64_t>() < score) {
+                          if (!old.empty())
+                              w.exec_params("UPDATE score_counts SET players = players - 1 WHERE board = $1 AND score = $2",
+                                            board, old[0][0].as<std::int64_t>());
+                          w.exec_params("INSERT INTO scores (board, player, score) VALUES ($1, $2, $3) "
+                                        "ON CONFLICT (board, player) DO UPDATE SET score = $3, at = now()",
+                                        board, p.id, score);
+                          w.exec_params("INSERT INTO score_counts (board, score, players) VALUES ($1, $2, 1) "
+                                        "ON CONFLICT (board, score) DO UPDATE SET players = score_counts.players + 1",
+                                        board, score);
+                      }
+                  }
+                  res.status = 200;
+                  return json{{"accepted", true}, {"me", entryOf(w, board, p.id)}};
+              }));
+
+    http.Get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/me)",
+             wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                 const Player p = authenticate(req, w);
+                 return json{{"me", entryOf(w, checkedBoard(req.matches[1]), p.id)}};
+             }));
+
+    http.Get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64}))",
+             wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                 const Player p = authenticate(req, w);
+                 const std::string board = checkedBoard(req.matches[1]);
+                 int limit = 10;
+                 if (req.has_param("limit")) {
+                     const std::string l = req.get_param_value("limit");
+                     if (l.empty() || l.size() > 3 || !std::all_of(l.begin(), l.end(), ::isdigit)) refuse(400, "\"limit\" must be 1 to 100");
+                     limit = std::stoi(l);
+                     if (limit < 1 || limit > 100) refuse(400, "\"limit\" must be 1 to 100");
+                 }
+                 json entries = json::array();
+                 std::int64_t rank = 0, shown = 0, last = -1, sameSince = 0;
+                 for (const auto& row : w.exec_params(
+                          "SELECT p.public_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player "
+                          "WHERE s.board = $1 ORDER BY s.score DESC, s.at ASC LIMIT $2",
+                          board, limit)) {
+                     ++shown;
+                     const std::int64_t score = row[2].as<std::int64_t>();
+                     // Equal scores share a rank, as the rank of a single entry counts them.
+                     if (score != last) sameSince = shown;
+                     rank = sameSince;
+                     last = score;
+                     entries.push_back({{"rank", rank}, {"player", row[0].as<std::string>()},
+                                        {"name", row[1].as<std::string>()}, {"score", score}});
+                 }
+                 return json{{"entries", entries}, {"me", entryOf(w, board, p.id)}};
+             }));
+
+    http.Post("/v1/achievements", wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                  const Player p = authenticate(req, w);
+                  const json body = parseBody(req);
+                  const std::string id = checkedText(body, "achievement", 64);
+                  if (std::find(GPGSIds::achievements.begin(), GPGSIds::achievements.end(), id) == GPGSIds::achievements.end())
+                      refuse(404, "there is no achievement \"" + id + "\"");
+                  // Asking again keeps the first unlock and its time.
+                  w.exec_params("INSERT INTO achievements (player, achievement) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                                p.id, id);
+                  return json{{"unlocked", id}};
+              }));
+
+    http.Get("/v1/achievements", wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                 const Player p = authenticate(req, w);
+                 json list = json::array();
+                 for (const auto& row : w.exec_params(
+                          "SELECT achievement, extract(epoch FROM at)::BIGINT FROM achievements WHERE player = $1 "
+                          "ORDER BY at",
+                          p.id))
+                     list.push_back({{"achievement", row[0].as<std::string>()}, {"at", row[1].as<std::int64_t>()}});
+                 return json{{"unlocked", list}};
+             }));
+
+    // Every commit is a new version and an open takes the newest: the conflict rule
+    // "keep the most recently saved".
+    http.Post(R"(/v1/saves/([A-Za-z0-9_]{1,64})/open)",
+              wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                  const Player p = authenticate(req, w);
+                  const std::string name = checkedSave(req.matches[1]);
+                  const json body = parseBody(req);
+                  if (body.value("policy", std::string("most-recent")) != "most-recent")
+                      refuse(400, "the only conflict rule is \"most-recent\"");
+                  const pqxx::result r = w.exec_params(
+                      "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = $1 AND name = $2", p.id, name);
+                  return json{{"version", r[0][0].as<std::int64_t>()}};
+              }));
+
+    http.Get(R"(/v1/saves/([A-Za-z0-9_]{1,64})/([0-9]{1,18}))",
+             wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                 const Player p = authenticate(req, w);
+                 const std::string name = checkedSave(req.matches[1]);
+                 const std::int64_t version = std::stoll(req.matches[2]);
+                 if (version == 0) return json{{"data", ""}, {"description", ""}};
+                 const pqxx::result r = w.exec_params(
+                     "SELECT encode(data, 'hex'), description FROM saves WHERE player = $1 AND name = $2 AND version = $3",
+                     p.id, name, version);
+                 if (r.empty()) refuse(404, "this save has no such version");
+                 return json{{"data", r[0][0].as<std::string>()}, {"description", r[0][1].as<std::string>()}};
+             }));
+
+    http.Post(R"(/v1/saves/([A-Za-z0-9_]{1,64}))",
+              wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                  const Player p = authenticate(req, w);
+                  const std::string name = checkedSave(req.matches[1]);
+                  const json body = parseBody(req);
+                  const std::string data = checkedText(body, "data", 2 * kMaxSave, false);
+                  if (data.size() % 2 != 0 || !isHex(data)) refuse(400, "\"data\" must be the save's bytes in lowercase hexadecimal");
+                  const std::string description = checkedText(body, "description", kMaxDescription, false);
+                  const std::string request = requestId(body);
+                  // One writer of a player's save at a time, so versions never collide.
+                  w.exec_params("SELECT pg_advisory_xact_lock($1)", p.id);
+                  if (firstTime(w, p, request))
+                      w.exec_params("INSERT INTO saves (player, name, version, data, description) "
+                                    "SELECT $1, $2, COALESCE(MAX(version), 0) + 1, decode($3, 'hex'), $4 FROM saves "
+                                    "WHERE player = $1 AND name = $2",
+                                    p.id, name, data, description);
+                  const pqxx::result r = w.exec_params(
+                      "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = $1 AND name = $2", p.id, name);
+                  return json{{"version", r[0][0].as<std::int64_t>()}};
+              }));
+
+    http.Get("/v1/health", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"ok":true})", "application/json");
+    });
+
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        const char* why = res.status == 413 ? "the body is larger than this server takes"
+                          : res.status == 404 ? "there is no such request"
+                                              : "the request was refused";
+        res.set_content(json{{"error", why}}.dump(), "application/json");
+    });
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(R"({"error":"the server could not answer this request"})", "application/json");
+    });
+}
+
+}  // namespace tolvane::server

@@ -1,0 +1,130 @@
+// tolvane-server: the game services that players share.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <httplib.h>
+#include <pqxx/pqxx>
+#include <string>
+#include <thread>
+#include <algorithm>
+#include <string_view>
+
+#include "Migrations.hpp"
+#include "ServicesApi.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tolvane-server [options]\n"
+    "  --database CONNINFO  the PostgreSQL database (libpq form; default: $TOLVANE_DATABASE)\n"
+    "  --host HOST          the address to listen on (default 127.0.0.1)\n"
+    "  --port N             the port (default 8765; 0 picks a free one)\n"
+    "  --threads N          requests answered at once (default: 4 per core, at least 16)\n"
+    "  --rate N             requests a player may make in 10 seconds (default 120)\n";
+
+bool number(std::string_view s, int& out, int lo, int hi) {
+    if (s.empty() || s.size() > 9) return false;
+    int v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+httplib::Server* running = nullptr;
+
+// The HTTP library listens with a queue of 5 new connections; a burst of players
+// signing in at once would overflow it and see their connections reset. Listening
+// again on the same socket only lengthens the queue.
+void lengthenAcceptQueue(int port) {
+    for (int fd = 0; fd < 1024; ++fd) {
+        int listening = 0;
+        socklen_t len = sizeof listening;
+        sockaddr_in addr{};
+        socklen_t alen = sizeof addr;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0 || addr.sin_family != AF_INET ||
+            ntohs(addr.sin_port) != port)
+            continue;
+        ::listen(fd, SOMAXCONN);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tolvane::server::ServicesApi::Config config;
+    if (const char* db = std::getenv("TOLVANE_DATABASE")) config.database = db;
+    std::string host = "127.0.0.1";
+    int port = 8765, threads = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "tolvane-server: %s needs a value\n%s", argv[i], kUsage);
+            return 2;
+        }
+        const std::string_view v = argv[++i];
+        bool ok = true;
+        if (a == "--database")
+            config.database = v;
+        else if (a == "--host")
+            host = v;
+        else if (a == "--port")
+            ok = number(v, port, 0, 65535);
+        else if (a == "--threads")
+            ok = number(v, threads, 1, 1024);
+        else if (a == "--rate")
+            ok = number(v, config.requestsPerWindow, 1, 1000000);
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "tolvane-server: bad option %s %s\n%s", argv[i - 1], argv[i], kUsage);
+            return 2;
+        }
+    }
+    if (config.database.empty()) {
+        std::fprintf(stderr, "tolvane-server: no database; give --database or set TOLVANE_DATABASE\n");
+        return 2;
+    }
+    try {
+        pqxx::connection db(config.database);
+        const int step = tolvane::server::Migrations::apply(db);
+        std::fprintf(stderr, "tolvane-server: database schema at step %d\n", step);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tolvane-server: cannot prepare the database (%s); is PostgreSQL running?\n", e.what());
+        return 1;
+    }
+
+    httplib::Server http;
+    // Most of a request's time is spent waiting on the database, so more threads than
+    // cores; a run's replay is the part that needs a core.
+    if (threads == 0) threads = static_cast<int>(std::max(16u, 4 * std::thread::hardware_concurrency()));
+    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    http.set_keep_alive_timeout(2);
+    tolvane::server::ServicesApi(config).install(http);
+    const int bound = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
+    if (bound < 0) {
+        std::fprintf(stderr, "tolvane-server: cannot listen on %s:%d (is another server there?)\n", host.c_str(), port);
+        return 1;
+    }
+    lengthenAcceptQueue(bound);
+    std::fprintf(stdout, "tolvane-server listening on http://%s:%d\n", host.c_str(), bound);
+    std::fflush(stdout);
+    running = &http;
+    std::signal(SIGTERM, [](int) { running->stop(); });
+    std::signal(SIGINT, [](int) { running->stop(); });
+    std::signal(SIGPIPE, SIG_IGN);
+    http.listen_after_bind();
+    return 0;
+}

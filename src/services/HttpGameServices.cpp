@@ -1,0 +1,457 @@
+#include "services/HttpGameServices.hpp"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <fstream>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "services/Outbox.hpp"
+
+namespace tolvane {
+
+namespace {
+
+using json = nlohmann::json;
+using Status = tv::GameServicesClient::Status;
+
+constexpr const char* kAccountFile = "services-account";
+constexpr const char* kOutboxFile = "services-outbox.db";
+constexpr auto kFirstRetry = std::chrono::milliseconds(200);
+constexpr auto kLastRetry = std::chrono::seconds(5);
+
+// The answer's body as JSON, or null when it is not an object.
+json bodyOf(const HttpGameServices::Answer& a) {
+    json j = json::parse(a.body, nullptr, false);
+    return j.is_object() ? j : json();
+}
+
+std::string hex(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t b : bytes) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}
+
+bool unhex(const std::string& text, std::vector<std::uint8_t>& out) {
+    auto value = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    if (text.size() % 2) return false;
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int hi = value(text[i]), lo = value(text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    return true;
+}
+
+// A field of an answer, or the fallback when it is missing or of another type.
+template <class T>
+T field(const json& j, const char* key, T fallback) {
+    const auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    try {
+        return it->get<T>();
+    } catch (const json::exception&) {
+        return fallback;
+    }
+}
+
+}  // namespace
+
+HttpGameServices::HttpGameServices(Options options) : options_(std::move(options)) {
+    // "http://host:port"; the program checks the form before it gets here.
+    std::string rest = options_.url.substr(std::string_view("http://").size());
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    const std::size_t colon = rest.rfind(':');
+    host_ = rest.substr(0, colon);
+    port_ = colon == std::string::npos ? 80 : std::atoi(rest.c_str() + colon + 1);
+    // The server takes names of printable ASCII up to 40 characters.
+    for (char c : options_.playerName.substr(0, 40)) playerName_ += c >= 0x20 && c < 0x7f ? c : '?';
+    if (playerName_.empty()) playerName_ = "player";
+    loadAccount();
+    const std::string outboxPath = options_.dataDir + "/" + kOutboxFile;
+    outbox_ = std::make_unique<Outbox>(outboxPath);
+    if (!outbox_->problem().empty() && options_.tell) options_.tell(outbox_->problem());
+    workerOutbox_ = std::make_unique<Outbox>(outboxPath);
+    // What an earlier launch could not deliver goes first, in its order; nobody waits
+    // for its answers any more.
+    for (Outbox::Entry& e : outbox_->all()) {
+        Job job;
+        job.seq = nextSeq_++;
+        job.outboxId = e.id;
+        job.method = std::move(e.method);
+        job.path = std::move(e.path);
+        job.body = std::move(e.body);
+        jobs_.push_back(std::move(job));
+        ++inFlight_;
+        ++durableInFlight_;
+    }
+    worker_ = std::thread([this] { work(); });
+}
+
+HttpGameServices::~HttpGameServices() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+void HttpGameServices::loadAccount() {
+    std::ifstream in(options_.dataDir + "/" + kAccountFile);
+    std::string url, token, player;
+    // An account belongs to the server that made it.
+    if (in >> url >> token >> player && url == options_.url && token.size() == 64) {
+        token_ = token;
+        playerId_ = player;
+    }
+}
+
+bool HttpGameServices::saveAccount() {
+    // The token is the account: readable and writable by its user alone, replaced whole.
+    const std::string path = options_.dataDir + "/" + kAccountFile, tmp = path + ".new";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        text = options_.url + " " + token_ + " " + playerId_ + "\n";
+    }
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    return written && std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+std::string HttpGameServices::newRequestId() {
+    std::vector<std::uint8_t> raw(16);
+    if (::getrandom(raw.data(), raw.size(), 0) != static_cast<ssize_t>(raw.size()))
+        for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(nextSeq_ >> (i % 8 * 8) ^ i);
+    return hex(raw);
+}
+
+void HttpGameServices::send(std::string method, std::string path, std::string body, bool durable,
+                            std::function<void(const Answer&)> done, bool authorized) {
+    Job job;
+    job.method = std::move(method);
+    job.path = std::move(path);
+    job.body = std::move(body);
+    job.authorized = authorized;
+    job.done = std::move(done);
+    // Kept before it is sent: a write survives the program and the server being down.
+    if (durable) {
+        job.outboxId = outbox_->add(job.method, job.path, job.body);
+        if (job.outboxId == 0 && outbox_->isOpen() && options_.tell)
+            options_.tell("A request could not be kept in the outbox; it is sent once, and lost if the server "
+                          "does not answer. Free some space in the data folder.");
+    }
+    {
+        std::lock_guard lock(mutex_);
+        job.seq = nextSeq_++;
+        ++inFlight_;
+        if (job.outboxId) ++durableInFlight_;
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_all();
+}
+
+void HttpGameServices::answerLater(std::function<void(const Answer&)> done, int status) {
+    std::lock_guard lock(mutex_);
+    Job job;
+    job.seq = nextSeq_++;
+    job.done = std::move(done);
+    ++inFlight_;
+    answered_.push_back({std::move(job), Answer{status, {}}});
+}
+
+HttpGameServices::Answer HttpGameServices::deliver(const Job& job) {
+    thread_local std::unique_ptr<httplib::Client> http;
+    if (!http) {
+        http = std::make_unique<httplib::Client>(host_, port_);
+        // The server's queue of new connections is short; a connection it could not
+        // take yet is tried again by the system within seconds.
+        http->set_connection_timeout(5, 0);
+        // A score report waits for its run to be played again on the server.
+        http->set_read_timeout(20, 0);
+        http->set_write_timeout(10, 0);
+        // One connection per request: an idle kept-alive connection would hold one
+        // of the server's threads for nobody.
+        http->set_keep_alive(false);
+    }
+    httplib::Headers headers;
+    if (job.authorized) {
+        std::string token;
+        {
+            std::lock_guard lock(mutex_);
+            token = token_;
+        }
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    }
+    httplib::Result r = job.method == "GET" ? http->Get(job.path, headers)
+                                            : http->Post(job.path, headers, job.body, "application/json");
+    if (!r) {
+        http.reset();  // a fresh connection next time
+        return {};
+    }
+    return {r->status, r->body};
+}
+
+void HttpGameServices::work() {
+    auto wait = kFirstRetry;
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+        if (stop_) return;
+        const Job job = jobs_.front();
+        lock.unlock();
+        const Answer a = deliver(job);
+        // Not reached, or the server could not do it now: a kept write waits and
+        // goes again; it holds back the writes after it, so they stay in order.
+        const bool again = job.outboxId && (a.status == 0 || a.status == 429 || a.status >= 500);
+        if (!again) {
+            wait = kFirstRetry;
+            if (job.outboxId) workerOutbox_->remove(job.outboxId);
+        }
+        lock.lock();
+        offline_ = again;
+        if (again) {
+            // Reads cannot wait like writes: they fail now, so the game hears at once.
+            for (auto it = jobs_.begin() + 1; it != jobs_.end();) {
+                if (it->outboxId) {
+                    ++it;
+                    continue;
+                }
+                answered_.push_back({std::move(*it), Answer{}});
+                it = jobs_.erase(it);
+            }
+            wake_.wait_for(lock, wait, [this] { return stop_; });
+            wait = std::min<std::chrono::milliseconds>(wait * 2, kLastRetry);
+            continue;
+        }
+        answered_.push_back({std::move(jobs_.front()), a});
+        jobs_.pop_front();
+    }
+}
+
+void HttpGameServices::pump() {
+    std::vector<std::pair<Job, Answer>> due;
+    {
+        std::lock_guard lock(mutex_);
+        due.swap(answered_);
+        for (const auto& [job, answer] : due) {
+            --inFlight_;
+            if (job.outboxId) --durableInFlight_;
+        }
+    }
+    // Handlers may ask again; those go out and come back on a later pump.
+    for (auto& [job, answer] : due)
+        if (job.done) job.done(answer);
+}
+
+std::size_t HttpGameServices::pending() const {
+    std::lock_guard lock(mutex_);
+    return inFlight_;
+}
+
+std::size_t HttpGameServices::waitingInOutbox() const {
+    std::lock_guard lock(mutex_);
+    return durableInFlight_;
+}
+
+bool HttpGameServices::drain(double seconds, bool untilOffline) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        pump();
+        if (pending() == 0) return true;
+        if (untilOffline) {
+            std::lock_guard lock(mutex_);
+            if (offline_) return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    pump();
+    return pending() == 0;
+}
+
+void HttpGameServices::signIn(SignInReply reply) {
+    auto answer = [reply = std::move(reply)](bool ok) {
+        if (reply) reply(ok);
+    };
+    if (!active_) return answerLater([answer](const Answer&) { answer(false); });
+    bool registered;
+    {
+        std::lock_guard lock(mutex_);
+        registered = !token_.empty();
+    }
+    if (registered) return startSession(answer);
+    send("POST", "/v1/players", json{{"name", playerName_}}.dump(), false,
+         [this, answer](const Answer& a) {
+             const json j = bodyOf(a);
+             const std::string token = field<std::string>(j, "token", ""), player = field<std::string>(j, "player", "");
+             if (!a.ok() || token.size() != 64 || player.empty()) return answer(false);
+             {
+                 std::lock_guard lock(mutex_);
+                 token_ = token;
+             }
+             playerId_ = player;
+             if (!saveAccount() && options_.tell)
+                 options_.tell("The game-services account could not be written to " + options_.dataDir +
+                               "; the next launch registers a new player. Check that the data folder is writable.");
+             startSession(answer);
+         },
+         false);
+}
+
+void HttpGameServices::startSession(SignInReply reply) {
+    send("POST", "/v1/session", json{{"name", playerName_}}.dump(), false, [this, reply](const Answer& a) {
+        if (a.status == 401) {
+            // The server does not know this account (its database is a new one):
+            // register again.
+            {
+                std::lock_guard lock(mutex_);
+                token_.clear();
+            }
+            return signIn(reply);
+        }
+        const json j = bodyOf(a);
+        const std::string player = field<std::string>(j, "player", "");
+        if (!a.ok() || player.empty()) return reply(false);
+        playerId_ = player;
+        playerName_ = field<std::string>(j, "name", playerName_);
+        signedIn_ = true;
+        reply(true);
+    });
+}
+
+void HttpGameServices::reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) {
+    auto answer = [reply = std::move(reply)](const Answer& a) {
+        if (reply) reply(a.ok());
+    };
+    if (!signedIn_) return answerLater(answer);
+    json body{{"score", score}, {"request", newRequestId()}};
+    // The server takes a score only with the run that made it.
+    if (options_.runOf)
+        if (std::string run = options_.runOf(score); !run.empty()) body["run"] = std::move(run);
+    send("POST", "/v1/leaderboards/" + std::string(leaderboard) + "/scores", body.dump(), true, answer);
+}
+
+void HttpGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply reply) {
+    if (!signedIn_) return answerLater([reply](const Answer&) {
+        if (reply) reply(false, std::nullopt);
+    });
+    send("GET", "/v1/leaderboards/" + std::string(leaderboard) + "/me", "", false, [reply](const Answer& a) {
+        const json j = bodyOf(a);
+        const bool ok = a.ok() && j.contains("me");
+        std::optional<std::int64_t> score;
+        if (ok && j["me"].is_object()) score = field<std::int64_t>(j["me"], "score", 0);
+        if (reply) reply(ok, score);
+    });
+}
+
+void HttpGameServices::unlockAchievement(std::string_view achievement, StatusReply reply) {
+    auto answer = [reply = std::move(reply)](const Answer& a) {
+        if (reply) reply(a.ok());
+    };
+    if (!signedIn_) return answerLater(answer);
+    // The game asks every frame while a rule holds: one request per achievement.
+    if (unlocked_.find(achievement) != unlocked_.end()) return answerLater(answer, 200);
+    const std::string id(achievement);
+    unlocked_[id] = static_cast<std::int64_t>(std::time(nullptr));
+    send("POST", "/v1/achievements", json{{"achievement", id}, {"request", newRequestId()}}.dump(), true,
+         [this, id, answer](const Answer& a) {
+             if (!a.ok()) unlocked_.erase(id);
+             answer(a);
+         });
+}
+
+void HttpGameServices::showLeaderboards() {
+    if (!active_ || !signedIn_ || options_.leaderboards.empty()) return;
+    const std::string board = options_.leaderboards.front();
+    overlay_.showLeaderboard(board, top_, playerId_, own_);
+    // Shown at once from what is known, and again when the server's list arrives.
+    send("GET", "/v1/leaderboards/" + board + "?limit=10", "", false, [this, board](const Answer& a) {
+        const json j = bodyOf(a);
+        if (!a.ok() || !j.contains("entries") || !j["entries"].is_array()) return;
+        top_.clear();
+        for (const json& e : j["entries"])
+            if (e.is_object())
+                top_.push_back({field<std::int64_t>(e, "rank", 0), field<std::string>(e, "player", ""),
+                                field<std::string>(e, "name", ""), field<std::int64_t>(e, "score", 0)});
+        own_.reset();
+        if (j.contains("me") && j["me"].is_object())
+            own_ = ServicesOverlay::Entry{field<std::int64_t>(j["me"], "rank", 0), playerId_, playerName_,
+                                          field<std::int64_t>(j["me"], "score", 0)};
+        if (overlay_.open()) overlay_.showLeaderboard(board, top_, playerId_, own_);
+    });
+}
+
+void HttpGameServices::showAchievements() {
+    if (!active_ || !signedIn_) return;
+    auto at = [this](std::string_view id) {
+        const auto it = unlocked_.find(id);
+        return it == unlocked_.end() ? std::int64_t{0} : it->second;
+    };
+    overlay_.showAchievements(options_.achievements, at);
+    send("GET", "/v1/achievements", "", false, [this, at](const Answer& a) {
+        const json j = bodyOf(a);
+        if (!a.ok() || !j.contains("unlocked") || !j["unlocked"].is_array()) return;
+        for (const json& e : j["unlocked"])
+            if (e.is_object()) unlocked_[field<std::string>(e, "achievement", "")] = field<std::int64_t>(e, "at", 0);
+        if (overlay_.open()) overlay_.showAchievements(options_.achievements, at);
+    });
+}
+
+void HttpGameServices::openSave(std::string_view name, DataSource, ConflictPolicy, OpenReply reply) {
+    auto fail = [reply](const Answer&) {
+        if (reply) reply(Status::Failure, SaveHandle{});
+    };
+    if (!signedIn_) return answerLater(fail);
+    const std::string save(name);
+    // The server resolves conflicts by keeping the most recently saved version.
+    send("POST", "/v1/saves/" + save + "/open", json{{"policy", "most-recent"}}.dump(), false,
+         [this, save, reply, fail](const Answer& a) {
+             const json j = bodyOf(a);
+             if (!a.ok() || !j.contains("version")) return fail(a);
+             const std::uint64_t id = nextHandle_++;
+             handles_[id] = {save, field<std::int64_t>(j, "version", 0)};
+             if (reply) reply(Status::Success, SaveHandle{save, id});
+         });
+}
+
+void HttpGameServices::readSave(const SaveHandle& save, ReadReply reply) {
+    auto fail = [reply](const Answer&) {
+        if (reply) reply(Status::Failure, {});
+    };
+    const auto it = handles_.find(save.id);
+    if (!signedIn_ || it == handles_.end()) return answerLater(fail);
+    send("GET", "/v1/saves/" + it->second.first + "/" + std::to_string(it->second.second), "", false,
+         [reply, fail](const Answer& a) {
+             const json j = bodyOf(a);
+             std::vector<std::uint8_t> bytes;
+             if (!a.ok() || !unhex(field<std::string>(j, "data", "?"), bytes)) return fail(a);
+             if (reply) reply(Status::Success, std::move(bytes));
+         });
+}
+
+void HttpGameServices::commitSave(const SaveHandle& save, std::string_view description, std::vector<std::uint8_t> data,
+                                  CommitReply reply) {
+    auto answer = [reply, save](const Answer& a) {
+        if (reply) reply(a.ok() ? Status::Success : Status::Failure, save);
+    };
+    const auto it = handles_.find(save.id);
+    if (!signedIn_ || it == handles_.end()) return answerLater(answer);
+    send("POST", "/v1/saves/" + it->second.first,
+         json{{"data", hex(data)}, {"description", std::string(description)}, {"request", newRequestId()}}.dump(), true,
+         answer);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,138 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/GameServicesClient.hpp"
+#include "services/ServicesOverlay.hpp"
+
+namespace tolvane {
+
+class Outbox;
+
+// Game services on a services server, over HTTP. The first sign-in on a device
+// registers a player; the token that proves it is kept in the data folder, for its
+// user alone. Network work runs on a thread of its own, so the game never waits on
+// it; replies come back to the game's thread from pump(), one per request. Writes (scores, unlocks, saves) are kept in an outbox in
+// the data folder until the server has answered them, and go out in order when it
+// is back; a read that finds the server unreachable fails at once.
+class HttpGameServices : public tv::GameServicesClient {
+public:
+    struct Options {
+        std::string url;      // "http://host:port"
+        std::string dataDir;  // holds the account and the outbox
+        std::string playerName;
+        std::vector<std::string> achievements;
+        std::vector<std::string> leaderboards;
+        // The recording of the run that ended on a score; empty when there is none.
+        std::function<std::string(std::int64_t score)> runOf;
+        // Whatever goes wrong that the player should know, and how to mend it.
+        std::function<void(const std::string&)> tell;
+    };
+
+    explicit HttpGameServices(Options options);
+    ~HttpGameServices() override;
+    HttpGameServices(const HttpGameServices&) = delete;
+    HttpGameServices& operator=(const HttpGameServices&) = delete;
+
+    void configure(const Configuration&) override {}
+    void setDebugLogging(bool) override {}
+    void initialize() override { initialized_ = true; }
+    void activate() override { active_ = initialized_; }
+
+    void signIn(SignInReply reply) override;
+    bool isSignedIn() const override { return signedIn_; }
+    std::string playerId() const override { return signedIn_ ? playerId_ : std::string(); }
+    std::string displayName() const override { return signedIn_ ? playerName_ : std::string(); }
+    void signOut() override { signedIn_ = false; }
+
+    void reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) override;
+    void loadPlayerScore(std::string_view leaderboard, ScoreReply reply) override;
+    void unlockAchievement(std::string_view achievement, StatusReply reply) override;
+    void showLeaderboards() override;
+    void showAchievements() override;
+
+    void openSave(std::string_view name, DataSource source, ConflictPolicy policy, OpenReply reply) override;
+    void readSave(const SaveHandle& save, ReadReply reply) override;
+    void commitSave(const SaveHandle& save, std::string_view description, std::vector<std::uint8_t> data,
+                    CommitReply reply) override;
+
+    void pump() override;
+    bool overlayOpen() const override { return overlay_.open(); }
+    void handleOverlayInput(tv::Input& input) override { overlay_.handleInput(input); }
+    void closeOverlay() override { overlay_.close(); }
+    void drawOverlay(tv::Renderer& r, int screenW, int screenH) override { overlay_.draw(r, screenW, screenH); }
+
+    // Requests sent and not yet answered, and those of them kept in the outbox.
+    std::size_t pending() const;
+    std::size_t waitingInOutbox() const;
+    // Blocks, pumping, until every request is answered or the time is up; with
+    // untilOffline, also stops as soon as the server is found unreachable (what is
+    // kept in the outbox goes at the next launch). The program calls it as it ends.
+    bool drain(double seconds, bool untilOffline = false);
+
+    // An answer: the HTTP status (0: the server was not reached) and the JSON body.
+    struct Answer {
+        int status = 0;
+        std::string body;
+        bool ok() const { return status >= 200 && status < 300; }
+    };
+
+private:
+    struct Job {
+        std::uint64_t seq = 0;
+        std::int64_t outboxId = 0;  // 0: not kept, a read
+        std::string method, path, body;
+        bool authorized = true;
+        std::function<void(const Answer&)> done;  // on the game's thread
+    };
+
+    // A request: written to the outbox first when durable, then handed to the worker.
+    void send(std::string method, std::string path, std::string body, bool durable, std::function<void(const Answer&)> done,
+              bool authorized = true);
+    // An answer without asking the server (status 0: refused), given on the next
+    // pump like any reply.
+    void answerLater(std::function<void(const Answer&)> done, int status = 0);
+    void work();
+    Answer deliver(const Job& job);
+    void loadAccount();
+    bool saveAccount();
+    void startSession(SignInReply reply);
+    std::string newRequestId();
+
+    Options options_;
+    std::string host_;
+    int port_ = 0;
+    bool initialized_ = false, active_ = false, signedIn_ = false;
+    std::string playerId_, playerName_;
+
+    std::unique_ptr<Outbox> outbox_;         // the game thread's connection
+    std::unique_ptr<Outbox> workerOutbox_;   // the worker's
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;                        // to send, in order
+    std::vector<std::pair<Job, Answer>> answered_;  // to hand to the game
+    std::string token_;                           // read by the worker when it sends
+    std::size_t inFlight_ = 0, durableInFlight_ = 0;
+    bool stop_ = false, offline_ = false;
+    std::uint64_t nextSeq_ = 1;
+    std::thread worker_;
+
+    std::map<std::uint64_t, std::pair<std::string, std::int64_t>> handles_;  // save name, version
+    std::uint64_t nextHandle_ = 1;
+    std::vector<ServicesOverlay::Entry> top_;
+    std::optional<ServicesOverlay::Entry> own_;
+    std::map<std::string, std::int64_t, std::less<>> unlocked_;
+    ServicesOverlay overlay_;
+};
+
+}  // namespace tolvane
