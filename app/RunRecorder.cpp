@@ -8,7 +8,7 @@
 #include "app/Session.hpp"
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
-#include "services/CloudSaveRecord.hpp"
+#include "core/ScoreText.hpp"
 
 namespace tolvane::app {
 
@@ -105,7 +105,7 @@ std::string RunRecorder::proofOf(std::int64_t score) const {
     std::string error;
     if (!tv::Replay::load(bestRunPath_, kept, error)) return {};
     const tv::Replay::Note* n = kept.note(kScoreNote);
-    const std::optional<int> s = n ? CloudSaveRecord::parseScore(n->value) : std::nullopt;
+    const std::optional<int> s = n ? parseScoreText(n->value) : std::nullopt;
     return s && *s == score ? kept.text() : std::string();
 }
 
