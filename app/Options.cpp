@@ -227,11 +227,8 @@ bool prepareDataDir(const std::string& dir, std::string& error) {
             return false;
         }
     }
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        const int err = errno;
-        error = "the data folder " + dir + " is not writable: " + std::strerror(err);
-        return false;
-    }
+    // A folder that cannot be written is not refused here: the settings in it are read
+    // and shown, and the store says why progress is not being saved.
     return true;
 }
 

@@ -48,8 +48,8 @@ std::string usage();
 // The --version line.
 std::string versionLine();
 
-// Makes dir (and any missing parents) owner-only, and checks that files can be
-// written in it. False with a reason if not.
+// Makes dir (and any missing parents) owner-only. False with a reason when it is not
+// a folder or cannot be made.
 bool prepareDataDir(const std::string& dir, std::string& error);
 
 }  // namespace tolvane::app

@@ -15,6 +15,7 @@
 #include "platform/Engine.hpp"
 #include "platform/HeadlessBackend.hpp"
 #include "platform/Recorder.hpp"
+#include "platform/RegularFile.hpp"
 #include "platform/Renderer.hpp"
 #include "platform/SdlBackend.hpp"
 #include "scenes/Game.hpp"
@@ -61,6 +62,11 @@ std::string replayDataDir() {
 int run(tolvane::app::Options opt) {
     tv::Replay replay;
     std::string error;
+    // Files the program writes at the end must be able to take it: told now, not after
+    // a whole game.
+    if (!opt.screenshot.empty())
+        if (const std::string kind = tv::notRegular(opt.screenshot, true); !kind.empty())
+            return usageError("cannot save the screenshot " + opt.screenshot + ": it is " + kind + ", not a file");
     if (!opt.replay.empty()) {
         if (!tv::Replay::load(opt.replay, replay, error)) return usageError("cannot replay " + error);
         opt.seed = replay.seed;
@@ -104,6 +110,9 @@ int run(tolvane::app::Options opt) {
         engine.store().open(dataDir + "/settings.db");
     else
         engine.store().openInMemory();
+    // The store has said why; nothing of the player's was touched.
+    if (engine.store().unusable())
+        return usageError("the data folder " + dataDir + " cannot hold the game's settings; give another with --data-dir");
 
     tolvane::installGame(engine);
     tolvane::LocalGameServices* cloud = nullptr;
@@ -134,7 +143,10 @@ int run(tolvane::app::Options opt) {
         services.playerName = opt.playerName.empty() ? services.playerId : opt.playerName;
         for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
         services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
+        const std::string cloudPath = services.cloudPath;
         auto client = std::make_unique<tolvane::LocalGameServices>(std::move(services));
+        if (client->cloudUnusable())
+            return usageError("the game services cannot keep their file at " + cloudPath + "; give another with --cloud");
         cloud = client.get();
         engine.setServices(std::move(client));
     }

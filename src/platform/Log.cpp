@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+
+#include "RegularFile.hpp"
 
 namespace tv {
 
@@ -14,14 +17,21 @@ Log::~Log() {
 
 void Log::openFile(const std::string& path) {
     if (file_) std::fclose(file_);
+    file_ = nullptr;
+    // Only a regular file, never through a link: the log must not be appended into a
+    // file elsewhere, nor block on a FIFO.
+    std::string error;
+    const int fd = openRegular(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600, error);
+    struct stat st {};
     // The log is the player's alone, like the settings beside it.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) ::fchmod(fd, 0600);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0077) != 0)
+        ::fchmod(fd, st.st_mode & 0700);
     file_ = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
     if (!file_ && fd >= 0) ::close(fd);
     if (!file_) {
-        std::fprintf(stderr, "tolvane: warning: cannot write the log file %s; logging to the terminal only\n",
-                     path.c_str());
+        if (error.empty()) error = path;
+        std::fprintf(stderr, "tolvane: warning: cannot write the log file (%s); logging to the terminal only\n",
+                     error.c_str());
     }
 }
 

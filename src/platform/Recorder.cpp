@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Engine.hpp"
+#include "RegularFile.hpp"
 
 namespace tv {
 
@@ -16,10 +17,12 @@ Recorder::~Recorder() {
 }
 
 bool Recorder::open(const std::string& path, const Replay& header, std::string& error) {
-    // Owner-only: a recording holds the player's stored settings.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || !(file_ = ::fdopen(fd, "w"))) {
-        error = "cannot write the recording " + path + ": " + std::strerror(errno);
+    // Owner-only: a recording holds the player's stored settings. Emptied only once it
+    // is known to be a regular file.
+    std::string why;
+    const int fd = openRegular(path, O_WRONLY | O_CREAT, 0600, why);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 || !(file_ = ::fdopen(fd, "w"))) {
+        error = "cannot write the recording: " + (why.empty() ? path + ": " + std::strerror(errno) : why);
         if (fd >= 0) ::close(fd);
         return false;
     }

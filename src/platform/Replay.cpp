@@ -1,10 +1,18 @@
 #include "Replay.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "RegularFile.hpp"
 
 namespace tv {
 
@@ -264,21 +272,29 @@ bool Replay::parse(std::string_view text, Replay& out, std::string& error) {
 }
 
 bool Replay::load(const std::string& path, Replay& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    // Only a regular file: a FIFO with no writer would wait for ever, a device never ends.
+    std::string why;
+    const int fd = openRegular(path, O_RDONLY, 0, why);
+    if (fd < 0) {
+        error = why;
         return false;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxBytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxBytes) {
+        ::close(fd);
         error = path + " is not a readable recording of at most " + std::to_string(kMaxBytes >> 20) + " MB";
         return false;
     }
-    in.seekg(0);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), size);
-    if (!in) {
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (done != text.size()) {
         error = "cannot read " + path;
         return false;
     }

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Log.hpp"
+#include "RegularFile.hpp"
 #include "Sprite.hpp"
 
 namespace tv {
@@ -752,8 +754,45 @@ void SdlRenderer::endFrame() {
     if (frames_ == 1 && log_) log_->debug("first frame shown " + std::to_string(SDL_GetTicks64()) + " ms after SDL started");
 }
 
+namespace {
+
+// A surface as PNG bytes in memory, so that the file is written, and every byte of it
+// checked, in one place.
+bool pngBytes(SDL_Surface* surface, std::string& out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return false;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops* ctx) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size()); };
+    rw->seek = [](SDL_RWops* ctx, Sint64 offset, int whence) -> Sint64 {
+        // Only asking where the end is; the bytes are written in order.
+        return offset == 0 && whence != RW_SEEK_SET ? SDL_RWsize(ctx) : -1;
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* ctx, const void* p, size_t size, size_t n) -> size_t {
+        static_cast<std::string*>(ctx->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
+        return n;
+    };
+    rw->close = [](SDL_RWops* ctx) -> int {
+        SDL_FreeRW(ctx);
+        return 0;
+    };
+    return IMG_SavePNG_RW(surface, rw, 1) == 0;
+}
+
+// Every byte must reach the file, or the screenshot failed (a full disk among others).
+template <class Fail>
+bool writePng(SDL_Surface* surface, const std::string& path, Fail& fail) {
+    std::string png, error;
+    if (!pngBytes(surface, png)) return fail(IMG_GetError());
+    if (!writeWhole(path, png, 0644, error)) return fail(error);
+    return true;
+}
+
+}  // namespace
+
 bool SdlRenderer::saveScreenshot(const std::string& path) {
-    auto fail = [&](const char* what) {
+    auto fail = [&](const std::string& what) {
         const std::string msg = "cannot save the screenshot " + path + ": " + what;
         if (log_)
             log_->error(msg);
@@ -763,8 +802,7 @@ bool SdlRenderer::saveScreenshot(const std::string& path) {
     };
     if (surface_) {
         SDL_RenderFlush(r_);
-        if (IMG_SavePNG(surface_, path.c_str()) != 0) return fail(IMG_GetError());
-        return true;
+        return writePng(surface_, path, fail);
     }
     if (!frame_) return fail("the window does not keep its frames (start with --screenshot)");
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -772,10 +810,9 @@ bool SdlRenderer::saveScreenshot(const std::string& path) {
     if (!inFrame_) SDL_SetRenderTarget(r_, frame_);
     const int read = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch);
     if (!inFrame_) SDL_SetRenderTarget(r_, nullptr);
-    const bool ok = read == 0 && IMG_SavePNG(shot, path.c_str()) == 0;
-    const std::string why = read != 0 ? SDL_GetError() : IMG_GetError();
+    const bool ok = read == 0 ? writePng(shot, path, fail) : fail(SDL_GetError());
     SDL_FreeSurface(shot);
-    return ok ? true : fail(why.c_str());
+    return ok;
 }
 
 Color SdlRenderer::pixel(int x, int y) const {

@@ -1,17 +1,10 @@
 #include "Store.hpp"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
 
 #include "Log.hpp"
-#include "Quarantine.hpp"
 
 namespace tv {
 
@@ -19,138 +12,98 @@ namespace {
 
 enum ValueType { kInt = 0, kFloat = 1, kText = 2 };
 
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL)";
+// A file in trouble is attached again every this many frames with changes (twice a
+// second at 60 frames a second); a full disk's writes are simply tried every frame.
+constexpr int kRetryEvery = 30;
+
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 }  // namespace
 
-Store::Store(Log& log) : log_(log) {}
+Store::Store(Log& log)
+    : log_(log),
+      file_({"settings file", kSchema, [this](sqlite3* db) { return read(db); },
+             [this](const std::string& message) { log_.error(message); }, true}) {}
 
 Store::~Store() {
     flush();
-    close();
-}
-
-void Store::close() {
-    if (db_) sqlite3_close(db_);
-    db_ = nullptr;
+    file_.close();
 }
 
 void Store::openInMemory() {
-    close();
-    path_.clear();
+    file_.close();
     values_.clear();
     pending_.clear();
 }
-
-namespace {
-
-// A file's bytes, if it exists.
-std::optional<std::string> snapshot(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void restore(const std::string& path, const std::optional<std::string>& bytes) {
-    std::error_code ec;
-    if (!bytes) {
-        std::filesystem::remove(path, ec);
-        return;
-    }
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << *bytes;
-}
-
-}  // namespace
 
 bool Store::open(const std::string& path) {
-    close();
-    path_ = path;
     values_.clear();
     pending_.clear();
-    // Opening writes to the file (its journal mode), so keep its bytes first: a file
-    // found damaged is put aside exactly as the player had it.
-    const auto before = snapshot(path);
-    const auto beforeWal = snapshot(path + "-wal");
-    if (load()) return true;
-
-    // Damaged or not ours: keep it aside for the player, never delete it, and start
-    // afresh with whatever could still be read.
-    close();
-    auto salvaged = std::move(values_);
-    values_.clear();
-    std::error_code ec;
-    if (const std::string aside = keepAside(path, ec); !aside.empty() || ec) {
-        if (ec) {
-            log_.error("The settings file " + path + " is damaged and could not be moved aside (" + ec.message() +
-                       "). The game runs on default settings and will not save; move that file away to play with "
-                       "saving again.");
-            values_.clear();
-            return false;
-        }
-        restore(aside, before);
-        restore(aside + "-wal", beforeWal);
-        quarantined_ = aside;
-        log_.error("The settings file " + path + " was damaged. It was kept as " + aside + "; " +
-                   std::to_string(salvaged.size()) +
-                   " settings that could still be read were carried over, the rest start on defaults. Nothing "
-                   "was deleted.");
-    }
-    values_.clear();
-    if (load()) {
-        for (auto& [key, value] : salvaged) set(key, std::move(value));
-        flush();
-        return true;
-    }
-    close();
-    log_.error("Cannot create the settings file " + path +
-               ". Check that the data folder is writable (or pass --data-dir). Settings will not be saved.");
-    return false;
+    quarantined_.clear();
+    attach(path);
+    flush();
+    return file_.writable();
 }
 
-bool Store::load() {
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        return false;
-    ::chmod(path_.c_str(), 0600);
-    sqlite3_busy_timeout(db_, 2000);
-    // WAL with NORMAL sync survives a killed process without an fsync per frame.
-    if (!exec(db_, "PRAGMA journal_mode=WAL") || !exec(db_, "PRAGMA synchronous=NORMAL")) return false;
+void Store::attach(const std::string& path) {
+    read_.clear();
+    file_.attach(path);
+    if (!file_.keptAs().empty()) quarantined_ = file_.keptAs();
+    // What play changed since stays; the file fills in the rest.
+    for (auto& [key, value] : read_)
+        if (pending_.find(key) == pending_.end()) values_[key] = std::move(value);
+    read_.clear();
+    // A new file (after a damaged one, or the first) gets everything the game holds.
+    if (file_.fresh())
+        for (const auto& entry : values_) pending_[entry.first] = false;
+}
+
+int Store::read(sqlite3* db) {
+    read_.clear();
     sqlite3_stmt* st = nullptr;
-    // A database with tables but not ours is kept aside untouched, never written into.
-    if (sqlite3_prepare_v2(db_, "SELECT count(*), sum(name = 'settings') FROM sqlite_master WHERE type = 'table'", -1,
-                           &st, nullptr) != SQLITE_OK)
-        return false;
-    const bool listed = sqlite3_step(st) == SQLITE_ROW;
-    const int tables = listed ? sqlite3_column_int(st, 0) : -1;
-    const bool ours = listed && sqlite3_column_int(st, 1) == 1;
+    // Ours is one table of this exact shape (the key unique, for the writes), or an
+    // empty file. Anything else is another program's database: kept aside untouched.
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT count(*), sum(name = 'settings'), (SELECT group_concat(name || ':' || pk, ',') "
+                                "FROM pragma_table_info('settings')) FROM sqlite_master "
+                                "WHERE type IN ('table', 'view', 'trigger') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                                -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(st);
+        return rc;
+    }
+    const int objects = sqlite3_column_int(st, 0);
+    const bool named = sqlite3_column_int(st, 1) == 1;
+    const unsigned char* shape = sqlite3_column_text(st, 2);
+    const bool ours = objects == 1 && named && shape &&
+                      std::string_view(reinterpret_cast<const char*>(shape)) == "key:1,type:0,value:0";
     sqlite3_finalize(st);
-    if (!listed || (!ours && tables > 0)) return false;
-    if (!ours && !exec(db_, "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL)"))
-        return false;
-    if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &st, nullptr) != SQLITE_OK) return false;
-    int rc;
+    if (objects == 0) return SQLITE_OK;  // an empty file is simply a new database
+    if (!ours) return DatabaseFile::kForeign;
+    rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    // Rows read stay even if a later one is damaged: they are what the player can
+    // still get back from a damaged file.
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const char* key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         if (!key) continue;
         switch (sqlite3_column_int(st, 1)) {
-            case kInt: values_[key] = static_cast<int>(sqlite3_column_int64(st, 2)); break;
-            case kFloat: values_[key] = static_cast<float>(sqlite3_column_double(st, 2)); break;
+            case kInt: read_[key] = static_cast<int>(sqlite3_column_int64(st, 2)); break;
+            case kFloat: read_[key] = static_cast<float>(sqlite3_column_double(st, 2)); break;
             case kText: {
                 const unsigned char* t = sqlite3_column_text(st, 2);
-                values_[key] = std::string(t ? reinterpret_cast<const char*>(t) : "");
+                read_[key] = std::string(t ? reinterpret_cast<const char*>(t) : "");
                 break;
             }
             default: break;  // a type we do not know is skipped, not trusted
         }
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) return false;
-    // Rows read so far stay in memory even if the check fails: they are what the
-    // player can still get back from a damaged file.
-    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) return false;
-    const bool ok = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0) &&
-                    std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
-    sqlite3_finalize(st);
-    return ok;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 int Store::getInt(std::string_view key, int def) const {
@@ -212,19 +165,39 @@ void Store::deleteKey(std::string_view key) {
 
 void Store::flush() {
     if (pending_.empty()) return;
-    if (!db_) {
-        pending_.clear();
+    using State = DatabaseFile::State;
+    if (file_.state() == State::Closed || file_.state() == State::Unusable) {
+        pending_.clear();  // in memory only
         return;
     }
-    bool ok = exec(db_, "BEGIN IMMEDIATE");
+    if (!file_.writable()) {
+        if (retryIn_-- > 0) return;
+        retryIn_ = kRetryEvery;
+        attach(file_.path());
+        if (!file_.writable()) return;
+    }
+    const int rc = write();
+    file_.wrote(rc);
+    if (rc == SQLITE_OK) {
+        pending_.clear();
+        ++commits_;
+    }
+    // Otherwise the changes stay in memory and pending: the next frame tries again,
+    // so a full disk loses nothing that the game still shows.
+}
+
+int Store::write() {
+    sqlite3* db = file_.db();
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* up = nullptr;
     sqlite3_stmt* del = nullptr;
-    ok = ok && sqlite3_prepare_v2(db_, "INSERT INTO settings(key, type, value) VALUES(?1, ?2, ?3) "
-                                       "ON CONFLICT(key) DO UPDATE SET type = ?2, value = ?3",
-                                  -1, &up, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &del, nullptr) == SQLITE_OK;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db, "INSERT INTO settings(key, type, value) VALUES(?1, ?2, ?3) "
+                                    "ON CONFLICT(key) DO UPDATE SET type = ?2, value = ?3",
+                                -1, &up, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "DELETE FROM settings WHERE key = ?1", -1, &del, nullptr);
     for (const auto& [key, deleted] : pending_) {
-        if (!ok) break;
+        if (rc != SQLITE_OK) break;
         sqlite3_stmt* st = deleted ? del : up;
         sqlite3_reset(st);
         sqlite3_bind_text(st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -242,23 +215,15 @@ void Store::flush() {
                 sqlite3_bind_text(st, 3, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
             }
         }
-        ok = sqlite3_step(st) == SQLITE_DONE;
+        rc = sqlite3_step(st);
+        rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
     sqlite3_finalize(up);
     sqlite3_finalize(del);
-    if (ok && exec(db_, "COMMIT")) {
-        pending_.clear();
-        ++commits_;
-        return;
-    }
-    exec(db_, "ROLLBACK");
-    // Keep the changes in memory and pending: the next frame tries again, so a full
-    // disk loses nothing that the game still shows.
-    if (!toldWriteFailure_) {
-        toldWriteFailure_ = true;
-        log_.error(std::string("Cannot write the settings file ") + path_ + " (" + sqlite3_errmsg(db_) +
-                   "). Free some disk space; the game keeps your progress in memory and retries.");
-    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    // The first failure is what the player is told; the rollback's own result is not.
+    if (rc != SQLITE_OK) exec(db, "ROLLBACK");
+    return rc;
 }
 
 }  // namespace tv

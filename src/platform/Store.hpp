@@ -5,6 +5,8 @@
 #include <string_view>
 #include <variant>
 
+#include "DatabaseFile.hpp"
+
 struct sqlite3;
 
 namespace tv {
@@ -22,13 +24,19 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Opens (or creates) the database at path. A damaged file is moved aside under a
-    // new name, never deleted, and the store starts on defaults. Returns false only
-    // when nothing can be stored at all (the store then works in memory).
+    // Opens (or creates) the database at path (see DatabaseFile for damage and
+    // trouble). Returns true when changes are being saved; otherwise the store works
+    // in memory with what it could read, and tries again now and then.
     bool open(const std::string& path);
-    // In memory only, for tests.
+    // In memory only, for tests and replays.
     void openInMemory();
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return file_.path(); }
+    // Nothing can ever be kept at the path (a folder in the file's place, a name SQLite
+    // refuses): the program should stop and say so.
+    bool unusable() const { return file_.state() == DatabaseFile::State::Unusable; }
+    bool saving() const { return file_.writable(); }
+    // What the player was last told about the file; empty when nothing went wrong.
+    const std::string& problem() const { return file_.problem(); }
 
     int getInt(std::string_view key, int def = 0) const;
     float getFloat(std::string_view key, float def = 0.0f) const;
@@ -43,8 +51,11 @@ public:
     void deleteKey(std::string_view key);
 
     // The game's explicit request to write; changes are written at the end of the
-    // frame anyway, so this only writes sooner.
-    void save() { flush(); }
+    // frame anyway, so this only writes sooner (and tries a file in trouble at once).
+    void save() {
+        retryIn_ = 0;
+        flush();
+    }
     // Engine side: end of frame.
     void flush();
     bool dirty() const { return !pending_.empty(); }
@@ -54,18 +65,21 @@ public:
 
 private:
     using Value = std::variant<int, float, std::string>;
+    using Values = std::map<std::string, Value, std::less<>>;
     void set(std::string_view key, Value v);
-    bool load();
-    void close();
+    int read(sqlite3* db);
+    // Attaches the file again and takes what it read, keeping what play changed.
+    void attach(const std::string& path);
+    int write();
 
     Log& log_;
-    sqlite3* db_ = nullptr;
-    std::string path_;
+    DatabaseFile file_;
     std::string quarantined_;
-    std::map<std::string, Value, std::less<>> values_;
+    Values values_;
+    Values read_;  // what the last look at the file read
     std::map<std::string, bool, std::less<>> pending_;  // key -> deleted
     std::uint64_t commits_ = 0;
-    bool toldWriteFailure_ = false;
+    int retryIn_ = 0;  // flushes until a file in trouble is attached again
 };
 
 }  // namespace tv

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Quarantine.hpp"
 
 namespace tolvane {
 
@@ -53,6 +52,12 @@ public:
     // True while a row comes back.
     bool row() { return st_ && sqlite3_step(st_) == SQLITE_ROW; }
     bool run() { return st_ && sqlite3_step(st_) == SQLITE_DONE; }
+    // SQLite's result of running it to the end, SQLITE_OK when it ran.
+    int result() {
+        if (!st_) return SQLITE_MISUSE;
+        const int rc = sqlite3_step(st_);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
 
     std::int64_t integer(int col) const { return sqlite3_column_int64(st_, col); }
     std::string text(int col) const {
@@ -68,6 +73,18 @@ public:
 private:
     sqlite3_stmt* st_ = nullptr;
 };
+
+// Runs a write and lets the file know how it went: trouble is told once, and so is
+// its end.
+bool written(tv::DatabaseFile& file, Statement& st) {
+    const int rc = st.result();
+    if (rc != SQLITE_MISUSE) file.wrote(rc);
+    return rc == SQLITE_OK;
+}
+
+// Open handles kept for reads and commits; an older one has expired, as a real
+// service's would, so a long session's handles do not pile up.
+constexpr std::size_t kOpenHandles = 64;
 
 std::int64_t nowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -104,7 +121,11 @@ std::string LocalGameServices::systemUserName() {
     return "player";
 }
 
-LocalGameServices::LocalGameServices(Options options) : options_(std::move(options)) {
+LocalGameServices::LocalGameServices(Options options)
+    : options_(std::move(options)),
+      file_({"game-services file", kSchema, [this](sqlite3* db) { return readCloud(db); },
+             [this](const std::string& message) { std::fprintf(stderr, "tolvane: %s\n", message.c_str()); },
+             false}) {
     const std::string& path = options_.cloudPath;
     if (path.empty()) return;
     std::error_code ec;
@@ -112,111 +133,89 @@ LocalGameServices::LocalGameServices(Options options) : options_(std::move(optio
     // A folder made for the cloud is its user's alone, like the data folder.
     if (!parent.empty() && std::filesystem::create_directories(parent, ec))
         std::filesystem::permissions(parent, std::filesystem::perms::owner_all, ec);
-    if (openCloud()) return;
+    attachCloud();
+}
 
-    // Damaged or another program's: keep it aside, never delete it, and start a new
-    // cloud with every row that could still be read.
-    std::vector<Rows> salvaged(std::size(kCopies));
-    if (db_) salvage(salvaged);
-    closeCloud();
-    std::size_t rows = 0;
-    for (const auto& table : salvaged) rows += table.size();
-    const std::string aside = tv::keepAside(path, ec);
-    keptAs_ = aside;
-    if (ec) {
-        tell("The game-services file " + path + " is damaged and could not be moved aside (" + ec.message() +
-             "); signing in will fail until it is moved away.");
-    } else if (!openCloud()) {
-        closeCloud();
-        tell("The game-services file " + path + " cannot be created; check that its folder is writable. Signing in "
-             "will fail.");
-    } else {
+void LocalGameServices::attachCloud() {
+    file_.attach(options_.cloudPath);
+    if (!file_.keptAs().empty()) keptAs_ = file_.keptAs();
+    if (file_.fresh() && file_.writable()) {
         exec("BEGIN");
-        for (std::size_t t = 0; t < std::size(kCopies); ++t)
-            for (const auto& row : salvaged[t]) {
-                Statement st(db_, kCopies[t].insert);
+        for (std::size_t t = 0; t < salvaged_.size(); ++t)
+            for (const auto& row : salvaged_[t]) {
+                Statement st(db(), kCopies[t].insert);
                 for (std::size_t i = 0; i < row.size(); ++i) st.bindValue(static_cast<int>(i + 1), row[i]);
                 st.run();
             }
         exec("COMMIT");
-        if (!aside.empty())
-            tell("The game-services file " + path + " was damaged. It was kept as " + aside + "; " +
-                 std::to_string(rows) + " records that could still be read were carried over. Nothing was deleted.");
     }
-    for (auto& table : salvaged)
-        for (auto& row : table)
-            for (sqlite3_value* v : row) sqlite3_value_free(v);
+    dropSalvage();
 }
 
-bool LocalGameServices::openCloud() {
-    const std::string& path = options_.cloudPath;
-    // Created for its user alone before SQLite opens it; SQLite gives its journal
-    // files the same mode.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        closeCloud();
-        return false;
-    }
-    ::chmod(path.c_str(), 0600);
-    // Two programs may share one cloud; a short wait beats a failed request.
-    sqlite3_busy_timeout(db_, 2000);
+int LocalGameServices::readCloud(sqlite3* db) {
+    dropSalvage();
+    salvaged_.resize(std::size(kCopies));
     // A new file gets our tables; a file with tables must hold exactly ours, with
     // their columns, or it is another program's and not ours to write into.
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT name FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
+                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                                -1, &st, nullptr);
     int tables = 0;
-    {
-        Statement st(db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
-        if (!st.ok()) return false;
-        while (st.row()) {
-            const std::string name = st.text(0);
-            if (std::none_of(std::begin(kCopies), std::end(kCopies), [&](const TableCopy& c) { return name == c.table; }))
-                return false;
-            ++tables;
-        }
-    }
-    if (tables > 0)
-        for (const TableCopy& c : kCopies)
-            if (!Statement(db_, c.select).ok()) return false;
-    // Only then may the file change: a file kept aside stays as it was found.
-    if (!exec("PRAGMA journal_mode=WAL")) return false;
-    if (tables == 0 && !exec(kSchema)) return false;
-    Statement check(db_, "PRAGMA quick_check");
-    return check.row() && check.text(0) == "ok";
-}
-
-void LocalGameServices::closeCloud() {
-    if (db_) sqlite3_close(db_);
-    db_ = nullptr;
-}
-
-void LocalGameServices::salvage(std::vector<Rows>& rows) {
-    for (std::size_t t = 0; t < std::size(kCopies); ++t) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, kCopies[t].select, -1, &st, nullptr) != SQLITE_OK) {
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const std::string_view name = t ? t : "";
+        if (std::none_of(std::begin(kCopies), std::end(kCopies), [&](const TableCopy& c) { return name == c.table; })) {
             sqlite3_finalize(st);
-            continue;
+            return tv::DatabaseFile::kForeign;
         }
+        ++tables;
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) return rc;
+    if (tables == 0) return SQLITE_OK;
+    for (const TableCopy& c : kCopies) {
+        st = nullptr;
+        rc = sqlite3_prepare_v2(db, c.select, -1, &st, nullptr);
+        sqlite3_finalize(st);
+        // A table or column of ours missing: another program's file.
+        if (rc != SQLITE_OK) return (rc & 0xff) == SQLITE_ERROR ? tv::DatabaseFile::kForeign : rc;
+    }
+    // Every table is read to its first damaged page, whatever the one before gave.
+    int first = SQLITE_OK;
+    for (std::size_t t = 0; t < std::size(kCopies); ++t) {
+        st = nullptr;
+        rc = sqlite3_prepare_v2(db, kCopies[t].select, -1, &st, nullptr);
         // Rows up to the first damaged page are the player's; keep them.
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             std::vector<sqlite3_value*> row;
             for (int i = 0; i < sqlite3_column_count(st); ++i) row.push_back(sqlite3_value_dup(sqlite3_column_value(st, i)));
-            rows[t].push_back(std::move(row));
+            salvaged_[t].push_back(std::move(row));
         }
         sqlite3_finalize(st);
+        if (rc != SQLITE_DONE && first == SQLITE_OK) first = rc;
     }
+    return first;
 }
 
-void LocalGameServices::tell(std::string message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    problem_ = std::move(message);
+void LocalGameServices::dropSalvage() {
+    for (auto& table : salvaged_)
+        for (auto& row : table)
+            for (sqlite3_value* v : row) sqlite3_value_free(v);
+    salvaged_.clear();
 }
 
-LocalGameServices::~LocalGameServices() {
-    if (db_) sqlite3_close(db_);
+bool LocalGameServices::writable() {
+    if (file_.state() == tv::DatabaseFile::State::Trouble) attachCloud();
+    return file_.writable();
 }
+
+LocalGameServices::~LocalGameServices() { dropSalvage(); }
 
 bool LocalGameServices::exec(const char* sql) {
-    return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return db() && sqlite3_exec(db(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 void LocalGameServices::inject(Request request, Fault fault, int frames) { faults_.emplace(request, std::pair{fault, frames}); }
@@ -254,13 +253,18 @@ void LocalGameServices::pump() {
 }
 
 bool LocalGameServices::ensurePlayer() {
-    Statement st(db_, "INSERT INTO players (id, name) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET name = ?2");
-    return st.bind(1, options_.playerId).bind(2, options_.playerName).run();
+    if (writable()) {
+        Statement st(db(), "INSERT INTO players (id, name) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET name = ?2");
+        if (written(file_, st.bind(1, options_.playerId).bind(2, options_.playerName))) return true;
+    }
+    // A cloud that cannot be written for now still signs in a player it knows.
+    Statement known(db(), "SELECT 1 FROM players WHERE id = ?1");
+    return known.bind(1, options_.playerId).row();
 }
 
 void LocalGameServices::signIn(SignInReply reply) {
     schedule(
-        Request::SignIn, [this] { return active_ && db_ && !options_.playerId.empty() && ensurePlayer(); },
+        Request::SignIn, [this] { return active_ && db() && !options_.playerId.empty() && ensurePlayer(); },
         // The player counts as signed in once the reply says so, not before.
         [this, reply = std::move(reply)](bool ok) {
             if (ok) signedIn_ = true;
@@ -272,12 +276,12 @@ void LocalGameServices::reportScore(std::int64_t score, std::string_view leaderb
     schedule(
         Request::Report,
         [this, score, board = std::string(leaderboard)] {
-            if (!signedIn_) return false;
+            if (!signedIn_ || !writable()) return false;
             // The board keeps each player's best.
-            Statement st(db_,
+            Statement st(db(),
                          "INSERT INTO scores (board, player, score, at) VALUES (?1, ?2, ?3, ?4) "
                          "ON CONFLICT(board, player) DO UPDATE SET score = ?3, at = ?4 WHERE ?3 > score");
-            return st.bind(1, board).bind(2, options_.playerId).bind(3, score).bind(4, nowSeconds()).run();
+            return written(file_, st.bind(1, board).bind(2, options_.playerId).bind(3, score).bind(4, nowSeconds()));
         },
         [reply = std::move(reply)](bool ok) {
             if (reply) reply(ok);
@@ -290,7 +294,7 @@ void LocalGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply
         Request::LoadScore,
         [this, entry, board = std::string(leaderboard)] {
             if (!signedIn_) return false;
-            Statement st(db_, "SELECT score FROM scores WHERE board = ?1 AND player = ?2");
+            Statement st(db(), "SELECT score FROM scores WHERE board = ?1 AND player = ?2");
             if (!st.ok()) return false;
             if (st.bind(1, board).bind(2, options_.playerId).row()) *entry = st.integer(0);
             return true;
@@ -304,10 +308,10 @@ void LocalGameServices::unlockAchievement(std::string_view achievement, StatusRe
     schedule(
         Request::Unlock,
         [this, id = std::string(achievement)] {
-            if (!signedIn_) return false;
+            if (!signedIn_ || !writable()) return false;
             // Asking again keeps the first unlock and its time.
-            Statement st(db_, "INSERT OR IGNORE INTO achievements (achievement, player, at) VALUES (?1, ?2, ?3)");
-            return st.bind(1, id).bind(2, options_.playerId).bind(3, nowSeconds()).run();
+            Statement st(db(), "INSERT OR IGNORE INTO achievements (achievement, player, at) VALUES (?1, ?2, ?3)");
+            return written(file_, st.bind(1, id).bind(2, options_.playerId).bind(3, nowSeconds()));
         },
         [reply = std::move(reply)](bool ok) {
             if (reply) reply(ok);
@@ -322,10 +326,11 @@ void LocalGameServices::openSave(std::string_view name, DataSource, ConflictPoli
         Request::Open,
         [this, handle, name = std::string(name)] {
             if (!signedIn_) return false;
-            Statement st(db_, "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = ?1 AND name = ?2");
+            Statement st(db(), "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = ?1 AND name = ?2");
             if (!st.bind(1, options_.playerId).bind(2, name).row()) return false;
             const std::uint64_t id = nextHandle_++;
             snapshots_[id] = Snapshot{options_.playerId, name, st.integer(0)};
+            if (snapshots_.size() > kOpenHandles) snapshots_.erase(snapshots_.begin());
             *handle = SaveHandle{name, id};
             return true;
         },
@@ -342,7 +347,7 @@ void LocalGameServices::readSave(const SaveHandle& save, ReadReply reply) {
             auto it = snapshots_.find(id);
             if (!signedIn_ || it == snapshots_.end() || it->second.player != options_.playerId) return false;
             if (it->second.version == 0) return true;  // nothing saved yet: no bytes
-            Statement st(db_, "SELECT data FROM saves WHERE player = ?1 AND name = ?2 AND version = ?3");
+            Statement st(db(), "SELECT data FROM saves WHERE player = ?1 AND name = ?2 AND version = ?3");
             if (!st.bind(1, it->second.player).bind(2, it->second.name).bind(3, it->second.version).row()) return false;
             *data = st.blob(0);
             return true;
@@ -358,14 +363,22 @@ void LocalGameServices::commitSave(const SaveHandle& save, std::string_view desc
         Request::Commit,
         [this, id = save.id, description = std::string(description), data = std::move(data)] {
             auto it = snapshots_.find(id);
-            if (!signedIn_ || it == snapshots_.end() || it->second.player != options_.playerId) return false;
-            Statement st(db_,
+            if (!signedIn_ || it == snapshots_.end() || it->second.player != options_.playerId || !writable())
+                return false;
+            const Snapshot& snap = it->second;
+            Statement st(db(),
                          "INSERT INTO saves (player, name, version, data, description, at) "
                          "SELECT ?1, ?2, COALESCE(MAX(version), 0) + 1, ?3, ?4, ?5 FROM saves "
                          "WHERE player = ?1 AND name = ?2");
-            if (!st.bind(1, it->second.player).bind(2, it->second.name).bindBlob(3, data).bind(4, description)
-                     .bind(5, nowSeconds()).run())
+            if (!written(file_, st.bind(1, snap.player).bind(2, snap.name).bindBlob(3, data).bind(4, description)
+                                    .bind(5, nowSeconds())))
                 return false;
+            // A short history of each save, not every commit: the game writes back on
+            // many menu visits.
+            Statement trim(db(),
+                           "DELETE FROM saves WHERE player = ?1 AND name = ?2 AND version < "
+                           "(SELECT MAX(version) FROM saves WHERE player = ?1 AND name = ?2) - ?3");
+            written(file_, trim.bind(1, snap.player).bind(2, snap.name).bind(3, std::int64_t{kOlderVersionsKept}));
             it->second.version = saveVersions(it->second.name);
             return true;
         },
@@ -376,7 +389,7 @@ void LocalGameServices::commitSave(const SaveHandle& save, std::string_view desc
 
 std::vector<LocalGameServices::Row> LocalGameServices::leaderboard(std::string_view board, int limit) const {
     std::vector<Row> rows;
-    Statement st(db_,
+    Statement st(db(),
                  "SELECT s.player, COALESCE(p.name, s.player), s.score FROM scores s "
                  "LEFT JOIN players p ON p.id = s.player WHERE s.board = ?1 ORDER BY s.score DESC, s.at ASC LIMIT ?2");
     st.bind(1, board).bind(2, static_cast<std::int64_t>(limit));
@@ -385,12 +398,12 @@ std::vector<LocalGameServices::Row> LocalGameServices::leaderboard(std::string_v
 }
 
 std::int64_t LocalGameServices::unlockedAt(std::string_view achievement) const {
-    Statement st(db_, "SELECT at FROM achievements WHERE achievement = ?1 AND player = ?2");
+    Statement st(db(), "SELECT at FROM achievements WHERE achievement = ?1 AND player = ?2");
     return st.bind(1, achievement).bind(2, options_.playerId).row() ? st.integer(0) : 0;
 }
 
 std::vector<std::uint8_t> LocalGameServices::latestSave(std::string_view name, std::string* description) const {
-    Statement st(db_,
+    Statement st(db(),
                  "SELECT data, description FROM saves WHERE player = ?1 AND name = ?2 ORDER BY version DESC LIMIT 1");
     if (!st.bind(1, options_.playerId).bind(2, name).row()) return {};
     if (description) *description = st.text(1);
@@ -398,7 +411,7 @@ std::vector<std::uint8_t> LocalGameServices::latestSave(std::string_view name, s
 }
 
 int LocalGameServices::saveVersions(std::string_view name) const {
-    Statement st(db_, "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = ?1 AND name = ?2");
+    Statement st(db(), "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = ?1 AND name = ?2");
     return st.bind(1, options_.playerId).bind(2, name).row() ? static_cast<int>(st.integer(0)) : 0;
 }
 
@@ -410,7 +423,7 @@ void LocalGameServices::showLeaderboards() {
     for (const Row& r : leaderboard(board, kShown))
         top.push_back({static_cast<std::int64_t>(top.size() + 1), r.playerId, r.name, r.score});
     std::optional<ServicesOverlay::Entry> own;
-    Statement st(db_,
+    Statement st(db(),
                  "SELECT s.score, (SELECT COUNT(*) FROM scores o WHERE o.board = s.board AND o.score > s.score) "
                  "FROM scores s WHERE s.board = ?1 AND s.player = ?2");
     if (st.bind(1, board).bind(2, options_.playerId).row())

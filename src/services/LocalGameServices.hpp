@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DatabaseFile.hpp"
 #include "platform/GameServicesClient.hpp"
 #include "services/ServicesOverlay.hpp"
 
@@ -36,12 +37,17 @@ public:
     LocalGameServices(const LocalGameServices&) = delete;
     LocalGameServices& operator=(const LocalGameServices&) = delete;
 
-    bool cloudOpen() const { return db_ != nullptr; }
-    // What went wrong with the cloud file at the start (also told on the terminal);
-    // empty when nothing did.
-    const std::string& problem() const { return problem_; }
+    bool cloudOpen() const { return db() != nullptr; }
+    // Nothing can be kept at the cloud's path (a folder in its place, a link, a name
+    // SQLite refuses): the program should stop and say so.
+    bool cloudUnusable() const { return file_.state() == tv::DatabaseFile::State::Unusable; }
+    // What the player was last told about the cloud file (also on the terminal); empty
+    // when nothing went wrong.
+    const std::string& problem() const { return file_.problem(); }
     // Where a damaged cloud file was kept, if one was.
     const std::string& keptAs() const { return keptAs_; }
+    // Versions of a save kept besides the newest: a short history, not every commit.
+    static constexpr int kOlderVersionsKept = 4;
 
     void configure(const Configuration& c) override { config_ = c; }
     void setDebugLogging(bool on) override { debugLogging_ = on; }
@@ -116,19 +122,24 @@ private:
     // next injected fault for the request says.
     void schedule(Request request, std::function<bool()> work, std::function<void(bool ok)> answer);
     bool ensurePlayer();
-    // Opens the cloud and checks that it is ours and whole; false leaves db_ open if
-    // it could be opened at all, for salvage().
-    bool openCloud();
-    void closeCloud();
-    // The rows of each table that can still be read, in the order of the tables.
-    using Rows = std::vector<std::vector<sqlite3_value*>>;
-    void salvage(std::vector<Rows>& rows);
-    void tell(std::string message);
+    sqlite3* db() const { return file_.db(); }
+    // Attaches the cloud file (again), carrying every row that could be read into a
+    // fresh file when the old one was damaged.
+    void attachCloud();
+    // Checks that the tables are ours and keeps every row that can be read, for a
+    // damaged file's successor.
+    int readCloud(sqlite3* db);
+    void dropSalvage();
+    // A file in trouble is attached again before each write.
+    bool writable();
     bool exec(const char* sql);
 
     Options options_;
-    sqlite3* db_ = nullptr;
-    std::string problem_, keptAs_;
+    tv::DatabaseFile file_;
+    // The rows of each table that could be read at the last attach, in table order.
+    using Rows = std::vector<std::vector<sqlite3_value*>>;
+    std::vector<Rows> salvaged_;
+    std::string keptAs_;
     Configuration config_;
     bool debugLogging_ = false, initialized_ = false, active_ = false, signedIn_ = false;
 

@@ -1,0 +1,253 @@
+#include "DatabaseFile.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "Quarantine.hpp"
+#include "RegularFile.hpp"
+
+namespace tv {
+
+namespace {
+
+// Two programs may share a file; a short wait beats a failed write.
+constexpr int kBusyMs = 2000;
+
+// What a failure means for the player and what fixes it: by the system's error first
+// (it is the more precise), then by SQLite's.
+struct Cause {
+    int sqlite;  // primary SQLite code, or 0
+    int sys;     // errno, or 0
+    const char* says;
+    const char* fix;
+};
+constexpr Cause kCauses[] = {
+    {0, ENOSPC, "cannot be written: the disk is full", "free some disk space"},
+    {0, EDQUOT, "cannot be written: the disk quota is used up", "free some space"},
+    {0, EROFS, "is on a read-only disk", "make the disk writable"},
+    {0, EACCES, "may not be written by this user", "give this user write permission on it and its folder"},
+    {0, EPERM, "may not be written by this user", "give this user write permission on it and its folder"},
+    {SQLITE_FULL, 0, "cannot be written: the disk is full", "free some disk space"},
+    {SQLITE_READONLY, 0, "is read-only", "make it and its folder writable"},
+    {SQLITE_PERM, 0, "may not be written by this user", "give this user write permission on it"},
+    {SQLITE_BUSY, 0, "is locked by another program", "close the other program that uses it"},
+    {SQLITE_LOCKED, 0, "is locked by another program", "close the other program that uses it"},
+    {SQLITE_IOERR, 0, "cannot be read or written (an input/output error)", "check the disk"},
+    {SQLITE_CANTOPEN, 0, "cannot be opened", "check the file and its folder"},
+};
+
+const Cause& causeOf(int rc, int sysErr) {
+    for (const Cause& c : kCauses)
+        if (c.sys && c.sys == sysErr) return c;
+    for (const Cause& c : kCauses)
+        if (c.sqlite && c.sqlite == (rc & 0xff)) return c;
+    static constexpr Cause kOther{0, 0, "cannot be written", "check the file and its folder"};
+    return kOther;
+}
+
+bool damaged(int rc) {
+    return rc == DatabaseFile::kForeign || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
+int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+int quickCheck(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        const unsigned char* t = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
+        rc = rc != SQLITE_ROW ? rc : t && std::string_view(reinterpret_cast<const char*>(t)) == "ok" ? SQLITE_OK
+                                                                                                     : SQLITE_CORRUPT;
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
+std::string sqliteSays(sqlite3* db, int rc) {
+    if (rc == DatabaseFile::kForeign) return "it holds tables of another program";
+    // The connection's own words while they are about this error (a rollback after it
+    // has its own), else SQLite's words for the code.
+    return std::string("SQLite: ") + (db && sqlite3_extended_errcode(db) == rc ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+}  // namespace
+
+DatabaseFile::DatabaseFile(Spec spec) : spec_(std::move(spec)) {}
+
+DatabaseFile::~DatabaseFile() { close(); }
+
+void DatabaseFile::close() {
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+    state_ = State::Closed;
+}
+
+void DatabaseFile::tell(std::string message) {
+    problem_ = message;
+    if (spec_.tell) spec_.tell(problem_);
+}
+
+DatabaseFile::State DatabaseFile::attach(const std::string& path) {
+    close();
+    path_ = path;
+    keptAs_.clear();
+    fresh_ = false;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string kind = notRegular(path + suffix, false);
+        if (!kind.empty())
+            return unusable(path + suffix + " is " + kind + ", not a file" +
+                            (kind == "a symbolic link" ? " (the game does not follow links for its files)" : ""));
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT) return startFresh();
+        if (err == ENAMETOOLONG || err == ENOTDIR) return unusable(path + ": " + std::strerror(err));
+        return trouble(SQLITE_CANTOPEN, err, std::strerror(err));
+    }
+    // SQLite may make the journal files to read a WAL database, even read-only.
+    const bool hadWal = ::lstat((path + "-wal").c_str(), &st) == 0, hadShm = ::lstat((path + "-shm").c_str(), &st) == 0;
+    int rc = look(SQLITE_OPEN_READONLY);
+    // A hot journal of a killed write needs a writing connection to be rolled back:
+    // that is SQLite's own recovery of the player's file, not a change of ours.
+    if ((rc & 0xff) == SQLITE_READONLY) rc = look(SQLITE_OPEN_READWRITE);
+    if (rc == SQLITE_OK) {
+        int sysErr = 0;
+        std::string why;
+        rc = openWritable(sysErr, why);
+        return rc == SQLITE_OK ? state_ : trouble(rc, sysErr, why);
+    }
+    if (!damaged(rc)) return trouble(rc, db_ ? sqlite3_system_errno(db_) : 0, sqliteSays(db_, rc));
+
+    const std::string why = sqliteSays(db_, rc);
+    close();
+    // Journal files the look made are not the player's: the kept file goes aside as
+    // it was found, alone if it was alone. An empty log and the index derived from it
+    // are all SQLite can have put there.
+    if (!hadShm && notRegular(path + "-shm", false).empty()) ::unlink((path + "-shm").c_str());
+    if (!hadWal && ::lstat((path + "-wal").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        ::unlink((path + "-wal").c_str());
+    std::error_code ec;
+    keptAs_ = keepAside(path, ec);
+    if (ec) {
+        tell("The " + spec_.what + " " + path + " is damaged (" + why + ") and could not be moved aside (" +
+             ec.message() + "). Progress is not being saved; move that file away to save again.");
+        troubleTold_ = true;
+        state_ = State::Trouble;
+        return state_;
+    }
+    tell("The " + spec_.what + " " + path + " was damaged (" + why + "). It was kept as " + keptAs_ +
+         ", unchanged; whatever could still be read was carried over into a new file. Nothing was deleted.");
+    return startFresh();
+}
+
+int DatabaseFile::look(int flags) {
+    close();
+    int rc = sqlite3_open_v2(path_.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db_, kBusyMs);
+        rc = spec_.read(db_);
+    }
+    if (rc == SQLITE_OK) rc = quickCheck(db_);
+    return rc;
+}
+
+int DatabaseFile::openWritable(int& sysErr, std::string& why) {
+    sqlite3* rw = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &rw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(rw, kBusyMs);
+        // SQLite opens a file it may not write read-only, without a word.
+        if (sqlite3_db_readonly(rw, "main") == 1) rc = SQLITE_READONLY;
+    }
+    // The file has passed its check: only now may anything write to it. WAL with
+    // NORMAL sync survives a killed process without an fsync per frame.
+    if (rc == SQLITE_OK) rc = exec(rw, "PRAGMA journal_mode=WAL");
+    if (rc == SQLITE_OK) rc = exec(rw, "PRAGMA synchronous=NORMAL");
+    if (rc == SQLITE_OK) rc = exec(rw, (std::string("BEGIN;") + spec_.schema + ";COMMIT").c_str());
+    if (rc != SQLITE_OK) {
+        sysErr = rw ? sqlite3_system_errno(rw) : 0;
+        why = rc == SQLITE_READONLY && rw ? "SQLite: attempt to write a readonly database" : sqliteSays(rw, rc);
+        sqlite3_close(rw);
+        return rc;
+    }
+    if (db_) sqlite3_close(db_);
+    db_ = rw;
+    if (spec_.tighten) {
+        // Through the open file, never by a path that could lead elsewhere, and only a
+        // file of this user's.
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 0077) != 0)
+            ::fchmod(fd, st.st_mode & 0700);
+        if (fd >= 0) ::close(fd);
+    }
+    state_ = State::Writable;
+    wrote(SQLITE_OK);
+    return SQLITE_OK;
+}
+
+DatabaseFile::State DatabaseFile::startFresh() {
+    close();
+    // Made here, for this user alone, before SQLite opens it; SQLite gives its journal
+    // files the same mode.
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENAMETOOLONG || err == ENOTDIR) return unusable(path_ + ": " + std::strerror(err));
+        return trouble(SQLITE_CANTOPEN, err, std::strerror(err));
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    fresh_ = true;
+    int sysErr = 0;
+    std::string why;
+    const int rc = openWritable(sysErr, why);
+    if (rc == SQLITE_OK) return state_;
+    if ((rc & 0xff) == SQLITE_CANTOPEN) {
+        // The system made the file but SQLite cannot open it: the name is one SQLite
+        // refuses (too long, among others). The empty file made just now goes again.
+        ::unlink(path_.c_str());
+        return unusable(path_ + " (" + why + "; the path may be too long for SQLite)");
+    }
+    return trouble(rc, sysErr, why);
+}
+
+DatabaseFile::State DatabaseFile::trouble(int rc, int sysErr, const std::string& detail) {
+    state_ = State::Trouble;
+    if (troubleTold_) return state_;
+    troubleTold_ = true;
+    const Cause& c = causeOf(rc, sysErr);
+    tell("Progress is not being saved: the " + spec_.what + " " + path_ + " " + c.says + " (" + detail +
+         "). The game plays on with your changes in memory and tries again; " + c.fix + " to save them.");
+    return state_;
+}
+
+DatabaseFile::State DatabaseFile::unusable(const std::string& why) {
+    close();
+    state_ = State::Unusable;
+    tell("The " + spec_.what + " cannot be kept where it should be: " + why + ". Nothing there was changed.");
+    return state_;
+}
+
+void DatabaseFile::wrote(int rc) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+        if (state_ == State::Trouble) state_ = State::Writable;
+        if (troubleTold_) {
+            troubleTold_ = false;
+            tell("The " + spec_.what + " " + path_ + " is being saved again.");
+        }
+        return;
+    }
+    trouble(rc, db_ ? sqlite3_system_errno(db_) : 0, sqliteSays(db_, rc));
+}
+
+}  // namespace tv

@@ -1,0 +1,88 @@
+#pragma once
+#include <functional>
+#include <string>
+
+struct sqlite3;
+
+namespace tv {
+
+// One of the game's SQLite files, opened so that what the player has is never harmed.
+//
+// Damage is what SQLite itself calls corrupt or not a database, a failed quick check,
+// or tables of another program. Such a file is moved aside whole (nothing writes to it
+// before the check, so the copy is byte for byte what the player had) and a fresh file
+// takes its place. Anything else that goes wrong (a full disk, a read-only file or
+// folder, a permission, a lock, an I/O error) is trouble: the file stays exactly as it
+// is, what could be read is kept, and the owner plays on in memory and attaches again
+// now and then; the player is told once why progress is not being saved, with SQLite's
+// own error, and once when it is saved again.
+//
+// Only a regular file is opened, moved or has its mode changed. A symbolic link in the
+// file's place is refused, not followed, and so is a folder, device, FIFO or socket:
+// the path is unusable and the owner says so.
+class DatabaseFile {
+public:
+    enum class State {
+        Closed,    // not attached: the owner works in memory
+        Writable,  // a connection that writes, on the player's file or a fresh one
+        Trouble,   // what could be read was read (perhaps nothing); not saving for now
+        Unusable,  // the path cannot hold a database: another kind of file, or a name SQLite refuses
+    };
+    // Given a connection to a file that looks like a database, reads what the owner
+    // keeps in memory and checks that the tables are the owner's. Returns SQLITE_OK,
+    // SQLite's error, or kForeign for tables of another program.
+    using Reader = std::function<int(sqlite3*)>;
+    static constexpr int kForeign = -1;
+    using Tell = std::function<void(const std::string&)>;
+
+    struct Spec {
+        std::string what;            // "settings file": how messages name the file
+        const char* schema;          // creates the owner's tables where they are missing
+        Reader read;
+        Tell tell;                   // the player hears of damage and trouble through it
+        bool tighten = false;        // an existing file of this user may be made 0600
+    };
+
+    explicit DatabaseFile(Spec spec);
+    ~DatabaseFile();
+    DatabaseFile(const DatabaseFile&) = delete;
+    DatabaseFile& operator=(const DatabaseFile&) = delete;
+
+    // Opens path as above; again with the last path when called with none.
+    State attach(const std::string& path);
+    State attach() { return attach(path_); }
+    void close();
+
+    State state() const { return state_; }
+    bool writable() const { return state_ == State::Writable; }
+    // The open connection: a writable one, or in trouble the read-only one that read
+    // the file (null when none could).
+    sqlite3* db() const { return db_; }
+    const std::string& path() const { return path_; }
+    // This attach moved a damaged file here and started a fresh file, or started the
+    // first file: the owner writes everything it holds into it.
+    bool fresh() const { return fresh_; }
+    const std::string& keptAs() const { return keptAs_; }
+    // The last thing the player was told; empty when nothing went wrong.
+    const std::string& problem() const { return problem_; }
+
+    // The result of a write on db(): trouble is told once, the end of it once.
+    void wrote(int rc);
+
+private:
+    int look(int flags);
+    // SQLITE_OK, or SQLite's error with the system's and the words that say it.
+    int openWritable(int& sysErr, std::string& why);
+    State startFresh();
+    State trouble(int rc, int sysErr, const std::string& detail);
+    State unusable(const std::string& why);
+    void tell(std::string message);
+
+    Spec spec_;
+    std::string path_, keptAs_, problem_;
+    sqlite3* db_ = nullptr;
+    State state_ = State::Closed;
+    bool fresh_ = false, troubleTold_ = false;
+};
+
+}  // namespace tv

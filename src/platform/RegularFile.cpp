@@ -1,0 +1,70 @@
+#include "RegularFile.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tv {
+
+namespace {
+
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+}  // namespace
+
+std::string notRegular(const std::string& path, bool followLinks) {
+    struct stat st {};
+    if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return {};
+    return S_ISREG(st.st_mode) ? std::string() : kindOf(st.st_mode);
+}
+
+int openRegular(const std::string& path, int flags, int mode, std::string& error) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer (or a reader) that never comes.
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    if (fd < 0) {
+        const int err = errno;
+        const std::string kind = notRegular(path, (flags & O_NOFOLLOW) == 0);
+        error = path + (kind.empty() ? std::string(": ") + std::strerror(err) : " is " + kind + ", not a file");
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = path + " is " + kindOf(st.st_mode) + ", not a file";
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool writeWhole(const std::string& path, std::string_view bytes, int mode, std::string& error) {
+    // Not O_TRUNC: the file is emptied only once it is known to be a regular file.
+    const int fd = openRegular(path, O_WRONLY | O_CREAT, mode, error);
+    if (fd < 0) return false;
+    bool ok = ::ftruncate(fd, 0) == 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    const int err = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!ok || !closed) {
+        error = "cannot write " + path + ": " + std::strerror(ok ? errno : err);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tv

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+// The game reads and writes only regular files. A folder, device, FIFO or socket where
+// a file should be is an error with a clear reason, never opened for writing (which
+// could block on a FIFO or write into a device) and never renamed.
+
+// "a folder", "a FIFO", ...: what stands at path when it is not a regular file; the
+// empty text when it is one or nothing is there. With followLinks false a symbolic link
+// is "a symbolic link" whatever it points to.
+std::string notRegular(const std::string& path, bool followLinks);
+
+// Opens path (flags as for open(2), plus O_CLOEXEC) and checks, on the open file, that
+// it is a regular file. A FIFO is opened without waiting for its other end. Returns
+// the descriptor, in blocking mode, or -1 with the reason in error.
+int openRegular(const std::string& path, int flags, int mode, std::string& error);
+
+// Writes bytes as the whole content of path: a regular file, created with mode when
+// missing. Every byte must reach the file and the file must close cleanly, or error
+// says why (a full disk among others).
+bool writeWhole(const std::string& path, std::string_view bytes, int mode, std::string& error);
+
+}  // namespace tv
