@@ -16,8 +16,9 @@ namespace tv {
 
 namespace {
 
-// Two programs may share a file; a short wait beats a failed write.
-constexpr int kBusyMs = 2000;
+// Two programs may share a file (two games on one cloud); the other's write takes
+// milliseconds, and a longer wait would freeze the frame.
+constexpr int kBusyMs = 250;
 
 // What a failure means for the player and what fixes it: by the system's error first
 // (it is the more precise), then by SQLite's.
@@ -190,8 +191,8 @@ int DatabaseFile::openWritable(int& sysErr, std::string& why) {
             ::fchmod(fd, st.st_mode & 0700);
         if (fd >= 0) ::close(fd);
     }
+    // Not yet "saved again": that is for the first write that lands.
     state_ = State::Writable;
-    wrote(SQLITE_OK);
     return SQLITE_OK;
 }
 
@@ -240,14 +241,16 @@ DatabaseFile::State DatabaseFile::unusable(const std::string& why) {
 
 void DatabaseFile::wrote(int rc) {
     if (rc == SQLITE_OK || rc == SQLITE_DONE) {
-        if (state_ == State::Trouble) state_ = State::Writable;
         if (troubleTold_) {
             troubleTold_ = false;
             tell("The " + spec_.what + " " + path_ + " is being saved again.");
         }
         return;
     }
+    // The connection still writes: the next write simply tries again.
+    const State keep = state_;
     trouble(rc, db_ ? sqlite3_system_errno(db_) : 0, sqliteSays(db_, rc));
+    state_ = keep;
 }
 
 }  // namespace tv

@@ -75,10 +75,10 @@ private:
 };
 
 // Runs a write and lets the file know how it went: trouble is told once, and so is
-// its end.
+// its end. A write that changed nothing says nothing about the disk.
 bool written(tv::DatabaseFile& file, Statement& st) {
     const int rc = st.result();
-    if (rc != SQLITE_MISUSE) file.wrote(rc);
+    if (rc != SQLITE_MISUSE && (rc != SQLITE_OK || sqlite3_changes(file.db()) > 0)) file.wrote(rc);
     return rc == SQLITE_OK;
 }
 
@@ -254,7 +254,8 @@ void LocalGameServices::pump() {
 
 bool LocalGameServices::ensurePlayer() {
     if (writable()) {
-        Statement st(db(), "INSERT INTO players (id, name) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET name = ?2");
+        Statement st(db(), "INSERT INTO players (id, name) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET name = ?2 "
+                          "WHERE name <> ?2");
         if (written(file_, st.bind(1, options_.playerId).bind(2, options_.playerName))) return true;
     }
     // A cloud that cannot be written for now still signs in a player it knows.

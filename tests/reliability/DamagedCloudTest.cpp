@@ -15,6 +15,7 @@
 #include "services/CloudFile.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/PlayServicesManager.hpp"
+#include "support/FaultyDisk.hpp"
 #include "support/Harness.hpp"
 
 namespace tolvane {
@@ -153,14 +154,18 @@ TEST(DamagedCloud, KeptAsideWithEveryReadableRowAndTheCloudWorksAgain) {
 // No folder can be made for the cloud: the game says so and plays on, signed out.
 TEST(DamagedCloud, AFolderThatCannotBeMadeLeavesTheGameSignedOut) {
     CloudFile cloud;
+    const std::string plain = cloud.path() + "-a-file";
+    writeAll(plain, "x");
     LocalGameServices::Options o = cloud.options("ana", "Ana");
-    o.cloudPath = "/dev/null/cloud/cloud.db";
+    o.cloudPath = plain + "/cloud/cloud.db";
     Harness h;
     auto owned = std::make_unique<LocalGameServices>(o);
     LocalGameServices& client = *owned;
     h.engine.setServices(std::move(owned));
     EXPECT_FALSE(client.cloudOpen());
-    EXPECT_NE(client.problem().find("cannot be created"), std::string::npos) << client.problem();
+    EXPECT_TRUE(client.cloudUnusable());
+    EXPECT_NE(client.problem().find("Not a directory"), std::string::npos) << client.problem();
+    EXPECT_EQ(readAll(plain), "x");
     auto& m = h.engine.world().create(names::PlayServicesManager).add<PlayServicesManager>();
     h.frames(1);
     m.SignIn();
@@ -168,8 +173,8 @@ TEST(DamagedCloud, AFolderThatCannotBeMadeLeavesTheGameSignedOut) {
     EXPECT_FALSE(m.IsAuthenticated());
 }
 
-// A cloud that refuses every write, as a full disk would: the device keeps its best
-// and the first reading after the disk has room again writes it.
+// A full disk under the cloud: the device keeps its best and the first reading after
+// the disk has room again writes it.
 TEST(DamagedCloud, AFailedWriteKeepsTheBestForTheNextReading) {
     CloudFile cloud;
     {
@@ -180,30 +185,47 @@ TEST(DamagedCloud, AFailedWriteKeepsTheBestForTheNextReading) {
         seed.pump();
         commit(seed, "10|00:30:00");
     }
-    auto full = [&](bool on) {
-        sqlite3* db = nullptr;
-        sqlite3_open(cloud.path().c_str(), &db);
-        sqlite3_exec(db,
-                     on ? "CREATE TRIGGER full BEFORE INSERT ON saves BEGIN SELECT RAISE(FAIL, 'disk full'); END"
-                        : "DROP TRIGGER full",
-                     nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    };
-    full(true);
+    testing_support::FaultyDisk disk;
+    disk.set(testing_support::FaultyDisk::Fault::Full);
     Harness h;
     LocalGameServices& client = cloud.attach(h.engine);
+    EXPECT_TRUE(client.keptAs().empty()) << "a full disk is not damage";
     h.engine.store().setString(keys::Best, "20");
     h.engine.store().setString(keys::BestTime, "01:00:00");
     auto& m = h.engine.world().create(names::PlayServicesManager).add<PlayServicesManager>();
     h.frames(1);
     m.SignIn();
     h.frames(10);
-    EXPECT_EQ(client.saveVersions(PlayServicesManager::kSaveName), 1);
+    EXPECT_EQ(record(client), "10|00:30:00");
+    EXPECT_NE(client.problem().find("the disk is full"), std::string::npos) << client.problem();
     EXPECT_EQ(h.engine.store().getString(keys::Best), "20");
-    full(false);
+    disk.set(testing_support::FaultyDisk::Fault::None);
     m.Load();
     h.frames(10);
     EXPECT_EQ(record(client), "20|01:00:00");
+}
+
+// Each save keeps a short history, not every commit: the game writes back on many
+// menu visits.
+TEST(DamagedCloud, ASaveKeepsAFewVersions) {
+    CloudFile cloud;
+    LocalGameServices c(cloud.options("ana", "Ana"));
+    c.initialize();
+    c.activate();
+    c.signIn({});
+    c.pump();
+    for (int i = 1; i <= 20; ++i) commit(c, std::to_string(i) + "|00:10:00");
+    EXPECT_EQ(c.saveVersions(PlayServicesManager::kSaveName), 20);
+    EXPECT_EQ(record(c), "20|00:10:00");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(cloud.path().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*), min(version) FROM saves", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), LocalGameServices::kOlderVersionsKept + 1);
+    EXPECT_EQ(sqlite3_column_int(st, 1), 20 - LocalGameServices::kOlderVersionsKept);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 }  // namespace

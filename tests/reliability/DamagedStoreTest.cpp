@@ -10,6 +10,7 @@
 
 #include "platform/Log.hpp"
 #include "platform/Store.hpp"
+#include "support/FaultyDisk.hpp"
 
 namespace fs = std::filesystem;
 
@@ -124,7 +125,7 @@ TEST_F(StoreFolder, AReadOnlyFolderSaysSoAndKeepsPlayInMemory) {
     log.setEcho(false);
     tv::Store s(log);
     EXPECT_FALSE(s.open((dir / "settings.db").string()));
-    EXPECT_NE(log.recent().back().find("writable"), std::string::npos);
+    EXPECT_NE(log.recent().back().find("not being saved"), std::string::npos);
     s.setString("Best", "7");
     s.flush();
     EXPECT_EQ(s.getString("Best"), "7");
@@ -134,19 +135,18 @@ TEST_F(StoreFolder, AFullDiskKeepsTheChangeAndWritesItOnceThereIsRoom) {
     const fs::path p = dir / "settings.db";
     tv::Log log;
     log.setEcho(false);
+    testing_support::FaultyDisk disk;  // SQLite's file layer under the store from its start
     tv::Store s(log);
     ASSERT_TRUE(s.open(p.string()));
     s.flush();
     std::string big(200000, 'x');
     s.setString("Best", "12");
     s.setString("BestTime", big);
-    // A write that fails as on a full disk: the files cannot take the change.
-    ::chmod((p.string() + "-wal").c_str(), 0400);
-    ::chmod(p.string().c_str(), 0400);
+    disk.set(testing_support::FaultyDisk::Fault::Full);
     s.flush();
-    EXPECT_EQ(s.getString("Best"), "12");  // kept in memory either way
-    ::chmod((p.string() + "-wal").c_str(), 0600);
-    ::chmod(p.string().c_str(), 0600);
+    EXPECT_TRUE(s.dirty());
+    EXPECT_EQ(s.getString("Best"), "12");  // kept in memory
+    disk.set(testing_support::FaultyDisk::Fault::None);
     s.flush();
     EXPECT_FALSE(s.dirty());
     tv::Store again(log);
