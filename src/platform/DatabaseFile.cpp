@@ -31,6 +31,7 @@ struct Cause {
 constexpr Cause kCauses[] = {
     {0, ENOSPC, "cannot be written: the disk is full", "free some disk space"},
     {0, EDQUOT, "cannot be written: the disk quota is used up", "free some space"},
+    {0, EFBIG, "cannot grow: the file size limit is reached", "raise the limit or free some space"},
     {0, EROFS, "is on a read-only disk", "make the disk writable"},
     {0, EACCES, "may not be written by this user", "give this user write permission on it and its folder"},
     {0, EPERM, "may not be written by this user", "give this user write permission on it and its folder"},

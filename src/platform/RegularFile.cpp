@@ -61,7 +61,7 @@ bool writeWhole(const std::string& path, std::string_view bytes, int mode, std::
     const int err = errno;
     const bool closed = ::close(fd) == 0;
     if (!ok || !closed) {
-        error = "cannot write " + path + ": " + std::strerror(ok ? errno : err);
+        error = std::strerror(ok ? errno : err);
         return false;
     }
     return true;

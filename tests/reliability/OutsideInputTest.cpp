@@ -1,8 +1,10 @@
 // What comes from outside (the command line, stored values, cloud records, player
 // names) never runs as SQL or picks a file, and what the game keeps is its user's alone.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,8 +33,10 @@ struct Exit {
     std::string err;
 };
 
-// Runs the game with these arguments and the usual umask; no shell in between.
-Exit runGame(std::vector<std::string> args, const fs::path& errFile) {
+// Runs the game with these arguments and the usual umask; no shell in between. With a
+// file size limit, writes past it fail as on a full device. A game that hangs is
+// stopped after 30 s and counts as no exit status.
+Exit runGame(std::vector<std::string> args, const fs::path& errFile, long fileSizeLimit = -1) {
     args.insert(args.begin(), gameProgram().string());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -40,6 +44,12 @@ Exit runGame(std::vector<std::string> args, const fs::path& errFile) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::umask(022);
+        ::alarm(30);
+        if (fileSizeLimit >= 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 2);
         const int null = ::open("/dev/null", O_WRONLY);
@@ -85,16 +95,80 @@ TEST_F(GameFolder, EverythingTheGameCreatesIsItsUsersAlone) {
     }
 }
 
-TEST_F(GameFolder, ADataFolderThatCannotBeMadeIsAClearErrorWithStatusTwo) {
+TEST_F(GameFolder, PathsThatCannotHoldTheGamesFilesAreAClearErrorWithStatusTwo) {
     std::ofstream(dir / "plain-file") << "x";
-    for (const std::string& where : {std::string("/dev/null/x"), (dir / "plain-file").string(),
-                                     (dir / "plain-file" / "data").string()}) {
-        SCOPED_TRACE(where);
-        const Exit e = runGame({"--headless", "--frames", "1", "--data-dir", where}, dir / "err.txt");
-        EXPECT_EQ(e.status, 2);
-        EXPECT_NE(e.err.find(where), std::string::npos) << e.err;
-        EXPECT_NE(e.err.find("--data-dir"), std::string::npos) << e.err;
+    fs::create_directories(dir / "folder-store" / "settings.db");
+    fs::create_directories(dir / "cloud-folder");
+    std::ofstream(dir / "cloud-folder" / "theirs.txt") << "keep";
+    fs::create_directories(dir / "linked");
+    fs::create_symlink("../plain-file", dir / "linked" / "settings.db");
+    ::mkfifo((dir / "fifo").c_str(), 0600);
+    // Longer than SQLite takes, short enough for the system to make.
+    std::string longDir = dir.string();
+    while (longDir.size() < 700) longDir += "/" + std::string(100, 'd');
+    const std::string cloud = (dir / "cloud.db").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--data-dir", (dir / "plain-file").string()}, "plain-file is not a folder"},
+        {{"--data-dir", (dir / "plain-file" / "data").string()}, "--data-dir"},
+        {{"--data-dir", longDir}, "too long"},
+        {{"--data-dir", (dir / "folder-store").string()}, "settings.db is a folder"},
+        {{"--data-dir", (dir / "linked").string()}, "symbolic link"},
+        {{"--data-dir", (dir / "data").string(), "--cloud", (dir / "cloud-folder").string()}, "--cloud"},
+        {{"--data-dir", (dir / "data").string(), "--replay", (dir / "fifo").string()}, "is a FIFO"},
+        {{"--data-dir", (dir / "data").string(), "--record", (dir / "fifo").string()}, "is a FIFO"},
+        {{"--data-dir", (dir / "data").string(), "--screenshot", (dir / "cloud-folder").string()}, "is a folder"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args = {"--headless", "--frames", "1", "--cloud", cloud};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Exit e = runGame(args, dir / "err.txt");
+        EXPECT_EQ(e.status, 2) << e.err;
+        EXPECT_NE(e.err.find(c.says), std::string::npos) << e.err;
     }
+    // Nothing was renamed, emptied or written through the link.
+    std::ifstream plain(dir / "plain-file"), theirs(dir / "cloud-folder" / "theirs.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(plain), {}), "x");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(theirs), {}), "keep");
+    EXPECT_EQ(modeOf(dir / "plain-file"), 0644u);
+    EXPECT_TRUE(fs::is_directory(dir / "folder-store" / "settings.db"));
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        EXPECT_EQ(entry.path().string().find(".damaged-"), std::string::npos) << entry.path();
+}
+
+TEST_F(GameFolder, APictureOrRecordingThatCannotBeWrittenWhollyIsAFailure) {
+    // Past 2 KB every write fails, as on a full device: neither fits.
+    const std::string data = (dir / "data").string(), cloud = (dir / "cloud.db").string();
+    const Exit shot = runGame({"--headless", "--frames", "3", "--scene", "ScoreMode", "--data-dir", data, "--cloud", cloud,
+                               "--screenshot", (dir / "shot.png").string()},
+                              dir / "err.txt", 2048);
+    EXPECT_NE(shot.status, 0);
+    EXPECT_NE(shot.err.find("cannot save the screenshot"), std::string::npos) << shot.err;
+    const Exit rec = runGame({"--headless", "--frames", "300", "--scene", "ScoreMode", "--data-dir", data, "--cloud", cloud,
+                              "--record", (dir / "game.txt").string()},
+                             dir / "err.txt", 2048);
+    EXPECT_NE(rec.status, 0);
+    EXPECT_NE(rec.err.find("could not be written completely"), std::string::npos) << rec.err;
+}
+
+TEST_F(GameFolder, TheLogIsNotWrittenThroughALink) {
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    std::ofstream(dir / "theirs.txt") << "theirs";
+    fs::permissions(dir / "theirs.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                            fs::perms::others_read);
+    fs::create_symlink("../theirs.txt", data / "tolvane.log");
+    const Exit e = runGame({"--headless", "--frames", "3", "--verbose", "--data-dir", data.string(), "--cloud",
+                            (dir / "cloud.db").string()},
+                           dir / "err.txt");
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_NE(e.err.find("cannot write the log file"), std::string::npos) << e.err;
+    std::ifstream theirs(dir / "theirs.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(theirs), {}), "theirs");
+    EXPECT_EQ(modeOf(dir / "theirs.txt"), 0644u);
 }
 
 // Texts built to break out of an SQL string or name another file.
