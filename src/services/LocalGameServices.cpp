@@ -124,7 +124,7 @@ std::string LocalGameServices::systemUserName() {
 LocalGameServices::LocalGameServices(Options options)
     : options_(std::move(options)),
       file_({"game-services file", kSchema, [this](sqlite3* db) { return readCloud(db); },
-             [this](const std::string& message) { std::fprintf(stderr, "tolvane: %s\n", message.c_str()); },
+             [](const std::string& message) { std::fprintf(stderr, "tolvane: %s\n", message.c_str()); },
              false}) {
     const std::string& path = options_.cloudPath;
     if (path.empty()) return;
