@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     if (threads == 0) threads = static_cast<int>(std::max(16u, 4 * std::thread::hardware_concurrency()));
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     http.set_keep_alive_timeout(2);
+    http.set_tcp_nodelay(true);
     tolvane::server::ServicesApi(config).install(http);
     const int bound = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
     if (bound < 0) {

@@ -186,6 +186,9 @@ HttpGameServices::Answer HttpGameServices::deliver(const Job& job) {
         // One connection per request: an idle kept-alive connection would hold one
         // of the server's threads for nobody.
         http->set_keep_alive(false);
+        // Headers and body go out as separate writes; waiting to merge them would
+        // cost a delayed acknowledgement on every request.
+        http->set_tcp_nodelay(true);
     }
     httplib::Headers headers;
     if (job.authorized) {

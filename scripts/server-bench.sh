@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The figures of docs/services.md, from a fresh private cluster and server: a load run
+# of many players on loopback, the CPU the server and PostgreSQL spend on it, the cost
+# of verifying a run, and the rank query's time as the board grows.
+#   bash scripts/server-bench.sh [PLAYERS] [ROUNDS]     (default 200 players, 5 rounds)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/pg-cluster.sh
+players=${1:-200}
+rounds=${2:-5}
+build=${BUILD_DIR:-build}
+[ -x "$build/server/tolvane-server" ] || bash scripts/build.sh >/dev/null
+tmp=$(mktemp -d)
+chmod 711 "$tmp"
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  pg_cluster_stop "$tmp/pg"
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+pg_cluster_start "$tmp/pg"
+db=$(pg_conninfo "$tmp/pg")
+sql() { pg_as_owner "$(pg_bin)/psql" -h "$tmp/pg/run" -d tolvane -Atq "$@"; }
+# CPU seconds of the cluster: the postmaster and every backend it started.
+pg_cpu() {
+  local main ticks=0 f line rest pid
+  main=$(head -1 "$tmp/pg/data/postmaster.pid")
+  for f in /proc/[0-9]*/stat; do
+    line=$(cat "$f" 2>/dev/null) || continue
+    pid=${line%% *}
+    rest=(${line##*) })
+    [ "$pid" = "$main" ] || [ "${rest[1]}" = "$main" ] || continue
+    ticks=$((ticks + rest[11] + rest[12]))
+  done
+  awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }'
+}
+
+"$build/server/tolvane-server" --database "$db" --port 0 >"$tmp/server.out" 2>"$tmp/server.err" &
+server_pid=$!
+for _ in $(seq 100); do
+  url=$(sed -n 's/^tolvane-server listening on //p' "$tmp/server.out")
+  [ -n "$url" ] && break
+  sleep 0.1
+done
+echo "cores: $(nproc); server $url"
+
+# Real runs to report: the autoplayer's best runs, each a kept recording.
+runs=()
+frames=0
+for seed in 1 2 3 4; do
+  "$build/tolvane" --headless --autoplay 3 --seed "$seed" --data-dir "$tmp/run$seed" >/dev/null 2>&1
+  runs+=(--run "$tmp/run$seed/best-run.rec")
+  frames=$((frames + $(grep -c '^f ' "$tmp/run$seed/best-run.rec")))
+done
+echo "runs: 4 kept best runs, $frames frames in all, $(awk -v f="$frames" 'BEGIN { printf "%.2f", f / 60 / 60 / 4 }') minutes of play each on average"
+
+pg_before=$(pg_cpu)
+"$build/server/tolvane-load" --url "$url" --dir "$tmp/load" --players "$players" --rounds "$rounds" \
+  --server-pid "$server_pid" "${runs[@]}" 2>&1 | tee "$tmp/load.out"
+pg_after=$(pg_cpu)
+requests=$(sed -n 's/^players [0-9]*, requests \([0-9]*\) answered.*/\1/p' "$tmp/load.out")
+echo "PostgreSQL CPU during the load: $(awk -v a="$pg_before" -v b="$pg_after" -v r="$requests" \
+  'BEGIN { printf "%.2f s, %.3f ms per request", b - a, (b - a) * 1000 / r }')"
+rate=$(sed -n 's/.*: \([0-9.]*\) verified replays per second per core/\1/p' "$tmp/load.out")
+echo "verification: $(awk -v r="$rate" -v f="$frames" 'BEGIN { m = f / 60 / 60 / 4; printf "%.2f ms of one core per verified minute of play", 1000 / r / m }')"
+
+# The rank query as the board grows: the score counts against counting every player
+# above, on boards of 10^3 to 10^6 players with scores like the game's (0 to 300).
+echo "rank query (median of 20, ms of PostgreSQL time), players: by score counts / by counting the rows above"
+sql -c "INSERT INTO players (public_id, name, token_hash) SELECT 'b' || g, 'bench', sha256(int8send(g)) FROM generate_series(1, 1000000) g"
+have=0
+for n in 1000 10000 100000 1000000; do
+  sql -c "INSERT INTO scores (board, player, score) SELECT 'leaderboard_bench', id, (random() ^ 3 * 300)::bigint
+          FROM players WHERE public_id LIKE 'b%' ORDER BY id OFFSET $have LIMIT $((n - have));
+          DELETE FROM score_counts WHERE board = 'leaderboard_bench';
+          INSERT INTO score_counts SELECT board, score, COUNT(*) FROM scores WHERE board = 'leaderboard_bench' GROUP BY board, score;
+          ANALYZE scores; ANALYZE score_counts;"
+  have=$n
+  time_of() {
+    for _ in $(seq 20); do
+      sql -c "EXPLAIN (ANALYZE, FORMAT JSON) $1" | tr -d '\n ' | grep -o '"ExecutionTime":[0-9.]*' | cut -d: -f2
+    done | sort -n | sed -n 10p
+  }
+  counts=$(time_of "SELECT 1 + COALESCE(SUM(players), 0) FROM score_counts WHERE board = 'leaderboard_bench' AND score > 40")
+  rows=$(time_of "SELECT 1 + COUNT(*) FROM scores WHERE board = 'leaderboard_bench' AND score > 40")
+  echo "  $n: $counts / $rows"
+done
+echo "scores table with its indexes: $(sql -c "SELECT pg_total_relation_size('scores') / 1000000") MB for $(sql -c "SELECT COUNT(*) FROM scores") entries"
