@@ -43,7 +43,12 @@ RunVerdict replayRun(std::string_view recording) {
         return v;
     }
     engine.loadSceneNow(scenes::ScoreMode);
-    replayFrames(engine, run);
+    // A run ends on its result screen; whatever a recording holds past it is not the
+    // run's, and is not played.
+    replayFrames(engine, run, [&engine] {
+        const std::string& scene = engine.activeScene();
+        return scene == scenes::ScoreMode || scene == scenes::LoseScreen;
+    });
     if (engine.activeScene() != scenes::LoseScreen) {
         v.why = "the run in the recording did not reach its end";
         return v;

@@ -14,8 +14,8 @@ namespace tolvane {
 
 using Client = tv::GameServicesClient;
 
-tv::Ref<PlayServicesManager> PlayServicesManager::Instance;
-PlayServicesManager* PlayServicesManager::live_ = nullptr;
+thread_local tv::Ref<PlayServicesManager> PlayServicesManager::Instance;
+thread_local PlayServicesManager* PlayServicesManager::live_ = nullptr;
 
 namespace {
 

@@ -23,7 +23,8 @@ class ColorCollapse;
 class PlayServicesManager : public tv::Behaviour {
 public:
     // The manager that started last; empty once its object is gone.
-    static tv::Ref<PlayServicesManager> Instance;
+    // One per thread: the services server plays many games at once, one per thread.
+    static thread_local tv::Ref<PlayServicesManager> Instance;
 
     ~PlayServicesManager() override;
     void onStart() override;
@@ -68,7 +69,7 @@ private:
 
     // The manager behind Instance, known without going through its world, which may
     // be gone already when a manager of another engine starts (tests run several).
-    static PlayServicesManager* live_;
+    static thread_local PlayServicesManager* live_;
 
     tv::Ref<StartGame> st;
     tv::Ref<ColorCollapse> cL;
