@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs, skipping those already present.
-# With "web": those of the browser build and its tests instead.
+# With "web": those of the browser build and its tests instead; with "clang": the
+# second compiler CI builds the sanitized tests and the fuzz targets with, and the
+# formatter scripts/check-format.sh runs.
 set -euo pipefail
-if [ "${1:-}" = "web" ]; then
+if [ "${1:-}" = "clang" ]; then
+  packages=(clang clang-format)
+elif [ "${1:-}" = "web" ]; then
   packages=(emscripten node-acorn chromium fonttools python3-brotli fonts-dejavu-core python3 cmake)
   # Node and npm: Debian's, unless a Node with its own npm is there already.
   command -v npm >/dev/null || packages+=(nodejs npm)

@@ -53,13 +53,14 @@ void accumulate(std::vector<float>& acc, float a, float b, float weight, int& mi
     const int ib = std::min(static_cast<int>(b), static_cast<int>(acc.size()) - 1);
     minX = std::min(minX, ia);
     maxX = std::max(maxX, ib);
+    auto at = [&acc](int i) -> float& { return acc[static_cast<std::size_t>(i)]; };
     if (ia == ib) {
-        acc[ia] += (b - a) * weight;
+        at(ia) += (b - a) * weight;
         return;
     }
-    acc[ia] += (static_cast<float>(ia + 1) - a) * weight;
-    for (int i = ia + 1; i < ib; ++i) acc[i] += weight;
-    acc[ib] += (b - static_cast<float>(ib)) * weight;
+    at(ia) += (static_cast<float>(ia + 1) - a) * weight;
+    for (int i = ia + 1; i < ib; ++i) at(i) += weight;
+    at(ib) += (b - static_cast<float>(ib)) * weight;
 }
 
 // Fills the rows between top and bottom with the spans spansAt(y, out) gives for
@@ -82,8 +83,9 @@ void rasterize(PixelCanvas& canvas, float top, float bottom, Color c, SpansAt&& 
             for (const Span& s : spans) accumulate(acc, s.a, s.b, weight, minX, maxX);
         }
         for (int x = minX; x <= maxX; ++x) {
-            if (acc[x] > 0.0f) canvas.blend(x, row, c, std::min(acc[x], 1.0f));
-            acc[x] = 0.0f;
+            float& cover = acc[static_cast<std::size_t>(x)];
+            if (cover > 0.0f) canvas.blend(x, row, c, std::min(cover, 1.0f));
+            cover = 0.0f;
         }
     }
 }

@@ -417,7 +417,7 @@ SdlRenderer::SpriteTexture* SdlRenderer::spriteTexture(const Sprite& s) {
     release(slot);
     slot.owner = &s;
     const auto& px = s.pixels();
-    if (s.width() <= 0 || s.height() <= 0 || px.size() < static_cast<std::size_t>(s.width()) * s.height()) return nullptr;
+    if (s.width() <= 0 || s.height() <= 0 || px.size() < static_cast<std::size_t>(s.width()) * static_cast<std::size_t>(s.height())) return nullptr;
     SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.width(), s.height());
     if (!t) return nullptr;
     SDL_UpdateTexture(t, nullptr, px.data(), s.width() * 4);

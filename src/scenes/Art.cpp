@@ -113,7 +113,7 @@ Vec2 polar(float cx, float cy, float r, float deg) {
 std::vector<Vec2> star(float cx, float cy, float rOuter, float rInner, int points) {
     std::vector<Vec2> pts;
     for (int i = 0; i < points * 2; ++i)
-        pts.push_back(polar(cx, cy, i % 2 ? rInner : rOuter, -90.0f + 180.0f * static_cast<float>(i) / points));
+        pts.push_back(polar(cx, cy, i % 2 ? rInner : rOuter, -90.0f + 180.0f * static_cast<float>(i) / static_cast<float>(points)));
     return pts;
 }
 
@@ -174,7 +174,7 @@ constexpr float kPostHalfW = Geometry::kPostSize.x * 0.5f, kPostHalfH = Geometry
 
 void paintHoop(PixelCanvas& c, int colour) {
     const Shade& s = kShades[colour];
-    const Pen p{c, kWorldPpu, c.width() * 0.5f, c.height() * 0.5f};
+    const Pen p{c, kWorldPpu, static_cast<float>(c.width()) * 0.5f, static_cast<float>(c.height()) * 0.5f};
     const float o = kHoopOutline;
     auto half = [&](float a0, float a1, Color col) {
         p.softPoly(ellipseArc(0, 0, kRingRx, kRingRy, kRingT, a0, a1), o, s.outline);
@@ -200,7 +200,7 @@ void paintHoop(PixelCanvas& c, int colour) {
 
 void paintArrow(PixelCanvas& c, int colour) {
     const Shade& s = kShades[colour];
-    const Pen p{c, kWorldPpu, c.width() * 0.5f, c.height() * 0.5f};
+    const Pen p{c, kWorldPpu, static_cast<float>(c.width()) * 0.5f, static_cast<float>(c.height()) * 0.5f};
     const float top = -0.5f * Geometry::kArrowLength, bottom = 0.5f * Geometry::kArrowLength, o = 0.022f;
     const float headHalf = 0.175f - o, headBase = top + 0.34f, shaftHalf = 0.05f;
     const float badgeY = 0.05f, badgeR = 0.15f;
@@ -291,10 +291,10 @@ void paintNo(PixelCanvas& c) {
 }
 
 void paintRounded(PixelCanvas& c, float radiusPx) {
-    c.fillRoundRect(1, 1, c.width() - 1.0f, c.height() - 1.0f, radiusPx, kWhite);
+    c.fillRoundRect(1, 1, static_cast<float>(c.width()) - 1.0f, static_cast<float>(c.height()) - 1.0f, radiusPx, kWhite);
 }
 
-void paintCircle(PixelCanvas& c) { c.fillCircle(c.width() * 0.5f, c.height() * 0.5f, c.width() * 0.5f - 1, kWhite); }
+void paintCircle(PixelCanvas& c) { c.fillCircle(static_cast<float>(c.width()) * 0.5f, static_cast<float>(c.height()) * 0.5f, static_cast<float>(c.width()) * 0.5f - 1, kWhite); }
 
 void paintSquare(PixelCanvas& c) { c.clear(kWhite); }
 // Tinted white, as every icon is, the darkener's picture stays black: only its alpha changes.
@@ -453,11 +453,11 @@ void paintChosen(PixelCanvas& c) {
 
 void paintTrack(PixelCanvas& c) {
     const float h = static_cast<float>(c.height());
-    c.fillRoundRect(1, 1, c.width() - 1.0f, h - 1, h * 0.5f - 1, kWhite);
+    c.fillRoundRect(1, 1, static_cast<float>(c.width()) - 1.0f, h - 1, h * 0.5f - 1, kWhite);
 }
 
 void paintHandle(PixelCanvas& c) {
-    const float r = c.width() * 0.5f;
+    const float r = static_cast<float>(c.width()) * 0.5f;
     c.fillCircle(r, r, r - 1, kWhite);
     c.ring(r, r, r - 1, r - 1 - r * 0.14f, kLight);
 }

@@ -157,8 +157,8 @@ void PlayServicesManager::OpenSave(bool save) {
     Client* c = client();
     if (!c) return;
     c->openSave(kSaveName, Client::DataSource::ReadCacheOrNetwork, Client::ConflictPolicy::UseMostRecentlySaved,
-                guarded([](PlayServicesManager& m, Client::Status status, const Client::SaveHandle& save) {
-                    m.SaveGameOpened(status, save);
+                guarded([](PlayServicesManager& m, Client::Status status, const Client::SaveHandle& handle) {
+                    m.SaveGameOpened(status, handle);
                 }));
 }
 

@@ -129,7 +129,8 @@ TEST(PixelCanvasShapes, CoverTheirAreaInsideTheirBounds) {
                 covered += static_cast<float>(a) / 255.0f;
                 soft += a < 255;
                 EXPECT_EQ(at(c, x, y) & 0xFFFFFFu, 0xFFFFFFu) << "colour at " << x << "," << y;
-                const bool inBox = x + 1 > k.bounds.x0 && x < k.bounds.x1 && y + 1 > k.bounds.y0 && y < k.bounds.y1;
+                const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+                const bool inBox = fx + 1 > k.bounds.x0 && fx < k.bounds.x1 && fy + 1 > k.bounds.y0 && fy < k.bounds.y1;
                 EXPECT_TRUE(inBox) << "pixel " << x << "," << y << " outside the shape's box";
             }
         }

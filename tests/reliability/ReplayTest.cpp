@@ -2,6 +2,8 @@
 // recordings that do not fit are refused with a reason.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -49,7 +51,7 @@ std::string recordBotGame(const std::string& path, std::uint64_t seed, int runs,
 }
 
 TEST(Replay, BotGameReplaysToTheSameStoredState) {
-    const std::string path = testing::TempDir() + "replay-bot.txt";
+    const std::string path = testing::TempDir() + "replay-bot-" + std::to_string(::getpid()) + ".txt";
     std::string recorded;
     const std::string best = recordBotGame(path, 11, 4, recorded);
     EXPECT_NE(best, "");
@@ -76,7 +78,7 @@ TEST(Replay, BotGameReplaysToTheSameStoredState) {
 // A run played with keys alone (colours, fire, pause, back) is held by its recording
 // and replays, through the program's own replay path, to the same end.
 TEST(Replay, AGamePlayedWithKeysReplaysToTheSameState) {
-    const std::string path = testing::TempDir() + "replay-keys.txt";
+    const std::string path = testing::TempDir() + "replay-keys-" + std::to_string(::getpid()) + ".txt";
     std::string recorded;
     {
         Harness h(1080, 1920, 5);

@@ -123,7 +123,7 @@ float dominantHue(const tv::Sprite& s) {
             ++dark;
             continue;
         }
-        if (hi - lo < 0.45f * static_cast<float>(hi)) continue;  // white, grays, pale tints
+        if (static_cast<float>(hi - lo) < 0.45f * static_cast<float>(hi)) continue;  // white, grays, pale tints
         float h;
         const float d = static_cast<float>(hi - lo);
         if (hi == c.r)
@@ -173,8 +173,8 @@ TEST_F(ArtTest, WorldSpritesHaveTheirSizeAndAreCentred) {
         const float ppu = s.pixelsPerUnit();
         EXPECT_NEAR(static_cast<float>(x1 + 1 - x0) / ppu, k.w, 0.12f * k.w + 0.1f) << s.name();
         EXPECT_NEAR(static_cast<float>(y1 + 1 - y0) / ppu, k.h, 0.12f * k.h + 0.05f) << s.name();
-        EXPECT_NEAR(static_cast<float>(x0 + x1 + 1) * 0.5f, s.width() * 0.5f, 2.0f) << s.name();
-        EXPECT_NEAR(static_cast<float>(y0 + y1 + 1) * 0.5f, s.height() * 0.5f, 2.0f) << s.name();
+        EXPECT_NEAR(static_cast<float>(x0 + x1 + 1) * 0.5f, static_cast<float>(s.width()) * 0.5f, 2.0f) << s.name();
+        EXPECT_NEAR(static_cast<float>(y0 + y1 + 1) * 0.5f, static_cast<float>(s.height()) * 0.5f, 2.0f) << s.name();
     }
 }
 

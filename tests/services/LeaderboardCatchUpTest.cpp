@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CatchUpCase{"SamePlayerHigherEntry", "ana", 90, 90},
                     CatchUpCase{"AnotherPlayersBest", "bob", 6, 6},
                     CatchUpCase{"AnotherPlayersBestNoEntry", "bob", std::nullopt, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& i) { return std::string(i.param.name); });
 
 // A best made signed out is refused then, and reaches the board at the next sign-in,
 // in this launch or the next one.
