@@ -124,7 +124,7 @@ public:
                         clear_ = false;
                 }
             } else {
-                TTF_Font* f = TTF_OpenFont(fontPath(c.bold), std::max(1, static_cast<int>(std::lround(c.px * s))));
+                TTF_Font* f = TTF_OpenFont(fontPath(c.bold), std::max(1, static_cast<int>(std::lround(static_cast<float>(c.px) * s))));
                 SDL_Surface* g = f ? TTF_RenderUTF8_Blended(f, c.content.c_str(), SDL_Color{c.color.r, c.color.g, c.color.b, 255})
                                    : nullptr;
                 if (f) TTF_CloseFont(f);
@@ -132,7 +132,7 @@ public:
                 it.texture = SDL_CreateTextureFromSurface(r_, g);
                 SDL_SetTextureBlendMode(it.texture, SDL_BLENDMODE_BLEND);
                 SDL_SetTextureAlphaMod(it.texture, c.color.a);
-                it.dst = {std::round(c.center.x * s - 0.5f * g->w), std::round((kH - c.center.y) * s - 0.5f * g->h),
+                it.dst = {std::round(c.center.x * s - 0.5f * static_cast<float>(g->w)), std::round((kH - c.center.y) * s - 0.5f * static_cast<float>(g->h)),
                           static_cast<float>(g->w), static_cast<float>(g->h)};
                 SDL_FreeSurface(g);
                 it.blend = true;

@@ -25,16 +25,16 @@ struct Server {
 
     static Server& get() {
         static Server s = [] {
-            Server s;
+            Server made;
             const char* url = std::getenv("TOLVANE_TEST_URL");
-            const char* run = std::getenv("TOLVANE_TEST_RUN");
-            if (!url || !run) return s;
+            const char* runFile = std::getenv("TOLVANE_TEST_RUN");
+            if (!url || !runFile) return made;
             std::string u = std::string(url).substr(7);
-            s.host = u.substr(0, u.rfind(':'));
-            s.port = std::atoi(u.c_str() + u.rfind(':') + 1);
+            made.host = u.substr(0, u.rfind(':'));
+            made.port = std::atoi(u.c_str() + u.rfind(':') + 1);
             std::string error;
-            if (tv::Replay::load(run, s.run, error) && s.run.note("score")) s.runScore = std::atoll(s.run.note("score")->value.c_str());
-            return s;
+            if (tv::Replay::load(runFile, made.run, error) && made.run.note("score")) made.runScore = std::atoll(made.run.note("score")->value.c_str());
+            return made;
         }();
         return s;
     }

@@ -40,7 +40,8 @@ std::string randomHex(std::size_t bytes) {
     }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
-    for (unsigned char c : raw) {
+    for (const char byte : raw) {
+        const auto c = static_cast<unsigned char>(byte);
         hex += kHex[c >> 4];
         hex += kHex[c & 15];
     }
