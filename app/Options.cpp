@@ -1,5 +1,6 @@
 #include "app/Options.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cctype>
 #include <charconv>
@@ -42,32 +43,6 @@ std::string versionLine() {
 #endif
 }
 
-std::string usage() {
-    return "usage: tolvane [options]\n"
-           "  --size WxH        the game's screen in pixels (default 1080x1920; e.g. 1080x2220, 1200x2000)\n"
-           "  --window WxH      the window's size at start (default 540x960); it can be resized\n"
-           "  --data-dir DIR    where settings and the log are kept (default: the system's place for them)\n"
-           "  --seed N          start the random numbers from N, for a repeatable game\n"
-           "  --scene NAME      start in this scene (default Intro)\n"
-           "  --headless        no window and no sound\n"
-           "  --frames N        run N frames, then exit (headless default 60)\n"
-           "  --fps N           headless frames per second of game time (default 60)\n"
-           "  --screenshot FILE write the last frame as PNG at exit (also headless)\n"
-           "  --record FILE     record the touches of a game to FILE\n"
-           "  --replay FILE     play back touches recorded with --record\n"
-           "  --autoplay N      let the computer play N games\n"
-           "  --cloud FILE      the game services' cloud database (default: tolvane-cloud.db beside the data\n"
-           "                    folder, so data folders side by side share one cloud, like two phones)\n"
-           "  --services URL    play with the services server at URL (http://HOST:PORT) instead of the cloud file\n"
-           "  --player ID       who signs in to the game services (default: the system user)\n"
-           "  --player-name N   the name shown for that player (default: the player id)\n"
-           "  --renderer NAME   draw with this SDL renderer (software, opengl, opengles2, ...; default auto:\n"
-           "                    accelerated where the GPU draws, else SDL's software renderer)\n"
-           "  --verbose         debug lines on the terminal too, such as the renderer chosen and why\n"
-           "  --version         the program's version\n"
-           "  --help            this text\n";
-}
-
 bool validServicesUrl(std::string_view url) {
     constexpr std::string_view kScheme = "http://";
     if (url.substr(0, kScheme.size()) != kScheme) return false;
@@ -83,117 +58,152 @@ bool validServicesUrl(std::string_view url) {
     return ec == std::errc() && end == p.data() + p.size() && port > 0 && port < 65536;
 }
 
+namespace {
+
+// An option takes the value a row names, or none (a flag). apply stores it; on a value
+// it cannot take it returns what was expected ("" when all is well). A reason that
+// starts with "!" is the whole message.
+struct OptionRow {
+    const char* name;
+    const char* value;  // what it takes, for "needs ..."; null for a flag
+    const char* shown;  // as --help shows it
+    const char* help;   // lines after the first start with "\n"
+    std::string (*apply)(Options&, std::string_view value);
+};
+
+std::string flag(bool& target) {
+    target = true;
+    return {};
+}
+std::string text(std::string& target, std::string_view value) {
+    target = value;
+    return {};
+}
+std::string count(int& target, std::string_view value, int max, const char* expected) {
+    return parseCount(value, target, max) ? std::string() : expected;
+}
+
+// One row per option: the parser and --help both read this table, in this order.
+constexpr OptionRow kOptions[] = {
+    {"--size", "WxH", "--size WxH", "the game's screen in pixels (default 1080x1920; e.g. 1080x2220, 1200x2000)",
+     [](Options& o, std::string_view v) {
+         return parseSize(v, o.screenWidth, o.screenHeight) ? std::string() : "WxH, such as 1080x1920";
+     }},
+    {"--window", "WxH", "--window WxH", "the window's size at start (default 540x960); it can be resized",
+     [](Options& o, std::string_view v) {
+         return parseSize(v, o.windowWidth, o.windowHeight) ? std::string() : "WxH, such as 540x960";
+     }},
+    {"--data-dir", "a folder", "--data-dir DIR",
+     "where settings and the log are kept (default: the system's place for them)",
+     [](Options& o, std::string_view v) { return text(o.dataDir, v); }},
+    {"--seed", "a number", "--seed N", "start the random numbers from N, for a repeatable game",
+     [](Options& o, std::string_view v) {
+         std::uint64_t s = 0;
+         if (!parseNumber(v, s)) return std::string("a whole number from 0");
+         o.seed = s;
+         return std::string();
+     }},
+    {"--scene", "a scene name", "--scene NAME", "start in this scene (default Intro)",
+     [](Options& o, std::string_view v) { return text(o.scene, v); }},
+    {"--headless", nullptr, "--headless", "no window and no sound",
+     [](Options& o, std::string_view) { return flag(o.headless); }},
+    {"--frames", "a count", "--frames N", "run N frames, then exit (headless default 60)",
+     [](Options& o, std::string_view v) {
+         int n = 0;
+         std::string bad = count(n, v, 1'000'000'000, "a count from 1");
+         if (bad.empty()) o.frames = n;
+         return bad;
+     }},
+    {"--fps", "a rate", "--fps N", "headless frames per second of game time (default 60)",
+     [](Options& o, std::string_view v) { return count(o.fps, v, 1000, "frames per second from 1 to 1000"); }},
+    {"--screenshot", "a file name", "--screenshot FILE", "write the last frame as PNG at exit (also headless)",
+     [](Options& o, std::string_view v) { return text(o.screenshot, v); }},
+    {"--record", "a file name", "--record FILE", "record the touches of a game to FILE",
+     [](Options& o, std::string_view v) { return text(o.record, v); }},
+    {"--replay", "a file name", "--replay FILE", "play back touches recorded with --record",
+     [](Options& o, std::string_view v) { return text(o.replay, v); }},
+    {"--autoplay", "a count", "--autoplay N", "let the computer play N games",
+     [](Options& o, std::string_view v) { return count(o.autoplay, v, 1'000'000, "a count of games from 1"); }},
+    {"--cloud", "a file name", "--cloud FILE",
+     "the game services' cloud database (default: tolvane-cloud.db beside the data\n"
+     "folder, so data folders side by side share one cloud, like two phones)",
+     [](Options& o, std::string_view v) { return text(o.cloud, v); }},
+    {"--services", "a server address", "--services URL",
+     "play with the services server at URL (http://HOST:PORT) instead of the cloud file",
+     [](Options& o, std::string_view v) {
+         if (!validServicesUrl(v))
+             return "!--services needs an address of the form http://HOST:PORT, not \"" + std::string(v) + "\"";
+         return text(o.services, v);
+     }},
+    {"--player", "a player id", "--player ID", "who signs in to the game services (default: the system user)",
+     [](Options& o, std::string_view v) { return text(o.player, v); }},
+    {"--player-name", "a name", "--player-name N", "the name shown for that player (default: the player id)",
+     [](Options& o, std::string_view v) { return text(o.playerName, v); }},
+    {"--renderer", "a renderer name", "--renderer NAME",
+     "draw with this SDL renderer (software, opengl, opengles2, ...; default auto:\n"
+     "accelerated where the GPU draws, else SDL's software renderer)",
+     [](Options& o, std::string_view v) { return text(o.renderer, v); }},
+    {"--verbose", nullptr, "--verbose", "debug lines on the terminal too, such as the renderer chosen and why",
+     [](Options& o, std::string_view) { return flag(o.verbose); }},
+    {"--version", nullptr, "--version", "the program's version",
+     [](Options& o, std::string_view) { return flag(o.version); }},
+    {"--help", nullptr, "--help", "this text", [](Options& o, std::string_view) { return flag(o.help); }},
+};
+
+const OptionRow* findOption(std::string_view name) {
+    if (name == "-h") name = "--help";
+    for (const OptionRow& row : kOptions)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string usage() {
+    std::string u = "usage: tolvane [options]\n";
+    for (const OptionRow& row : kOptions) {
+        std::string shown = row.shown;
+        shown.resize(std::max<std::size_t>(shown.size() + 1, 18), ' ');
+        u += "  " + shown;
+        for (const char* c = row.help; *c; ++c) u += *c == '\n' ? std::string("\n") + std::string(20, ' ') : std::string(1, *c);
+        u += "\n";
+    }
+    return u;
+}
+
 bool parseOptions(int argc, const char* const argv[], Options& out, std::string& error) {
     for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::string_view name = arg, inlineValue;
+        const std::string_view arg = argv[i];
+        std::string_view name = arg, value;
         bool hasInline = false;
         if (arg.starts_with("--")) {
             if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
                 name = arg.substr(0, eq);
-                inlineValue = arg.substr(eq + 1);
+                value = arg.substr(eq + 1);
                 hasInline = true;
             }
         }
-        auto flag = [&](bool& target) {
-            if (hasInline) {
-                error = std::string(name) + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
+        const OptionRow* row = findOption(name);
+        if (!row) {
+            error = arg.starts_with("-") ? "unknown option " + std::string(name)
+                                         : "unexpected argument \"" + std::string(arg) + "\"";
+            return false;
+        }
+        if (!row->value && hasInline) {
+            error = std::string(name) + " takes no value";
+            return false;
+        }
         // The option's value, from "--name=value" or the next argument.
-        std::string_view value;
-        auto takeValue = [&](const char* what) {
-            if (hasInline) {
-                value = inlineValue;
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                error = std::string(name) + " needs " + what;
-                return false;
-            }
-            if (value.empty()) {
-                error = std::string(name) + " needs " + what;
-                return false;
-            }
-            return true;
-        };
-        auto bad = [&](const char* what) {
-            error = "bad value for " + std::string(name) + ": \"" + std::string(value) + "\" (expected " + what + ")";
+        if (row->value && !hasInline && i + 1 < argc) value = argv[++i];
+        if (row->value && value.empty()) {
+            error = std::string(name) + " needs " + row->value;
             return false;
-        };
-
-        if (name == "--help" || name == "-h") {
-            if (!flag(out.help)) return false;
-        } else if (name == "--version") {
-            if (!flag(out.version)) return false;
-        } else if (name == "--headless") {
-            if (!flag(out.headless)) return false;
-        } else if (name == "--verbose") {
-            if (!flag(out.verbose)) return false;
-        } else if (name == "--size") {
-            if (!takeValue("WxH")) return false;
-            if (!parseSize(value, out.screenWidth, out.screenHeight)) return bad("WxH, such as 1080x1920");
-        } else if (name == "--window") {
-            if (!takeValue("WxH")) return false;
-            if (!parseSize(value, out.windowWidth, out.windowHeight)) return bad("WxH, such as 540x960");
-        } else if (name == "--data-dir") {
-            if (!takeValue("a folder")) return false;
-            out.dataDir = value;
-        } else if (name == "--cloud") {
-            if (!takeValue("a file name")) return false;
-            out.cloud = value;
-        } else if (name == "--services") {
-            if (!takeValue("a server address")) return false;
-            if (!validServicesUrl(value)) {
-                error = "--services needs an address of the form http://HOST:PORT, not \"" + std::string(value) + "\"";
-                return false;
-            }
-            out.services = value;
-        } else if (name == "--player") {
-            if (!takeValue("a player id")) return false;
-            out.player = value;
-        } else if (name == "--player-name") {
-            if (!takeValue("a name")) return false;
-            out.playerName = value;
-        } else if (name == "--seed") {
-            if (!takeValue("a number")) return false;
-            std::uint64_t s = 0;
-            if (!parseNumber(value, s)) return bad("a whole number from 0");
-            out.seed = s;
-        } else if (name == "--scene") {
-            if (!takeValue("a scene name")) return false;
-            out.scene = value;
-        } else if (name == "--frames") {
-            if (!takeValue("a count")) return false;
-            int n = 0;
-            if (!parseCount(value, n, 1'000'000'000)) return bad("a count from 1");
-            out.frames = n;
-        } else if (name == "--fps") {
-            if (!takeValue("a rate")) return false;
-            if (!parseCount(value, out.fps, 1000)) return bad("frames per second from 1 to 1000");
-        } else if (name == "--renderer") {
-            if (!takeValue("a renderer name")) return false;
-            out.renderer = value;
-        } else if (name == "--screenshot") {
-            if (!takeValue("a file name")) return false;
-            out.screenshot = value;
-        } else if (name == "--record") {
-            if (!takeValue("a file name")) return false;
-            out.record = value;
-        } else if (name == "--replay") {
-            if (!takeValue("a file name")) return false;
-            out.replay = value;
-        } else if (name == "--autoplay") {
-            if (!takeValue("a count")) return false;
-            if (!parseCount(value, out.autoplay, 1'000'000)) return bad("a count of games from 1");
-        } else if (arg.starts_with("-")) {
-            error = "unknown option " + std::string(name);
-            return false;
-        } else {
-            error = "unexpected argument \"" + std::string(arg) + "\"";
+        }
+        const std::string bad = row->apply(out, value);
+        if (!bad.empty()) {
+            error = bad[0] == '!' ? bad.substr(1)
+                                  : "bad value for " + std::string(name) + ": \"" + std::string(value) + "\" (expected " +
+                                        bad + ")";
             return false;
         }
     }
