@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -59,23 +60,122 @@ std::string replayDataDir() {
     return ::mkdtemp(dir.data()) ? dir : std::string();
 }
 
-int run(tolvane::app::Options opt) {
-    tv::Replay replay;
-    std::string error;
+// The checks before anything starts, and a replay's own settings: it plays where its
+// recording did, in a fresh data folder. A status to exit with when it cannot start.
+std::optional<int> prepare(tolvane::app::Options& opt, tv::Replay& replay) {
     // Files the program writes at the end must be able to take it: told now, not after
     // a whole game.
     if (!opt.screenshot.empty())
         if (const std::string kind = tv::notRegular(opt.screenshot, true); !kind.empty())
             return usageError("cannot save the screenshot " + opt.screenshot + ": it is " + kind + ", not a file");
-    if (!opt.replay.empty()) {
-        if (!tv::Replay::load(opt.replay, replay, error)) return usageError("cannot replay " + error);
-        opt.seed = replay.seed;
-        opt.screenWidth = replay.screenWidth;
-        opt.screenHeight = replay.screenHeight;
-        opt.scene = replay.scene;
-        opt.dataDir = replayDataDir();
-        opt.cloud = opt.dataDir + "/cloud.db";
+    if (opt.replay.empty()) return std::nullopt;
+    std::string error;
+    if (!tv::Replay::load(opt.replay, replay, error)) return usageError("cannot replay " + error);
+    opt.seed = replay.seed;
+    opt.screenWidth = replay.screenWidth;
+    opt.screenHeight = replay.screenHeight;
+    opt.scene = replay.scene;
+    opt.dataDir = replayDataDir();
+    opt.cloud = opt.dataDir + "/cloud.db";
+    return std::nullopt;
+}
+
+// The game services: a services server at --services, or else the local cloud file.
+// runs is read later, once the run recorder exists. A status to exit with when they
+// cannot start.
+std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Options& opt, const std::string& dataDir,
+                                   tolvane::app::RunRecorder*& runs, tolvane::LocalGameServices*& cloud) {
+    if (!opt.services.empty()) {
+#ifdef TOLVANE_ONLINE
+        tolvane::HttpGameServices::Options services;
+        services.url = opt.services;
+        services.dataDir = dataDir;
+        services.playerName = opt.playerName.empty() ? (opt.player.empty() ? tolvane::LocalGameServices::systemUserName()
+                                                                            : opt.player)
+                                                     : opt.playerName;
+        for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
+        services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
+        services.runOf = [&runs](std::int64_t score) { return runs ? runs->proofOf(score) : std::string(); };
+        services.tell = [&engine](const std::string& m) { engine.log().error(m); };
+        engine.setServices(std::make_unique<tolvane::HttpGameServices>(std::move(services)));
+        return std::nullopt;
+#else
+        (void)runs;
+        return usageError("this build has no online services; build it with the online packages to use --services");
+#endif
     }
+    // The cloud sits beside the data folder, not in it: data folders side by side are
+    // two devices of one player.
+    tolvane::LocalGameServices::Options services;
+    std::filesystem::path data = std::filesystem::absolute(dataDir);
+    if (!data.has_filename()) data = data.parent_path();  // "dir/"
+    services.cloudPath = opt.cloud.empty() ? (data.parent_path() / "tolvane-cloud.db").string() : opt.cloud;
+    services.playerId = opt.player.empty() ? tolvane::LocalGameServices::systemUserName() : opt.player;
+    services.playerName = opt.playerName.empty() ? services.playerId : opt.playerName;
+    for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
+    services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
+    const std::string cloudPath = services.cloudPath;
+    auto client = std::make_unique<tolvane::LocalGameServices>(std::move(services));
+    if (client->cloudUnusable())
+        return usageError("the game services cannot keep their file at " + cloudPath + "; give another with --cloud");
+    cloud = client.get();
+    engine.setServices(std::move(client));
+    return std::nullopt;
+}
+
+// No window and no sound at a fixed frame time, or SDL's window; null with the reason.
+std::unique_ptr<tv::Backend> makeBackend(tv::Engine& engine, const tolvane::app::Options& opt, std::string& error) {
+    if (opt.headless) {
+        auto headless = std::make_unique<tv::HeadlessBackend>(opt.screenWidth, opt.screenHeight, !opt.screenshot.empty(),
+                                                              &engine.log());
+        headless->setFrameSeconds(1.0 / opt.fps);
+        return headless;
+    }
+    tv::SdlBackendConfig bc;
+    bc.screenWidth = opt.screenWidth;
+    bc.screenHeight = opt.screenHeight;
+    bc.windowWidth = opt.windowWidth;
+    bc.windowHeight = opt.windowHeight;
+    bc.keepLastFrame = !opt.screenshot.empty();
+    bc.renderer = opt.renderer;
+    bc.store = &engine.store();
+    bc.log = &engine.log();
+    return tv::SdlBackend::create(bc, &error);
+}
+
+// A replay starts from its recording's settings, if the recording fits this build; a
+// recording writes down where it starts. A status to exit with when neither can.
+std::optional<int> startRecordOrReplay(tv::Engine& engine, const tolvane::app::Options& opt, const tv::Replay& replay,
+                                       tolvane::LocalGameServices* cloud, const std::string& scene, tv::Recorder& recorder) {
+    const std::string fingerprint = tolvane::app::contentFingerprint(engine);
+    if (!opt.replay.empty()) {
+        if (replay.fingerprint != fingerprint) {
+            std::fprintf(stderr,
+                         "tolvane: %s was recorded by a build whose scenes or rules differ from this one "
+                         "(content %s, this build %s); it cannot be replayed here\n",
+                         opt.replay.c_str(), replay.fingerprint.c_str(), fingerprint.c_str());
+            return tolvane::app::kReplayMismatch;
+        }
+        tolvane::app::applyStart(engine, cloud, replay);
+    } else if (!opt.record.empty()) {
+        tv::Replay header;
+        header.fingerprint = fingerprint;
+        header.seed = engine.config().seed;
+        header.screenWidth = opt.screenWidth;
+        header.screenHeight = opt.screenHeight;
+        header.scene = scene;
+        tolvane::app::captureStart(engine, cloud, header);
+        std::string error;
+        if (!recorder.open(opt.record, header, error)) return usageError(error);
+        recorder.attach(engine);
+    }
+    return std::nullopt;
+}
+
+int run(tolvane::app::Options opt) {
+    tv::Replay replay;
+    std::string error;
+    if (const std::optional<int> status = prepare(opt, replay)) return *status;
     // Declared before the engine, so it goes after the engine has closed its files.
     struct RemoveAtEnd {
         std::string dir;
@@ -116,90 +216,20 @@ int run(tolvane::app::Options opt) {
 
     tolvane::installGame(engine);
     tolvane::LocalGameServices* cloud = nullptr;
-    if (!opt.services.empty()) {
-#ifdef TOLVANE_ONLINE
-        tolvane::HttpGameServices::Options services;
-        services.url = opt.services;
-        services.dataDir = dataDir;
-        services.playerName = opt.playerName.empty() ? (opt.player.empty() ? tolvane::LocalGameServices::systemUserName()
-                                                                            : opt.player)
-                                                     : opt.playerName;
-        for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
-        services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
-        services.runOf = [&runs](std::int64_t score) { return runs ? runs->proofOf(score) : std::string(); };
-        services.tell = [&engine](const std::string& m) { engine.log().error(m); };
-        engine.setServices(std::make_unique<tolvane::HttpGameServices>(std::move(services)));
-#else
-        return usageError("this build has no online services; build it with the online packages to use --services");
-#endif
-    } else {
-        // The cloud sits beside the data folder, not in it: data folders side by side
-        // are two devices of one player.
-        tolvane::LocalGameServices::Options services;
-        std::filesystem::path data = std::filesystem::absolute(dataDir);
-        if (!data.has_filename()) data = data.parent_path();  // "dir/"
-        services.cloudPath = opt.cloud.empty() ? (data.parent_path() / "tolvane-cloud.db").string() : opt.cloud;
-        services.playerId = opt.player.empty() ? tolvane::LocalGameServices::systemUserName() : opt.player;
-        services.playerName = opt.playerName.empty() ? services.playerId : opt.playerName;
-        for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
-        services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
-        const std::string cloudPath = services.cloudPath;
-        auto client = std::make_unique<tolvane::LocalGameServices>(std::move(services));
-        if (client->cloudUnusable())
-            return usageError("the game services cannot keep their file at " + cloudPath + "; give another with --cloud");
-        cloud = client.get();
-        engine.setServices(std::move(client));
-    }
+    if (const std::optional<int> status = installServices(engine, opt, dataDir, runs, cloud)) return *status;
     const std::string scene = opt.scene.empty() ? "Intro" : opt.scene;
     if (!engine.scenes().find(scene))
         return usageError("there is no scene named \"" + scene + "\"; the scenes are " + sceneNames(engine));
 
-    std::unique_ptr<tv::Backend> backend;
-    if (opt.headless) {
-        auto headless = std::make_unique<tv::HeadlessBackend>(opt.screenWidth, opt.screenHeight, !opt.screenshot.empty(),
-                                                              &engine.log());
-        headless->setFrameSeconds(1.0 / opt.fps);
-        backend = std::move(headless);
-    } else {
-        tv::SdlBackendConfig bc;
-        bc.screenWidth = opt.screenWidth;
-        bc.screenHeight = opt.screenHeight;
-        bc.windowWidth = opt.windowWidth;
-        bc.windowHeight = opt.windowHeight;
-        bc.keepLastFrame = !opt.screenshot.empty();
-        bc.renderer = opt.renderer;
-        bc.store = &engine.store();
-        bc.log = &engine.log();
-        backend = tv::SdlBackend::create(bc, &error);
-        if (!backend) {
-            std::fprintf(stderr, "tolvane: %s (try --headless)\n", error.c_str());
-            return 1;
-        }
+    std::unique_ptr<tv::Backend> backend = makeBackend(engine, opt, error);
+    if (!backend) {
+        std::fprintf(stderr, "tolvane: %s (try --headless)\n", error.c_str());
+        return 1;
     }
     engine.setBackend(backend.get());
 
-    const std::string fingerprint = tolvane::app::contentFingerprint(engine);
     tv::Recorder recorder;
-    if (!opt.replay.empty()) {
-        if (replay.fingerprint != fingerprint) {
-            std::fprintf(stderr,
-                         "tolvane: %s was recorded by a build whose scenes or rules differ from this one "
-                         "(content %s, this build %s); it cannot be replayed here\n",
-                         opt.replay.c_str(), replay.fingerprint.c_str(), fingerprint.c_str());
-            return tolvane::app::kReplayMismatch;
-        }
-        tolvane::app::applyStart(engine, cloud, replay);
-    } else if (!opt.record.empty()) {
-        tv::Replay header;
-        header.fingerprint = fingerprint;
-        header.seed = config.seed;
-        header.screenWidth = opt.screenWidth;
-        header.screenHeight = opt.screenHeight;
-        header.scene = scene;
-        tolvane::app::captureStart(engine, cloud, header);
-        if (!recorder.open(opt.record, header, error)) return usageError(error);
-        recorder.attach(engine);
-    }
+    if (const std::optional<int> status = startRecordOrReplay(engine, opt, replay, cloud, scene, recorder)) return *status;
     std::unique_ptr<tolvane::Autoplayer> bot;
     if (opt.autoplay > 0) {
         tolvane::Autoplayer::Config bc;
