@@ -166,56 +166,68 @@ void replayFrames(tv::Engine& engine, const tv::Replay& replay, const std::funct
     }
 }
 
-int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::Recorder* recorder,
-              const tv::Replay* replay, Autoplayer* bot, RunRecorder* runs) {
-    auto frame = [&](double seconds) {
-        if (runs) runs->beforeFrame(seconds);
-        if (recorder)
-            recorder->runFrame(seconds);
-        else
-            engine.runFrame(seconds);
-        if (runs) runs->afterFrame();
-    };
+namespace {
 
-    if (replay) {
-        replayFrames(engine, *replay, [&] { return opt.headless || backend.poll(engine.input()); });
-        const std::string reached = finalState(engine);
-        if (replay->finalState.empty()) {
-            std::fprintf(stdout, "replayed %zu frames; the recording has no final state (it did not end cleanly)\n"
-                                 "reached:  %s\n",
-                         replay->frames.size(), reached.c_str());
-            return 0;
-        }
-        if (reached != replay->finalState) {
-            std::fprintf(stderr,
-                         "tolvane: the replay did not reach the recorded state\n  recorded: %s\n  replayed: %s\n",
-                         show(replay->finalState).c_str(), reached.c_str());
-            return kReplayMismatch;
-        }
-        std::fprintf(stdout, "replayed %zu frames; same final state: %s\n", replay->frames.size(), reached.c_str());
+// Plays a recording back and says whether it reached the recorded state.
+int replayAndCompare(tv::Engine& engine, tv::Backend& backend, const Options& opt, const tv::Replay& replay) {
+    replayFrames(engine, replay, [&] { return opt.headless || backend.poll(engine.input()); });
+    const std::string reached = finalState(engine);
+    if (replay.finalState.empty()) {
+        std::fprintf(stdout, "replayed %zu frames; the recording has no final state (it did not end cleanly)\n"
+                             "reached:  %s\n",
+                     replay.frames.size(), reached.c_str());
         return 0;
     }
+    if (reached != replay.finalState) {
+        std::fprintf(stderr, "tolvane: the replay did not reach the recorded state\n  recorded: %s\n  replayed: %s\n",
+                     show(replay.finalState).c_str(), reached.c_str());
+        return kReplayMismatch;
+    }
+    std::fprintf(stdout, "replayed %zu frames; same final state: %s\n", replay.frames.size(), reached.c_str());
+    return 0;
+}
 
-    // With --verbose, a line on the standard output right after each frame that stored
-    // a new best or saved to the cloud, so a kill test can aim at those writes.
-    auto* cloud = opt.verbose ? dynamic_cast<LocalGameServices*>(engine.services()) : nullptr;
-    std::string markedBest = engine.store().getString(keys::Best);
-    int markedSaves = cloud ? cloud->saveVersions(PlayServicesManager::kSaveName) : 0;
-    auto mark = [&] {
-        if (!opt.verbose) return;
-        if (const std::string_view best = engine.store().getStringView(keys::Best); best != markedBest) {
-            markedBest = best;
-            std::fprintf(stdout, "mark best-stored %s\n", markedBest.c_str());
+// With --verbose, a line on the standard output right after each frame that stored a
+// new best or saved to the cloud, so a kill test can aim at those writes.
+class WriteMarks {
+public:
+    WriteMarks(tv::Engine& engine, bool verbose)
+        : engine_(engine),
+          verbose_(verbose),
+          cloud_(verbose ? dynamic_cast<LocalGameServices*>(engine.services()) : nullptr),
+          best_(engine.store().getString(keys::Best)),
+          saves_(cloud_ ? cloud_->saveVersions(PlayServicesManager::kSaveName) : 0) {}
+
+    void afterFrame() {
+        if (!verbose_) return;
+        if (const std::string_view best = engine_.store().getStringView(keys::Best); best != best_) {
+            best_ = best;
+            std::fprintf(stdout, "mark best-stored %s\n", best_.c_str());
             std::fflush(stdout);
         }
-        if (!cloud) return;
-        if (const int saves = cloud->saveVersions(PlayServicesManager::kSaveName); saves != markedSaves) {
-            markedSaves = saves;
+        if (!cloud_) return;
+        if (const int saves = cloud_->saveVersions(PlayServicesManager::kSaveName); saves != saves_) {
+            saves_ = saves;
             std::fprintf(stdout, "mark cloud-saved %d\n", saves);
             std::fflush(stdout);
         }
-    };
+    }
 
+private:
+    tv::Engine& engine_;
+    bool verbose_;
+    LocalGameServices* cloud_;
+    std::string best_;
+    int saves_;
+};
+
+}  // namespace
+
+int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::Recorder* recorder,
+              const tv::Replay* replay, Autoplayer* bot, RunRecorder* runs) {
+    if (replay) return replayAndCompare(engine, backend, opt, *replay);
+
+    WriteMarks marks(engine, opt.verbose);
     const int limit = opt.frames ? *opt.frames : (opt.headless && !bot ? kDefaultHeadlessFrames : -1);
     for (int i = 0; limit < 0 || i < limit; ++i) {
         if (bot && bot->done()) break;
@@ -229,8 +241,13 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
         }
         const double seconds = backend.frameSeconds();
         if (bot) bot->beforeFrame(seconds);
-        frame(seconds);
-        mark();
+        if (runs) runs->beforeFrame(seconds);
+        if (recorder)
+            recorder->runFrame(seconds);
+        else
+            engine.runFrame(seconds);
+        if (runs) runs->afterFrame();
+        marks.afterFrame();
         if (engine.quitRequested()) break;
     }
     if (bot) std::fputs(bot->summary().c_str(), stdout);
