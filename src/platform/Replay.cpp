@@ -157,6 +157,111 @@ const Replay::Note* Replay::note(std::string_view key) const {
     return nullptr;
 }
 
+namespace {
+
+// An event line (finger down, move or up; cancel, back, focus lost; a key) goes to the
+// events of the coming frame. False when the line is none of these; why is set when it
+// is one but wrong.
+bool readEvent(const std::vector<std::string_view>& w, std::vector<Replay::Event>& pending, std::string& why) {
+    using Event = Replay::Event;
+    const std::string_view tag = w[0];
+    Event e;
+    if (tag == "d" || tag == "m" || tag == "u") {
+        e.kind = tag == "d" ? Event::Kind::Down : tag == "m" ? Event::Kind::Move : Event::Kind::Up;
+        double x = 0, y = 0;
+        constexpr double kNear = Replay::kMaxPixels * 4.0;
+        if (w.size() != 4 || !parseInt(w[1], e.id) || e.id < 0 || e.id > Replay::kMaxFingerId || !parseDouble(w[2], x) ||
+            !parseDouble(w[3], y) || std::fabs(x) > kNear || std::fabs(y) > kNear) {
+            why = "a finger event needs an id from 0 to " + std::to_string(Replay::kMaxFingerId) +
+                  " and a position on or near the screen";
+            return true;
+        }
+        e.pos = {static_cast<float>(x), static_cast<float>(y)};
+    } else if (tag == "c" || tag == "b" || tag == "l") {
+        if (w.size() != 1) {
+            why = "\"" + std::string(tag) + "\" takes nothing after it";
+            return true;
+        }
+        e.kind = tag == "c" ? Event::Kind::Cancel : tag == "b" ? Event::Kind::Back : Event::Kind::FocusLost;
+    } else if (tag == "k") {
+        const std::optional<Key> k = w.size() == 2 ? keyFromName(w[1]) : std::nullopt;
+        if (!k || *k == Key::Back) {
+            why = "a key line names one of 1 to 6, fire, pause, previous, next";
+            return true;
+        }
+        e.kind = Event::Kind::Key;
+        e.id = static_cast<int>(*k);
+    } else {
+        return false;
+    }
+    pending.push_back(e);
+    return true;
+}
+
+// The lines that say where a recording starts and where it ended, and which of them
+// have been seen.
+struct HeaderLines {
+    bool seenScreen = false, seenSeed = false, seenScene = false, ended = false;
+
+    // False when the line is none of these; why is set when it is one but wrong.
+    bool read(const std::vector<std::string_view>& w, Replay& out, std::string& why) {
+        const std::string_view tag = w[0];
+        auto need = [&](std::size_t n) { return w.size() == n; };
+        auto bad = [&](const char* what) {
+            why = what;
+            return true;
+        };
+        if (tag == "fingerprint") {
+            if (!need(2) || !Replay::decode(w[1], out.fingerprint)) return bad("bad fingerprint");
+        } else if (tag == "seed") {
+            if (!need(2) || !parseInt(w[1], out.seed)) return bad("bad seed");
+            seenSeed = true;
+        } else if (tag == "screen") {
+            if (!need(3) || !parseInt(w[1], out.screenWidth) || !parseInt(w[2], out.screenHeight) ||
+                out.screenWidth <= 0 || out.screenHeight <= 0 || out.screenWidth > Replay::kMaxPixels ||
+                out.screenHeight > Replay::kMaxPixels)
+                return bad("bad screen size");
+            seenScreen = true;
+        } else if (tag == "scene") {
+            if (!need(2) || !Replay::decode(w[1], out.scene) || out.scene.empty()) return bad("bad scene name");
+            seenScene = true;
+        } else if (tag == "setting") {
+            return readSetting(w, out, why);
+        } else if (tag == "note") {
+            Replay::Note n;
+            if (!need(3) || !Replay::decode(w[1], n.key) || !Replay::decode(w[2], n.value)) return bad("bad note");
+            out.notes.push_back(std::move(n));
+        } else if (tag == "final") {
+            if (!need(2) || !Replay::decode(w[1], out.finalState)) return bad("bad final state");
+            ended = true;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    static bool readSetting(const std::vector<std::string_view>& w, Replay& out, std::string& why) {
+        Replay::Setting s;
+        if (w.size() != 4 || w[1].size() != 1 || std::string_view("ifs").find(w[1][0]) == std::string_view::npos ||
+            !Replay::decode(w[2], s.key) || !Replay::decode(w[3], s.value) || s.key.empty()) {
+            why = "a setting needs a type (i, f or s), a key and a value";
+            return true;
+        }
+        s.type = w[1][0];
+        if (s.type == 'i') {
+            int v = 0;
+            if (!parseInt(s.value, v)) why = "the int setting " + s.key + " is not a whole number";
+        } else if (s.type == 'f') {
+            double v = 0;
+            if (!parseDouble(s.value, v)) why = "the float setting " + s.key + " is not a number";
+        }
+        if (why.empty()) out.settings.push_back(std::move(s));
+        return true;
+    }
+};
+
+}  // namespace
+
 bool Replay::parse(std::string_view text, Replay& out, std::string& error) {
     out = Replay{};
     out.version = 0;
@@ -165,7 +270,7 @@ bool Replay::parse(std::string_view text, Replay& out, std::string& error) {
         return false;
     }
     std::vector<Event> pending;
-    bool seenScreen = false, seenSeed = false, seenScene = false, ended = false;
+    HeaderLines header;
     std::size_t lineNo = 0, pos = 0;
     while (pos < text.size()) {
         std::size_t nl = text.find('\n', pos);
@@ -190,81 +295,26 @@ bool Replay::parse(std::string_view text, Replay& out, std::string& error) {
             out.version = v;
             continue;
         }
-        if (ended) return fail("nothing may follow the \"final\" line");
-        auto need = [&](std::size_t n) { return w.size() == n; };
+        if (header.ended) return fail("nothing may follow the \"final\" line");
         if (tag == "f") {
             double s = 0;
-            if (!need(2) || !parseDouble(w[1], s) || s < 0) return fail("a frame needs a duration of 0 s or more");
-            if (!seenSeed || !seenScreen || !seenScene)
+            if (w.size() != 2 || !parseDouble(w[1], s) || s < 0) return fail("a frame needs a duration of 0 s or more");
+            if (!header.seenSeed || !header.seenScreen || !header.seenScene)
                 return fail("the seed, screen and scene lines must come before the first frame");
             out.frames.push_back({s, std::move(pending)});
             pending.clear();
-        } else if (tag == "d" || tag == "m" || tag == "u") {
-            Event e;
-            e.kind = tag == "d" ? Event::Kind::Down : tag == "m" ? Event::Kind::Move : Event::Kind::Up;
-            double x = 0, y = 0;
-            if (!need(4) || !parseInt(w[1], e.id) || e.id < 0 || e.id > kMaxFingerId || !parseDouble(w[2], x) ||
-                !parseDouble(w[3], y) || std::fabs(x) > kMaxPixels * 4.0 || std::fabs(y) > kMaxPixels * 4.0)
-                return fail("a finger event needs an id from 0 to " + std::to_string(kMaxFingerId) +
-                            " and a position on or near the screen");
-            e.pos = {static_cast<float>(x), static_cast<float>(y)};
-            pending.push_back(e);
-        } else if (tag == "c" || tag == "b" || tag == "l") {
-            if (!need(1)) return fail("\"" + std::string(tag) + "\" takes nothing after it");
-            Event e;
-            e.kind = tag == "c" ? Event::Kind::Cancel : tag == "b" ? Event::Kind::Back : Event::Kind::FocusLost;
-            pending.push_back(e);
-        } else if (tag == "k") {
-            const std::optional<Key> k = need(2) ? keyFromName(w[1]) : std::nullopt;
-            if (!k || *k == Key::Back) return fail("a key line names one of 1 to 6, fire, pause, previous, next");
-            Event e;
-            e.kind = Event::Kind::Key;
-            e.id = static_cast<int>(*k);
-            pending.push_back(e);
-        } else if (tag == "fingerprint") {
-            if (!need(2) || !decode(w[1], out.fingerprint)) return fail("bad fingerprint");
-        } else if (tag == "seed") {
-            if (!need(2) || !parseInt(w[1], out.seed)) return fail("bad seed");
-            seenSeed = true;
-        } else if (tag == "screen") {
-            if (!need(3) || !parseInt(w[1], out.screenWidth) || !parseInt(w[2], out.screenHeight) ||
-                out.screenWidth <= 0 || out.screenHeight <= 0 || out.screenWidth > kMaxPixels ||
-                out.screenHeight > kMaxPixels)
-                return fail("bad screen size");
-            seenScreen = true;
-        } else if (tag == "scene") {
-            if (!need(2) || !decode(w[1], out.scene) || out.scene.empty()) return fail("bad scene name");
-            seenScene = true;
-        } else if (tag == "setting") {
-            Setting s;
-            if (!need(4) || w[1].size() != 1 || std::string_view("ifs").find(w[1][0]) == std::string_view::npos ||
-                !decode(w[2], s.key) || !decode(w[3], s.value) || s.key.empty())
-                return fail("a setting needs a type (i, f or s), a key and a value");
-            s.type = w[1][0];
-            if (s.type == 'i') {
-                int v = 0;
-                if (!parseInt(s.value, v)) return fail("the int setting " + s.key + " is not a whole number");
-            } else if (s.type == 'f') {
-                double v = 0;
-                if (!parseDouble(s.value, v)) return fail("the float setting " + s.key + " is not a number");
-            }
-            out.settings.push_back(std::move(s));
-        } else if (tag == "note") {
-            Note n;
-            if (!need(3) || !decode(w[1], n.key) || !decode(w[2], n.value)) return fail("bad note");
-            out.notes.push_back(std::move(n));
-        } else if (tag == "final") {
-            if (!need(2) || !decode(w[1], out.finalState)) return fail("bad final state");
-            ended = true;
-        } else {
-            return fail("unknown line \"" + std::string(tag.substr(0, 20)) + "\"");
+            continue;
         }
+        std::string why;
+        if (!readEvent(w, pending, why) && !header.read(w, out, why))
+            why = "unknown line \"" + std::string(tag.substr(0, 20)) + "\"";
+        if (!why.empty()) return fail(why);
     }
     if (out.version == 0) {
         error = "the recording is empty";
         return false;
     }
-    if (!seenSeed || !seenScreen || !seenScene) {
+    if (!header.seenSeed || !header.seenScreen || !header.seenScene) {
         error = "the recording lacks its seed, screen or scene line";
         return false;
     }
