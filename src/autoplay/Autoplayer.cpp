@@ -201,25 +201,48 @@ void Autoplayer::result() {
     press(runs_.size() % 4 == 3 ? names::HomeButton : names::PlayAgainButton);
 }
 
+bool Autoplayer::pauseOrResume(bool tutorial) {
+    if (paused_) {
+        if (sceneFrames_ >= resumeAt_ && cooldown_ == 0 && press(names::PauseButton)) paused_ = false;
+        return true;
+    }
+    if (tutorial || !willPause_ || sceneFrames_ < pauseAt_ || cooldown_ != 0) return false;
+    if (press(names::PauseButton)) {
+        willPause_ = false;
+        paused_ = true;
+        resumeAt_ = sceneFrames_ + 40;
+    }
+    return true;
+}
+
+tv::GameObject* Autoplayer::lowestHoop(float arrowY, float& vx) {
+    tv::Engine& e = engine_;
+    const float halfWidth = 5.0f * e.camera().aspect();
+    tv::GameObject* target = nullptr;
+    for (const char* name : {names::Hoop, names::Hoop2}) {
+        tv::GameObject* h = e.world().find(name).get();
+        if (!h) continue;
+        const tv::Vec3 p = h->position();
+        auto seen = lastSeen_.find(name);
+        const float moved = seen != lastSeen_.end() ? p.x - seen->second.x : 0.0f;
+        lastSeen_[name] = {p.x, p.y};
+        if (std::fabs(p.x) > halfWidth + 0.5f || p.y < arrowY + 1.5f) continue;
+        if (!target || p.y < target->position().y) {
+            target = h;
+            vx = moved;
+        }
+    }
+    return target;
+}
+
 void Autoplayer::play(bool tutorial) {
     tv::Engine& e = engine_;
-    const char* pauseName = names::PauseButton;
-    if (paused_) {
-        if (sceneFrames_ >= resumeAt_ && cooldown_ == 0 && press(pauseName)) paused_ = false;
-        return;
-    }
-    if (!tutorial && willPause_ && sceneFrames_ >= pauseAt_ && cooldown_ == 0) {
-        if (press(pauseName)) {
-            willPause_ = false;
-            paused_ = true;
-            resumeAt_ = sceneFrames_ + 40;
-        }
-        return;
-    }
+    if (pauseOrResume(tutorial)) return;
+    const tv::Vec2 middle{0.5f * static_cast<float>(e.screenWidth()), 0.5f * static_cast<float>(e.screenHeight())};
     // The tutorial's last prompt asks for a touch anywhere; no hoop is left to aim at.
     if (tv::GameObject* g = tutorial && cooldown_ == 0 ? e.world().find(names::GuideText).get() : nullptr)
         if (const tv::Text* t = g->get<tv::Text>(); t && t->text() == guide::TouchToStart) {
-            tap({0.5f * static_cast<float>(e.screenWidth()), 0.5f * static_cast<float>(e.screenHeight())});
+            tap(middle);
             cooldown_ = 30;
             return;
         }
@@ -231,22 +254,8 @@ void Autoplayer::play(bool tutorial) {
     const tv::Vec3 a = arrow->position();
 
     // The hoop to shoot at: the lowest one on screen above the arrow.
-    const float halfWidth = 5.0f * e.camera().aspect();
-    tv::GameObject* target = nullptr;
     float targetVx = 0;
-    for (const char* name : {names::Hoop, "Hoop2"}) {
-        tv::GameObject* h = e.world().find(name).get();
-        if (!h) continue;
-        const tv::Vec3 p = h->position();
-        auto seen = lastSeen_.find(name);
-        const float vx = seen != lastSeen_.end() ? p.x - seen->second.x : 0.0f;
-        lastSeen_[name] = {p.x, p.y};
-        if (std::fabs(p.x) > halfWidth + 0.5f || p.y < a.y + 1.5f) continue;
-        if (!target || p.y < target->position().y) {
-            target = h;
-            targetVx = vx;
-        }
-    }
+    tv::GameObject* target = lowestHoop(a.y, targetVx);
     if (!target) return;
     const tv::SpriteRenderer* hs = target->get<tv::SpriteRenderer>();
     const int hoopColour = hs ? colourOf(e, hs->sprite, Art::hoop) : -1;
@@ -260,9 +269,7 @@ void Autoplayer::play(bool tutorial) {
     const int wanted = giveUp || shotWrong_ ? (hoopColour + 1) % 6 : hoopColour;
     if (arrowColour != wanted) {
         if (cooldown_ > 0) return;
-        const char* button = names::ColourButtons[wanted];
-        tv::GameObject* b = e.world().find(button).get();
-        if (b) {
+        if (tv::GameObject* b = e.world().find(names::ColourButtons[wanted]).get()) {
             const tv::Vec3 p = b->position();
             tap({p.x, p.y});
             cooldown_ = skill_.reactionFrames;
@@ -270,15 +277,18 @@ void Autoplayer::play(bool tutorial) {
         return;
     }
     if (!resting || cooldown_ > 0 || a.y > 0) return;
+    shootWhenAligned(*target, targetVx, a, middle);
+}
 
+void Autoplayer::shootWhenAligned(const tv::GameObject& target, float targetVx, tv::Vec3 arrow, tv::Vec2 field) {
     // Where the hoop will be when the arrow's tip reaches its centre. The hoop moves the
     // same distance every frame; the arrow flies by the clock.
-    const float rise = target->position().y - kCentreDrop - (a.y + kArrowTip);
+    const float rise = target.position().y - kCentreDrop - (arrow.y + kArrowTip);
     const float flightFrames = rise / kArrowSpeed / static_cast<float>(dt_);
-    const float predicted = target->position().x + targetVx * (flightFrames + 1.0f);
+    const float predicted = target.position().x + targetVx * (flightFrames + 1.0f);
     std::normal_distribution<float> aim(0.0f, skill_.aimError);
-    if (std::fabs(predicted + aim(rng_) - a.x) > kHitWindow) return;
-    tap({0.5f * static_cast<float>(e.screenWidth()), 0.5f * static_cast<float>(e.screenHeight())});
+    if (std::fabs(predicted + aim(rng_) - arrow.x) > kHitWindow) return;
+    tap(field);
     cooldown_ = skill_.reactionFrames + 2;
     // The next shot's Colour mistake is decided now, while this arrow flies.
     shotWrong_ = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng_) < skill_.colourMistakes;

@@ -65,6 +65,14 @@ public:
 private:
     void enterScene(const std::string& scene);
     void play(bool tutorial);
+    // Presses pause or resume when a run's plan says so; true when that is this
+    // frame's act.
+    bool pauseOrResume(bool tutorial);
+    // The lowest hoop on screen above the arrow, with how far it moved since the last
+    // frame; null for none.
+    tv::GameObject* lowestHoop(float arrowY, float& vx);
+    // Taps the play area (at field) when the hoop will meet the arrow's line.
+    void shootWhenAligned(const tv::GameObject& target, float targetVx, tv::Vec3 arrow, tv::Vec2 field);
     void menu();
     void result();
     void leaveAfter(int frames, const char* button);

@@ -47,6 +47,7 @@ inline constexpr const char* Credits = "Credits";
 namespace names {
 inline constexpr const char* ScreenScaller = "ScreenScaller";
 inline constexpr const char* Hoop = "Hoop";
+inline constexpr const char* Hoop2 = "Hoop2";  // the scored run's second hoop
 inline constexpr const char* Player = "Player";
 inline constexpr const char* TimerManager = "timerManager";
 inline constexpr const char* TopScreen = "TopScreen";

@@ -253,7 +253,7 @@ void buildScoreMode(tv::Engine& engine) {
     addSounds(kit);
     const Field field = addField(kit);
     tv::GameObject& hoop = hoopObject(kit, names::Hoop, tags::SideHoop, {0, 3, 0});
-    tv::GameObject& hoop2 = hoopObject(kit, "Hoop2", tags::SideHoop2, {0, 3, 0});
+    tv::GameObject& hoop2 = hoopObject(kit, names::Hoop2, tags::SideHoop2, {0, 3, 0});
 
     // The arrow's scene place serves screens that Adjust has no height for.
     tv::GameObject& player =

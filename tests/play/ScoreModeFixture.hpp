@@ -63,6 +63,6 @@ struct ScoreModeRun : ::testing::Test {
         throw std::runtime_error(tag);
     }
     tv::GameObject& hoopObj() { return *h.find(tolvane::names::Hoop); }
-    tv::GameObject& hoop2Obj() { return *h.find("Hoop2"); }
+    tv::GameObject& hoop2Obj() { return *h.find(tolvane::names::Hoop2); }
     float bottomY() { return hoop->bottom->position().y; }
 };
