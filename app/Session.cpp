@@ -145,21 +145,25 @@ void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& 
     cloud->signOut();
 }
 
-void replayFrames(tv::Engine& engine, const tv::Replay& replay, const std::function<bool()>& poll) {
+void feedEvents(tv::Engine& engine, const tv::Replay::Frame& frame) {
     using Kind = tv::Replay::Event::Kind;
     tv::Input& in = engine.input();
-    for (const tv::Replay::Frame& f : replay.frames) {
-        for (const tv::Replay::Event& e : f.events) {
-            switch (e.kind) {
-                case Kind::Down: in.fingerDown(e.id, e.pos); break;
-                case Kind::Move: in.fingerMove(e.id, e.pos); break;
-                case Kind::Up: in.fingerUp(e.id, e.pos); break;
-                case Kind::Cancel: in.cancelAll(); break;
-                case Kind::Back: in.pressBack(); break;
-                case Kind::FocusLost: engine.reportFocusLost(); break;
-                case Kind::Key: in.pressKey(static_cast<tv::Key>(e.id)); break;
-            }
+    for (const tv::Replay::Event& e : frame.events) {
+        switch (e.kind) {
+            case Kind::Down: in.fingerDown(e.id, e.pos); break;
+            case Kind::Move: in.fingerMove(e.id, e.pos); break;
+            case Kind::Up: in.fingerUp(e.id, e.pos); break;
+            case Kind::Cancel: in.cancelAll(); break;
+            case Kind::Back: in.pressBack(); break;
+            case Kind::FocusLost: engine.reportFocusLost(); break;
+            case Kind::Key: in.pressKey(static_cast<tv::Key>(e.id)); break;
         }
+    }
+}
+
+void replayFrames(tv::Engine& engine, const tv::Replay& replay, const std::function<bool()>& poll) {
+    for (const tv::Replay::Frame& f : replay.frames) {
+        feedEvents(engine, f);
         if (poll && !poll()) break;
         engine.runFrame(f.seconds);
         if (engine.quitRequested()) break;

@@ -39,6 +39,8 @@ void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& 
 void captureClock(tv::Engine& engine, tv::Replay& header);
 bool applyClock(tv::Engine& engine, const tv::Replay& replay);
 
+// Gives the engine's input one recorded frame's events, as they reached it then.
+void feedEvents(tv::Engine& engine, const tv::Replay::Frame& frame);
 // Feeds a recording's input to the engine frame by frame; poll (if given) runs before
 // each frame and stops the replay when it returns false.
 void replayFrames(tv::Engine& engine, const tv::Replay& replay, const std::function<bool()>& poll = {});

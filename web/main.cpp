@@ -71,19 +71,8 @@ void installServices(Game& g, const std::string& cloudPath) {
 // Feeds the next recorded frame's input and runs it; false when the recording is over.
 bool replayFrame(Game& g) {
     if (g.replayAt >= g.replay.frames.size()) return false;
-    using Kind = tv::Replay::Event::Kind;
-    tv::Input& in = g.engine.input();
     const tv::Replay::Frame& f = g.replay.frames[g.replayAt++];
-    for (const tv::Replay::Event& e : f.events) {
-        switch (e.kind) {
-            case Kind::Down: in.fingerDown(e.id, e.pos); break;
-            case Kind::Move: in.fingerMove(e.id, e.pos); break;
-            case Kind::Up: in.fingerUp(e.id, e.pos); break;
-            case Kind::Cancel: in.cancelAll(); break;
-            case Kind::Back: in.pressBack(); break;
-            case Kind::FocusLost: g.engine.reportFocusLost(); break;
-        }
-    }
+    tolvane::app::feedEvents(g.engine, f);
     g.engine.runFrame(f.seconds);
     return true;
 }
