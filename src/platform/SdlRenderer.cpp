@@ -71,64 +71,6 @@ std::vector<unsigned char> loadFirstFont(const std::vector<std::string>& paths, 
     return {};
 }
 
-bool hexByte(std::string_view s, std::uint8_t& out) {
-    int v = 0;
-    for (char c : s) {
-        v <<= 4;
-        if (c >= '0' && c <= '9')
-            v |= c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v |= c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            v |= c - 'A' + 10;
-        else
-            return false;
-    }
-    out = static_cast<std::uint8_t>(v);
-    return true;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = static_cast<char>(std::tolower(static_cast<unsigned char>(a[i])));
-        const char y = static_cast<char>(std::tolower(static_cast<unsigned char>(b[i])));
-        if (x != y) return false;
-    }
-    return true;
-}
-
-// The colour a tag names: #RRGGBB, #RRGGBBAA or one of the usual rich-text names.
-bool parseTagColor(std::string_view v, Color& out) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
-    if (!v.empty() && v[0] == '#') {
-        v.remove_prefix(1);
-        if (v.size() != 6 && v.size() != 8) return false;
-        Color c{0, 0, 0, 255};
-        if (!hexByte(v.substr(0, 2), c.r) || !hexByte(v.substr(2, 2), c.g) || !hexByte(v.substr(4, 2), c.b)) return false;
-        if (v.size() == 8 && !hexByte(v.substr(6, 2), c.a)) return false;
-        out = c;
-        return true;
-    }
-    struct Named {
-        const char* name;
-        Color c;
-    };
-    static const Named kNames[] = {
-        {"white", {255, 255, 255, 255}}, {"black", {0, 0, 0, 255}},      {"red", {255, 0, 0, 255}},
-        {"green", {0, 128, 0, 255}},     {"blue", {0, 0, 255, 255}},     {"yellow", {255, 255, 0, 255}},
-        {"orange", {255, 165, 0, 255}},  {"purple", {128, 0, 128, 255}}, {"gray", {128, 128, 128, 255}},
-        {"grey", {128, 128, 128, 255}},  {"cyan", {0, 255, 255, 255}},   {"magenta", {255, 0, 255, 255}},
-        {"lime", {0, 255, 0, 255}},      {"brown", {165, 42, 42, 255}},
-    };
-    for (const Named& n : kNames)
-        if (iequals(v, n.name)) {
-            out = n.c;
-            return true;
-        }
-    return false;
-}
-
 // Copies a glyph run onto the text block, keeping whichever pixel covers more where
 // neighbouring runs overlap (plain blending would darken the transparent block).
 void stamp(const SDL_Surface* src, SDL_Surface* dst, int x0, int y0) {
@@ -571,89 +513,12 @@ void SdlRenderer::drawText(const TextDraw& t) {
     commands_.push_back(c);
 }
 
-void SdlRenderer::parseTags(std::string_view content, Color base) {
-    plain_.clear();
-    spans_.clear();
-    colorStack_.clear();
-    colorStack_.push_back(base);
-    std::size_t runStart = 0;
-    auto closeRun = [&] {
-        if (plain_.size() > runStart) spans_.push_back({runStart, plain_.size(), colorStack_.back()});
-        runStart = plain_.size();
-    };
-    std::size_t i = 0;
-    while (i < content.size()) {
-        if (content[i] == '<') {
-            const std::size_t close = content.find('>', i);
-            if (close != std::string_view::npos) {
-                const std::string_view tag = content.substr(i + 1, close - i - 1);
-                if (iequals(tag, "/color")) {
-                    closeRun();
-                    if (colorStack_.size() > 1) colorStack_.pop_back();
-                    i = close + 1;
-                    continue;
-                }
-                if (tag.size() > 6 && iequals(tag.substr(0, 6), "color=")) {
-                    closeRun();
-                    Color c = colorStack_.back();
-                    // An unknown colour keeps the current one; the tag is hidden either way.
-                    parseTagColor(tag.substr(6), c);
-                    colorStack_.push_back(c);
-                    i = close + 1;
-                    continue;
-                }
-            }
-        }
-        plain_.push_back(content[i]);
-        ++i;
-    }
-    closeRun();
-}
-
 int SdlRenderer::measure(TTF_Font* f, std::size_t begin, std::size_t end) {
     if (end <= begin) return 0;
-    piece_.assign(plain_, begin, end - begin);
+    piece_.assign(layout_.plain(), begin, end - begin);
     int w = 0, h = 0;
     if (TTF_SizeUTF8(f, piece_.c_str(), &w, &h) != 0) return 0;
     return w;
-}
-
-void SdlRenderer::wrapLines(TTF_Font* f, int wrap) {
-    lines_.clear();
-    std::size_t p = 0;
-    while (p <= plain_.size()) {
-        std::size_t pe = plain_.find('\n', p);
-        if (pe == std::string::npos) pe = plain_.size();
-        if (wrap <= 0) {
-            lines_.push_back({p, pe, measure(f, p, pe)});
-        } else {
-            std::size_t start = p;
-            while (true) {
-                // Take words while the line still fits; a word wider than the box
-                // gets a line of its own.
-                std::size_t fit = start, pos = start;
-                int fitWidth = 0;
-                bool any = false;
-                while (pos < pe) {
-                    std::size_t we = pos;
-                    while (we < pe && plain_[we] == ' ') ++we;
-                    while (we < pe && plain_[we] != ' ') ++we;
-                    const int w = measure(f, start, we);
-                    if (any && w > wrap) break;
-                    any = true;
-                    fit = we;
-                    fitWidth = w;
-                    pos = we;
-                }
-                lines_.push_back({start, fit, fitWidth});
-                start = fit;
-                while (start < pe && plain_[start] == ' ') ++start;
-                if (start >= pe) break;
-            }
-        }
-        if (pe == plain_.size()) break;
-        p = pe + 1;
-    }
 }
 
 void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
@@ -664,27 +529,27 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
     e.w = e.h = 0;
     TTF_Font* f = font(e.px, t.bold);
     if (!f) return;
-    parseTags(t.content, e.rgb);
-    wrapLines(f, e.wrap);
-    int blockW = 1;
-    for (const Line& l : lines_) blockW = std::max(blockW, l.width);
+    layout_.parse(t.content, e.rgb);
+    layout_.wrap(e.wrap, [&](std::size_t begin, std::size_t end) { return measure(f, begin, end); });
+    const std::vector<TextLayout::Line>& lines = layout_.lines();
+    const int blockW = layout_.widest();
     const int skip = TTF_FontLineSkip(f);
     const int height = TTF_FontHeight(f);
-    const int blockH = skip * static_cast<int>(lines_.size() - 1) + height;
+    const int blockH = skip * static_cast<int>(lines.size() - 1) + height;
     SDL_Surface* block = SDL_CreateRGBSurfaceWithFormat(0, blockW, blockH, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!block) return;
-    for (std::size_t li = 0; li < lines_.size(); ++li) {
-        const Line& l = lines_[li];
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        const TextLayout::Line& l = lines[li];
         int x0 = 0;
         if (t.align == TextAlign::Center) x0 = (blockW - l.width) / 2;
         else if (t.align == TextAlign::Right)
             x0 = blockW - l.width;
         const int y0 = static_cast<int>(li) * skip;
-        for (const Span& s : spans_) {
+        for (const TextLayout::Span& s : layout_.spans()) {
             const std::size_t b = std::max(s.begin, l.begin), en = std::min(s.end, l.end);
             if (b >= en) continue;
             const int xoff = measure(f, l.begin, b);
-            piece_.assign(plain_, b, en - b);
+            piece_.assign(layout_.plain(), b, en - b);
             SDL_Surface* glyphs = TTF_RenderUTF8_Blended(f, piece_.c_str(), SDL_Color{s.color.r, s.color.g, s.color.b, s.color.a});
             if (!glyphs) continue;
             if (glyphs->format->format != SDL_PIXELFORMAT_ARGB8888) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Renderer.hpp"
+#include "TextLayout.hpp"
 
 struct SDL_FRect;
 struct SDL_Renderer;
@@ -150,15 +151,6 @@ private:
         TTF_Font* font;
         std::uint64_t lastUsed;
     };
-    struct Span {
-        std::size_t begin, end;
-        Color color;
-    };
-    struct Line {
-        std::size_t begin, end;
-        int width;
-    };
-
     SpriteTexture* spriteTexture(const Sprite& s);
     SpriteTexture& spriteSlot(std::uint32_t id);
     SDL_Texture* scaledTexture(SpriteTexture& slot, const Sprite& s, int w, int h, Color rgb);
@@ -166,8 +158,6 @@ private:
     void loadFonts(const SdlRendererConfig& config);
     TTF_Font* font(int px, bool bold);
     void buildText(TextEntry& e, const TextDraw& t);
-    void parseTags(std::string_view content, Color base);
-    void wrapLines(TTF_Font* f, int wrap);
     int measure(TTF_Font* f, std::size_t begin, std::size_t end);
     void evictStaleTexts();
 
@@ -200,11 +190,8 @@ private:
     std::uint64_t textRenders_ = 0;
 
     // Layout scratch, reused so a re-render allocates little and a frame nothing.
-    std::string plain_;
+    TextLayout layout_;
     std::string piece_;
-    std::vector<Span> spans_;
-    std::vector<Color> colorStack_;
-    std::vector<Line> lines_;
     std::vector<std::uint64_t> stale_;
 };
 
