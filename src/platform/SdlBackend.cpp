@@ -250,12 +250,26 @@ bool SdlBackend::poll(Input& input) {
 }
 
 void SdlBackend::handle(const SDL_Event& e, Input& input) {
-    // Window points to game pixels through the letterbox.
-    auto game = [&](float x, float y) { return renderer_->windowToGame(x, y); };
     switch (e.type) {
-        case SDL_QUIT:
-            quit_ = true;
-            break;
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_KEYDOWN:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED: handleKeysAndPads(e, input); break;
+        case SDL_WINDOWEVENT:
+        case SDL_APP_WILLENTERBACKGROUND: handleWindow(e, input); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONUP: handleMouse(e, input); break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: handleFinger(e, input); break;
+        default: break;
+    }
+}
+
+void SdlBackend::handleKeysAndPads(const SDL_Event& e, Input& input) {
+    switch (e.type) {
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
             for (const KeyBinding& k : kKeyboard)
@@ -279,21 +293,31 @@ void SdlBackend::handle(const SDL_Event& e, Input& input) {
                 break;
             }
             break;
-        case SDL_WINDOWEVENT:
-            // Shown again, uncovered or resized: the window's picture must be drawn anew.
-            renderer_->invalidate();
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                focusLost_ = true;
-                // A finger held while the window went away never comes up.
-                if (mouseDown_ || std::find(std::begin(fingerUsed_), std::end(fingerUsed_), true) != std::end(fingerUsed_))
-                    input.cancelAll();
-                mouseDown_ = false;
-                std::fill(std::begin(fingerUsed_), std::end(fingerUsed_), false);
-            }
-            break;
-        case SDL_APP_WILLENTERBACKGROUND:
-            focusLost_ = true;
-            break;
+        default: break;
+    }
+}
+
+void SdlBackend::handleWindow(const SDL_Event& e, Input& input) {
+    if (e.type == SDL_APP_WILLENTERBACKGROUND) {
+        focusLost_ = true;
+        return;
+    }
+    // Shown again, uncovered or resized: the window's picture must be drawn anew.
+    renderer_->invalidate();
+    if (e.window.event != SDL_WINDOWEVENT_FOCUS_LOST && e.window.event != SDL_WINDOWEVENT_MINIMIZED) return;
+    focusLost_ = true;
+    // A finger held while the window went away never comes up.
+    if (mouseDown_ || std::find(std::begin(fingerUsed_), std::end(fingerUsed_), true) != std::end(fingerUsed_))
+        input.cancelAll();
+    mouseDown_ = false;
+    std::fill(std::begin(fingerUsed_), std::end(fingerUsed_), false);
+}
+
+void SdlBackend::handleMouse(const SDL_Event& e, Input& input) {
+    // Window points to game pixels through the letterbox; touches also arrive as mouse
+    // events, which handleFinger has seen already.
+    auto game = [&](float x, float y) { return renderer_->windowToGame(x, y); };
+    switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
             mouseDown_ = true;
@@ -308,27 +332,24 @@ void SdlBackend::handle(const SDL_Event& e, Input& input) {
             mouseDown_ = false;
             input.fingerUp(0, game(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
-        // Finger coordinates arrive normalised to the window.
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            const int slot = fingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-            if (slot < 0) break;
-            int ww = 0, wh = 0;
-            SDL_GetWindowSize(window_, &ww, &wh);
-            const Vec2 p = game(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
-            if (e.type == SDL_FINGERDOWN) {
-                input.fingerDown(slot + 1, p);
-            } else if (e.type == SDL_FINGERMOTION) {
-                input.fingerMove(slot + 1, p);
-            } else {
-                input.fingerUp(slot + 1, p);
-                fingerUsed_[slot] = false;
-            }
-            break;
-        }
-        default:
-            break;
+        default: break;
+    }
+}
+
+void SdlBackend::handleFinger(const SDL_Event& e, Input& input) {
+    const int slot = fingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+    if (slot < 0) return;
+    // Finger coordinates arrive normalised to the window.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const Vec2 p = renderer_->windowToGame(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+    if (e.type == SDL_FINGERDOWN) {
+        input.fingerDown(slot + 1, p);
+    } else if (e.type == SDL_FINGERMOTION) {
+        input.fingerMove(slot + 1, p);
+    } else {
+        input.fingerUp(slot + 1, p);
+        fingerUsed_[slot] = false;
     }
 }
 

@@ -61,6 +61,12 @@ public:
     void handle(const SDL_Event& e, Input& input);
 
 private:
+    // The parts of handle: keys and controllers, the window, the mouse as finger 0,
+    // and touch fingers from 1 up.
+    void handleKeysAndPads(const SDL_Event& e, Input& input);
+    void handleWindow(const SDL_Event& e, Input& input);
+    void handleMouse(const SDL_Event& e, Input& input);
+    void handleFinger(const SDL_Event& e, Input& input);
     explicit SdlBackend(const SdlBackendConfig& config);
     int fingerSlot(std::int64_t sdlFinger, bool create);
 
