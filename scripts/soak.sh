@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Soak: the autoplayer plays many runs in one process under AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails it, and so does an object count or
-# resident memory at the last run that differs from the tenth.
+# resident memory at the last run that differs from the tenth. It also says how much
+# memory grew over the second half of the runs: memory that levels off grows by
+# nothing there. SOAK_BUILD=release soaks the plain optimised build instead.
 #   scripts/soak.sh [RUNS] [SEED]     (default 2000 runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-2000}
 seed=${2:-1}
-dir=${BUILD_DIR:-build-asan}
-BUILD_DIR=$dir BUILD_TYPE=Debug bash scripts/build.sh -DTOLVANE_SANITIZE=ON -DTOLVANE_BENCH=OFF -DTOLVANE_WERROR=ON
+if [ "${SOAK_BUILD:-}" = release ]; then
+  dir=${BUILD_DIR:-build}
+  BUILD_DIR=$dir bash scripts/build.sh -DTOLVANE_WERROR=ON
+else
+  dir=${BUILD_DIR:-build-asan}
+  BUILD_DIR=$dir BUILD_TYPE=Debug bash scripts/build.sh -DTOLVANE_SANITIZE=ON -DTOLVANE_BENCH=OFF -DTOLVANE_WERROR=ON
+fi
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 # A small quarantine keeps freed memory from looking like growth.
@@ -29,5 +36,7 @@ if [ $((memLast - mem10)) -gt 4096 ]; then
   echo "soak: resident memory grew from $mem10 KB to $memLast KB" >&2
   status=1
 fi
+half=$(grep -o '^resident memory at run [0-9]* [0-9]*' "$data/out.txt" | awk '{print $6}' || true)
+[ -n "$half" ] && echo "soak: resident memory at run $((runs / 2)) ${half} KB, at run $runs ${memLast} KB: $((memLast - half)) KB over the second half"
 [ $status -eq 0 ] && echo "soak: $runs runs, no sanitizer report, objects $liveLast, memory ${mem10} KB -> ${memLast} KB"
 exit $status

@@ -90,9 +90,12 @@ void Autoplayer::enterScene(const std::string& scene) {
     ++visits_[scene];
     if (scene == scenes::LoseScreen) {
         tv::Store& s = engine_.store();
-        runs_.push_back({s.getInt(keys::Score), s.getString(keys::Time), skill_.targetScore});
-        const std::size_t n = runs_.size();
-        if (n == 10 || n == static_cast<std::size_t>(config_.runs)) {
+        ++scoreCounts_[s.getInt(keys::Score)];
+        if (const std::string_view time = s.getStringView(keys::Time); time > longestRun_) longestRun_ = time;
+        const int n = ++runCount_;
+        // Halfway too: memory that levels off is as high there as at the end.
+        if (n == config_.runs / 2 && n > 10) memAtHalf_ = residentBytes();
+        if (n == 10 || n == config_.runs) {
             const std::size_t live = engine_.world().liveCount(), mem = residentBytes();
             (n == 10 ? liveAtTenth_ : liveAtLast_) = live;
             (n == 10 ? memAtTenth_ : memAtLast_) = mem;
@@ -198,7 +201,7 @@ void Autoplayer::result() {
     }
     if (!reported_ || cooldown_ > 0 || sceneFrames_ < 60) return;
     // Mostly straight into the next run; now and then by the menu.
-    press(runs_.size() % 4 == 3 ? names::HomeButton : names::PlayAgainButton);
+    press(runCount_ % 4 == 3 ? names::HomeButton : names::PlayAgainButton);
 }
 
 bool Autoplayer::pauseOrResume(bool tutorial) {
@@ -295,26 +298,24 @@ void Autoplayer::shootWhenAligned(const tv::GameObject& target, float targetVx, 
 }
 
 std::string Autoplayer::summary() const {
-    std::string out = "runs " + std::to_string(runs_.size());
-    if (!runs_.empty()) {
-        std::vector<int> scores;
-        for (const Run& r : runs_) scores.push_back(r.score);
-        std::sort(scores.begin(), scores.end());
-        int past70 = 0;
-        for (int s : scores) past70 += s > 70 ? 1 : 0;
-        out += ", scores min " + std::to_string(scores.front()) + " median " +
-               std::to_string(scores[scores.size() / 2]) + " max " + std::to_string(scores.back()) + ", past 70: " +
-               std::to_string(past70);
-        std::string longest;
-        for (const Run& r : runs_)
-            if (r.time > longest) longest = r.time;
-        out += ", longest run " + longest;
+    std::string out = "runs " + std::to_string(runCount_);
+    if (runCount_ > 0) {
+        int past70 = 0, median = 0, seen = 0;
+        for (const auto& [score, n] : scoreCounts_) {
+            if (seen <= runCount_ / 2 && runCount_ / 2 < seen + n) median = score;
+            seen += n;
+            past70 += score > 70 ? n : 0;
+        }
+        out += ", scores min " + std::to_string(scoreCounts_.begin()->first) + " median " + std::to_string(median) +
+               " max " + std::to_string(highestScore()) + ", past 70: " + std::to_string(past70);
+        out += ", longest run " + longestRun_;
     }
     out += "\nscenes";
     for (const auto& [name, n] : visits_) out += " " + name + "=" + std::to_string(n);
     out += "\nlive objects at run 10 " + std::to_string(liveAtTenth_) + ", at the last run " +
            std::to_string(liveAtLast_) + "; resident memory " + std::to_string(memAtTenth_ >> 10) + " KB, " +
            std::to_string(memAtLast_ >> 10) + " KB";
+    if (memAtHalf_) out += "\nresident memory at run " + std::to_string(config_.runs / 2) + " " + std::to_string(memAtHalf_ >> 10) + " KB";
     out += "\nstuck scenes " + std::to_string(stuck_) + "\n";
     return out;
 }

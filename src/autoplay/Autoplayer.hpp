@@ -44,19 +44,14 @@ public:
         // delivers each one as a real touch, down and up at once.
         std::function<void(tv::Vec2)> hands;
     };
-    struct Run {
-        int score = 0;
-        std::string time;
-        int target = 0;
-    };
-
     Autoplayer(tv::Engine& engine, Config config);
 
     // Looks at the screen and touches it; call before each frame with its duration.
     void beforeFrame(double frameSeconds);
-    bool done() const { return static_cast<int>(runs_.size()) >= config_.runs; }
+    bool done() const { return runCount_ >= config_.runs; }
 
-    const std::vector<Run>& runs() const { return runs_; }
+    int runCount() const { return runCount_; }
+    int highestScore() const { return scoreCounts_.empty() ? 0 : scoreCounts_.rbegin()->first; }
     int stuckScenes() const { return stuck_; }
     std::string summary() const;
 
@@ -88,7 +83,11 @@ private:
     Config config_;
     std::mt19937_64 rng_;
     Skill skill_;
-    std::vector<Run> runs_;
+    // The runs as the summary tells them, counted rather than listed, so the memory of a
+    // long soak stays flat.
+    int runCount_ = 0;
+    std::map<int, int> scoreCounts_;  // score -> runs that ended with it
+    std::string longestRun_;
     std::map<std::string, int> visits_;
     std::string scene_;
     int sceneFrames_ = 0, menuVisits_ = 0, stuck_ = 0;
@@ -110,7 +109,7 @@ private:
 
     // Objects alive and the process's resident memory (bytes) when the tenth and the last
     // result screens appeared, for the summary.
-    std::size_t liveAtTenth_ = 0, liveAtLast_ = 0, memAtTenth_ = 0, memAtLast_ = 0;
+    std::size_t liveAtTenth_ = 0, liveAtLast_ = 0, memAtTenth_ = 0, memAtHalf_ = 0, memAtLast_ = 0;
 };
 
 }  // namespace tolvane

@@ -145,7 +145,7 @@ Outcome playWithFaults(std::uint64_t seed, int runs) {
     h.frames(5, kFrame);
 
     Outcome out;
-    for (const Autoplayer::Run& r : bot.runs()) out.highest = std::max(out.highest, r.score);
+    out.highest = bot.highestScore();
     out.device = h.engine.store().getString(keys::Best, "0");
     const std::vector<std::uint8_t> record = service.latestSave(PlayServicesManager::kSaveName);
     const std::string text(record.begin(), record.end());
