@@ -38,5 +38,7 @@ if [ $((memLast - mem10)) -gt 4096 ]; then
 fi
 half=$(grep -o '^resident memory at run [0-9]* [0-9]*' "$data/out.txt" | awk '{print $6}' || true)
 [ -n "$half" ] && echo "soak: resident memory at run $((runs / 2)) ${half} KB, at run $runs ${memLast} KB: $((memLast - half)) KB over the second half"
-[ $status -eq 0 ] && echo "soak: $runs runs, no sanitizer report, objects $liveLast, memory ${mem10} KB -> ${memLast} KB"
+checked="no sanitizer report"
+[ "${SOAK_BUILD:-}" = release ] && checked="release build"
+[ $status -eq 0 ] && echo "soak: $runs runs, $checked, objects $liveLast, memory ${mem10} KB -> ${memLast} KB"
 exit $status
