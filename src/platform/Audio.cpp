@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "AudioClip.hpp"
 #include "AudioDevice.hpp"
@@ -27,7 +28,7 @@ void Audio::tick(float dt) {
             const float len = s->clip->length();
             if (s->playhead_ >= len) {
                 if (s->loop && len > 0)
-                    while (s->playhead_ >= len) s->playhead_ -= len;
+                    s->playhead_ = std::fmod(s->playhead_, len);  // a long hitch may span many loops
                 else
                     s->stop();
             }

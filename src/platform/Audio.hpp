@@ -19,7 +19,7 @@ public:
     void setDevice(AudioDevice* d) { device_ = d; }
     AudioDevice* device() const { return device_; }
 
-    // Once per frame with the frame's unscaled duration.
+    // Once per frame with the frame's real duration, neither clamped nor scaled.
     void tick(float unscaledDt);
     void add(AudioSource* s) { sources_.push_back(s); }
     // A source going away: stops its voice unless it should play out.

@@ -109,8 +109,11 @@ void Engine::runFrame(double frameSeconds) {
     deliverKeys();
     if (services_) services_->pump();
 
-    const double clamped = std::min(std::max(frameSeconds, 0.0), config_.maxFrameTime);
-    unscaledDeltaTime_ = static_cast<float>(clamped);
+    const double real = frameSeconds > 0.0 ? frameSeconds : 0.0;
+    const double clamped = std::min(real, config_.maxFrameTime);
+    // Game time is clamped so a hitch does not throw things through walls; sounds play
+    // on in real time, so one that has ended never counts as playing.
+    unscaledDeltaTime_ = static_cast<float>(real);
     deltaTime_ = static_cast<float>(clamped * timeScale_);
     audio_.tick(unscaledDeltaTime_);
 

@@ -1,6 +1,7 @@
 #include "play/TimerManager.hpp"
 
 #include "core/Catalog.hpp"
+#include "core/StoredVolume.hpp"
 #include "platform/AudioMixer.hpp"
 #include "platform/AudioSource.hpp"
 #include "platform/Engine.hpp"
@@ -24,10 +25,10 @@ void TimerManager::onStart() {
     e.world().findAllWithTag(tags::MusicPlayer, musicPlayers);
     for (std::size_t i = 1; i < musicPlayers.size(); ++i) e.world().destroy(musicPlayers[i]);
 
-    if (audMix) audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(e.store().getFloat(keys::EffectVolume, 0.75f)));
+    if (audMix) audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 0.75f)));
     if (e.store().getInt(keys::BackGMusic, 1) == 1) {
         if (audMix)
-            audMix->setFloat(mixer::BackMusic, tv::volumeToDecibels(e.store().getFloat(keys::EffectVolume, 1.0f)));
+            audMix->setFloat(mixer::BackMusic, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 1.0f)));
     } else if (!musicPlayers.empty()) {
         if (auto* music = musicPlayers[0]->get<tv::AudioSource>()) {
             music->play();

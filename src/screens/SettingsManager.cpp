@@ -2,6 +2,7 @@
 
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
+#include "core/StoredVolume.hpp"
 #include "platform/AudioMixer.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameServicesClient.hpp"
@@ -23,8 +24,8 @@ void SettingsManager::onStart() {
         player->setPosition(p);
     }
     const tv::Store& store = engine().store();
-    if (soundEffects) soundEffects->setValue(store.getFloat(keys::EffectVolume, kDefaultVolume));
-    if (buttonMusic) buttonMusic->setValue(store.getFloat(keys::ButtonMusic, kDefaultVolume));
+    if (soundEffects) soundEffects->setValue(storedVolume(store, keys::EffectVolume, kDefaultVolume));
+    if (buttonMusic) buttonMusic->setValue(storedVolume(store, keys::ButtonMusic, kDefaultVolume));
     const int music = store.getInt(keys::BackGMusic, 1);
     if (backG && (music == 0 || music == 1)) backG->setIsOn(music == 1);
 }

@@ -4,6 +4,7 @@
 
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
+#include "core/StoredVolume.hpp"
 #include "platform/AudioMixer.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
@@ -67,7 +68,7 @@ void StartGame::onStart() {
     for (std::size_t i = 1; i < sounders.size(); ++i) e.world().destroy(sounders[i]);
     removeSurplusNamed(e, names::BackGColor);
 
-    if (audMix) audMix->setFloat(mixer::BtnSound, tv::volumeToDecibels(e.store().getFloat(keys::ButtonMusic, 1.0f)));
+    if (audMix) audMix->setFloat(mixer::BtnSound, tv::volumeToDecibels(storedVolume(e.store(), keys::ButtonMusic, 1.0f)));
 
     left_ = tv::findPartnerObject(e, names::Left);
     tuto = false;

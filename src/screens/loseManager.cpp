@@ -5,6 +5,7 @@
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
 #include "core/ScoreText.hpp"
+#include "core/StoredVolume.hpp"
 #include "core/TimeText.hpp"
 #include "platform/AudioMixer.hpp"
 #include "platform/Engine.hpp"
@@ -24,7 +25,7 @@ void loseManager::onStart() {
     tv::Engine& e = engine();
     if (newBest) newBest->setActive(false);
     addClickSound(e, {homeBtn.get(), refreshBtn.get()});
-    if (audMix) audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(e.store().getFloat(keys::EffectVolume, 1.0f)));
+    if (audMix) audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 1.0f)));
     firstTime = 0;
     timm = e.store().getString(keys::Time);
     if (scoreTime) scoreTime->setText(timm);

@@ -4,6 +4,7 @@
 
 #include "core/ArrowMotion.hpp"
 #include "core/Catalog.hpp"
+#include "core/StoredVolume.hpp"
 #include "core/ColourMatch.hpp"
 #include "platform/Collider.hpp"
 #include "platform/Engine.hpp"
@@ -19,7 +20,7 @@ namespace tolvane {
 void ColorCollapseT::onStart() {
     tv::Engine& e = engine();
     e.audio().setPaused(false);
-    if (audMix) audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(e.store().getFloat(keys::EffectVolume, 1.0f)));
+    if (audMix) audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 1.0f)));
     tA = object().getRef<ThrowAT>();
     changeC = object().getRef<ChangeColorT>();
     hoopM = tv::findPartner<HoopMTutorial>(e, names::Hoop);

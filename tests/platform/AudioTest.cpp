@@ -31,6 +31,18 @@ TEST_F(Sound, PlayingFollowsTheClipLengthInUnscaledTime) {
     EXPECT_FALSE(source->isPlaying());
 }
 
+TEST_F(Sound, AHitchLongerThanTheClampStillEndsASoundOnTime) {
+    // Game time is clamped to a third of a second; the half-second sound is over all the same.
+    source->play();
+    frames(1, 0.6);
+    EXPECT_LT(engine.deltaTime(), 0.34f);
+    EXPECT_FALSE(source->isPlaying());
+    source->loop = true;
+    source->play();
+    frames(1, 3600.25);  // an hour asleep: the loop plays on, a quarter second in
+    EXPECT_TRUE(source->isPlaying());
+}
+
 TEST_F(Sound, TheGlobalPauseHoldsASourceUnlessItIgnoresThePause) {
     source->play();
     engine.audio().setPaused(true);
