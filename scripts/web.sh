@@ -31,12 +31,13 @@ cmake --build build-web -j "$(nproc)"
 site=build-web/site
 mkdir -p "$site/fonts" "$site/icons"
 cp web/index.html web/page.js web/manifest.webmanifest build-web/app.js build-web/app.wasm "$site/"
-# DejaVu Sans cut to the letters a player can meet: ASCII and Latin-1.
+# DejaVu Sans cut to the letters a player can meet (ASCII and Latin-1), without the
+# kerning and ligatures the desktop's font library does not use either.
 for face in DejaVuSans DejaVuSans-Bold; do
   out="$site/fonts/$face.woff2"
   src=/usr/share/fonts/truetype/dejavu/$face.ttf
-  if [ ! -f "$out" ] || [ "$src" -nt "$out" ]; then
-    pyftsubset "$src" --unicodes="U+0020-007E,U+00A0-00FF,U+2026" --layout-features='kern,liga' \
+  if [ ! -f "$out" ] || [ "$src" -nt "$out" ] || [ scripts/web.sh -nt "$out" ]; then
+    pyftsubset "$src" --unicodes="U+0020-007E,U+00A0-00FF,U+2026" --layout-features='' \
       --flavor=woff2 --output-file="$out"
   fi
 done

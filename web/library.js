@@ -158,6 +158,7 @@ mergeInto(LibraryManager.library, {
     const f = TVW.font(px, bold);
     if (f !== TVW.measureFont) {
       TVW.measurer.font = f;
+      TVW.measurer.fontKerning = 'none';
       TVW.measureFont = f;
     }
     return Math.round(TVW.measurer.measureText(UTF8ToString(ptr, bytes)).width);
@@ -174,6 +175,8 @@ mergeInto(LibraryManager.library, {
     const x = c.getContext('2d');
     x.clearRect(0, 0, w, h);
     x.font = TVW.font(px, bold);
+    // Letters at their own advances, as the desktop's font library sets them.
+    x.fontKerning = 'none';
     x.textBaseline = 'alphabetic';
   },
 

@@ -158,6 +158,9 @@ EMSCRIPTEN_KEEPALIVE void tv_web_hidden() {
     if (game && game->opt.replay.empty()) game->backend.reportHidden();
 }
 
+// 0 while the game is paused.
+EMSCRIPTEN_KEEPALIVE float tv_web_time_scale() { return game ? game->engine.timeScale() : 1.0f; }
+
 EMSCRIPTEN_KEEPALIVE void tv_web_use_hands() { useHands = true; }
 
 // The autoplayer's last tap not yet delivered; the page clears pending once it took it.

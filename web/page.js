@@ -16,7 +16,9 @@ function makePacer(interval) {
         last = now - interval;
       }
       if (now < next - 2) return 0;
-      next = Math.max(next + interval, now - interval / 2);
+      next += interval;
+      // More than a frame behind (a stall): start the schedule again from here.
+      if (next < now) next = now + interval;
       const seconds = (now - last) / 1000;
       last = now;
       return seconds;
@@ -219,6 +221,7 @@ function start() {
     frames: 0,
     lines,
     state: () => (api.ready ? Module.UTF8ToString(Module._tv_web_state()) : ''),
+    paused: () => api.ready && Module._tv_web_time_scale() === 0,
     frameImage: () => Module.keptFrame || null,
     // Game pixels (origin bottom left) to the page's CSS pixels.
     toPage(x, y) {

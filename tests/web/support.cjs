@@ -15,14 +15,14 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
                 '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.woff2': 'font/woff2',
                 '.txt': 'text/plain' };
 
-// Serves the site, and anything put in `extra` (path -> text) beside it.
+// Serves the site, and anything put in `extra` (path -> text or bytes) beside it.
 function serve(extra = {}) {
   if (!fs.existsSync(path.join(site, 'app.wasm'))) throw new Error('no web build: run bash scripts/web.sh --build-only');
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
     let name = decodeURIComponent(url.pathname);
     if (name in extra) {
-      res.writeHead(200, { 'content-type': 'text/plain' });
+      res.writeHead(200, { 'content-type': TYPES[path.extname(name)] || 'application/octet-stream' });
       return res.end(extra[name]);
     }
     if (name.endsWith('/')) name += 'index.html';
@@ -86,9 +86,12 @@ async function walk(page, until, maxSteps = 400) {
   return page.evaluate(() => window.tolvane.scenes);
 }
 
+// The desktop program, built by scripts/test.sh before these tests run.
+const desktop = path.join(root, 'build/tolvane');
+
 function noProblems(problems) {
   assert.deepStrictEqual(problems, [], 'the page logged errors');
 }
 
-module.exports = { root, site, serve, launch, phone, watch, ready, state, parseState, walk, noProblems, launchArgs,
+module.exports = { root, site, serve, launch, phone, watch, ready, state, parseState, walk, noProblems, launchArgs, desktop,
                    chromiumPath };
