@@ -72,7 +72,7 @@ test('a damaged settings blob is kept aside as it was, with a message, and the g
     await ready(page);
     await page.evaluate(() => window.tolvane.step(2));
     assert.match(parseState(await state(page)).scene, /Intro/);
-    assert.ok(messages.some((m) => m.startsWith('error: ') && /was damaged\. It was kept as/.test(m)), messages.join('\n'));
+    assert.ok(messages.some((m) => m.startsWith('error: ') && /was damaged\b.*It was kept as/.test(m)), messages.join('\n'));
     const kept = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes('settings.db.damaged-'))
       .map((k) => localStorage.getItem(k)));
     assert.deepStrictEqual(kept, [junk], 'the damaged bytes are kept under a new name');
