@@ -48,8 +48,12 @@ struct AudioClip {
     // One more piece of a stepped clip (all of a deferred one); true once it is ready.
     bool advance() const {
         if (!later.pending) return true;
-        if (later.step && !later.step(later.made)) return false;
-        pcm();
+        if (!later.step) {
+            pcm();
+            return true;
+        }
+        if (!later.step(later.made)) return false;
+        made();
         return true;
     }
 
@@ -63,12 +67,17 @@ struct AudioClip {
             } else {
                 later.made = later.make();
             }
-            later.made.resize(later.count);
-            later.make = nullptr;
-            later.step = nullptr;
-            later.pending = false;
+            made();
         }
         return later.count ? later.made : samples;
+    }
+
+    // The samples are all there: the makers go.
+    void made() const {
+        later.made.resize(later.count);
+        later.make = nullptr;
+        later.step = nullptr;
+        later.pending = false;
     }
 
     // A deferred clip's state, kept by deferred() and pcm(); a clip made at once leaves

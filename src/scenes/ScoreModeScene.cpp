@@ -94,10 +94,9 @@ void addSounds(SceneKit& kit) {
     tv::Engine& e = kit.engine;
     tv::GameObject& music = kit.object(names::MusicManager, tags::MusicPlayer, {});
     const tv::AudioClip* loop = Sounds::get(e, "music");
+    // The loop is made a note at a time once it plays (when the entrance ends), so
+    // neither the scene's load nor the run's first frames wait for it.
     kit.source(music, loop, "Music").loop = true;
-    // The loop is long to make; make it while the scene loads, not when the entrance
-    // ends and the run begins. Without a sound card nothing is ever made.
-    if (loop && e.audio().device()) loop->pcm();
     music.add<DontDestroy>();
     tv::GameObject& sounder = kit.object(names::BtnSounder, "Untagged", {});
     kit.source(sounder, Sounds::get(e, "click"), "Buttons").finishAfterDestroy = true;

@@ -86,3 +86,26 @@ TEST(Mixer, DecibelsFromVolumesAndGainsFromDecibels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stepped clip is made by as many steps as its maker needs, each asked for once.
+TEST(AudioClip, ASteppedClipIsMadeStepByStepAndNeverAgain) {
+    int calls = 0;
+    const tv::AudioClip clip = tv::AudioClip::stepped("loop", 22050, 4, [&](std::vector<std::int16_t>& out) {
+        if (++calls < 3) return false;
+        out = {1, 2, 3};
+        return true;
+    });
+    EXPECT_FALSE(clip.advance());
+    EXPECT_FALSE(clip.advance());
+    EXPECT_FALSE(clip.ready());
+    EXPECT_TRUE(clip.advance());
+    EXPECT_TRUE(clip.ready());
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(clip.pcm(), (std::vector<std::int16_t>{1, 2, 3, 0}));  // the promised length
+    EXPECT_TRUE(clip.advance());
+    EXPECT_EQ(calls, 3);
+}
+
+}  // namespace
