@@ -133,9 +133,10 @@ w("## The music's start\n")
 if music:
     w("`music_bench` loads ScoreMode headless with a sound card (SDL's dummy driver, opened at the first sound as the desktop does) and times every frame "
       "until the 15 s loop, made a note at a time within 3 ms a frame from its first play, has reached the card.\n")
+    opened = "the card opened on that frame too" if music.get("open_frame") == music.get("frames_to_heard") else f"the card opened on frame {music.get('open_frame')}"
     w("| frames until the loop is heard | worst frame | the frame it starts on the card | mean frame |")
     w("|---|---|---|---|")
-    w(f"| {music['frames_to_heard']} | {float(music['worst_frame_ms']):.2f} ms | {float(music['start_frame_ms']):.2f} ms | {float(music['mean_frame_ms']):.2f} ms |")
+    w(f"| {music['frames_to_heard']} (the entrance, then the making) | {float(music['worst_frame_ms']):.2f} ms | {float(music['start_frame_ms']):.2f} ms ({opened}) | {float(music['mean_frame_ms']):.2f} ms |")
     w("")
     worst = float(music["worst_frame_ms"])
     goals.append(("no frame over budget (16.7 ms) where the music is made and starts", f"worst {worst:.2f} ms", worst <= 16.7))
