@@ -4,6 +4,8 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +19,20 @@
 #include "scenes/Game.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
+
+// Every allocation on the C++ side is counted, so a benchmark can tell whether a
+// frame allocates (tolvane.allocations()); a counter costs nothing worth measuring.
+namespace {
+double allocationCount = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+    allocationCount += 1;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -157,6 +173,8 @@ EMSCRIPTEN_KEEPALIVE void tv_web_back() {
 EMSCRIPTEN_KEEPALIVE void tv_web_hidden() {
     if (game && game->opt.replay.empty()) game->backend.reportHidden();
 }
+
+EMSCRIPTEN_KEEPALIVE double tv_web_allocations() { return allocationCount; }
 
 // 0 while the game is paused.
 EMSCRIPTEN_KEEPALIVE float tv_web_time_scale() { return game ? game->engine.timeScale() : 1.0f; }

@@ -222,6 +222,9 @@ function start() {
     lines,
     state: () => (api.ready ? Module.UTF8ToString(Module._tv_web_state()) : ''),
     paused: () => api.ready && Module._tv_web_time_scale() === 0,
+    // For the benchmark: operator new calls so far, and when the first frame was drawn.
+    allocations: () => (api.ready ? Module._tv_web_allocations() : 0),
+    firstFrameMs: 0,
     frameImage: () => Module.keptFrame || null,
     // Game pixels (origin bottom left) to the page's CSS pixels.
     toPage(x, y) {
@@ -311,6 +314,7 @@ function start() {
     const pacer = makePacer(1000 / 60);
     const frame = (seconds) => {
       const over = Module._tv_web_frame(seconds);
+      if (!api.firstFrameMs) api.firstFrameMs = performance.now();
       api.frames += 1;
       Keep.save(FS);
       if (over) {

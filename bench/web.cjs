@@ -1,0 +1,174 @@
+// Browser figures of the web build (docs/performance.md): bytes of a first visit with
+// gzip, navigation to the first frame, main-thread time per busy frame beside a bare
+// canvas page drawing the same picture (pairs taken one after the other), and C++
+// allocations per steady frame in wasm.
+// Needs build-web/site (bash scripts/web.sh --build-only) and Debian's Chromium.
+//   node bench/web.cjs [runs]
+'use strict';
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { chromium } = require('playwright-core');
+
+const root = path.resolve(__dirname, '..');
+const site = path.join(root, 'build-web/site');
+const runs = Number(process.argv[2] || 7);
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+                '.woff2': 'font/woff2', '.webmanifest': 'application/manifest+json' };
+
+// A static host as a real one would be set up: gzip for all but the already-packed fonts and images.
+function serve(extra) {
+  const server = http.createServer((req, res) => {
+    let name = new URL(req.url, 'http://x').pathname;
+    if (name in extra) {
+      res.writeHead(200, { 'content-type': 'text/html' });
+      return res.end(extra[name]);
+    }
+    if (name.endsWith('/')) name += 'index.html';
+    const file = path.join(site, path.normalize(name));
+    if (!file.startsWith(site) || !fs.existsSync(file)) {
+      res.writeHead(404);
+      return res.end();
+    }
+    const ext = path.extname(file), body = fs.readFileSync(file);
+    const packed = ext === '.png' || ext === '.woff2';
+    res.writeHead(200, { 'content-type': TYPES[ext] || 'application/octet-stream',
+                         ...(packed ? {} : { 'content-encoding': 'gzip' }) });
+    res.end(packed ? body : zlib.gzipSync(body, { level: 9 }));
+  });
+  return new Promise((r) => server.listen(0, '127.0.0.1', () => r(server)));
+}
+
+// Replays one frame's canvas calls, recorded from the game, on a plain page.
+const floorPage = `<!doctype html><meta name="viewport" content="width=device-width">
+<style>html,body{margin:0;height:100%;background:#000;overflow:hidden}canvas{position:fixed;inset:0;width:100%;height:100%}</style>
+<canvas id="c"></canvas><script>
+window.frames_ = 0;
+window.start = async (data) => {
+  const c = document.getElementById('c');
+  c.width = data.w; c.height = data.h;
+  const x = c.getContext('2d', { alpha: false });
+  const images = {};
+  for (const [k, url] of Object.entries(data.images)) { const i = new Image(); i.src = url; await i.decode();
+    const cv = document.createElement('canvas'); cv.width = i.width; cv.height = i.height; cv.getContext('2d').drawImage(i, 0, 0); images[k] = cv; }
+  const ops = data.ops.map((o) => o[0] === 'set' ? o : [o[0], o[1].map((a) => (a && a.img !== undefined ? images[a.img] : a))]);
+  const tick = () => {
+    for (const o of ops) { if (o[0] === 'set') x[o[1]] = o[2]; else x[o[0]](...o[1]); }
+    ++window.frames_;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+};
+</script>`;
+
+const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true };
+const median = (a) => a.slice().sort((p, q) => p - q)[Math.floor(a.length / 2)];
+
+async function mainThreadPerFrame(page, cdp, counter, seconds) {
+  await cdp.send('Performance.enable');
+  const metric = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const t0 = await metric(), f0 = await page.evaluate(counter);
+  await page.waitForTimeout(seconds * 1000);
+  const t1 = await metric(), f1 = await page.evaluate(counter);
+  return (t1 - t0) * 1000 / (f1 - f0);
+}
+
+(async () => {
+  const server = await serve({ '/floor.html': floorPage });
+  const url = 'http://127.0.0.1:' + server.address().port + '/';
+  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+                                          args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
+  const out = {};
+
+  // A first visit: everything the page and its service worker fetch, as sent.
+  {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    let bytes = 0;
+    cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+    await page.goto(url);
+    await page.waitForFunction(() => window.tolvane && window.tolvane.frames > 5);
+    await page.waitForFunction(() => navigator.serviceWorker.controller || navigator.serviceWorker.ready);
+    await page.waitForTimeout(1500);
+    // The worker's own fetches are in its target, counted from the files it caches.
+    const cached = await page.evaluate(async () => {
+      let n = 0;
+      for (const name of await caches.keys()) n += (await (await caches.open(name)).keys()).length;
+      return n;
+    });
+    out.firstVisitPageBytes = bytes;
+    out.cachedFiles = cached;
+    await context.close();
+  }
+  // The same files gzipped, as a whole: what a first visit plus the worker's install costs.
+  {
+    let total = 0;
+    for (const f of fs.readdirSync(site, { recursive: true })) {
+      const p = path.join(site, f);
+      if (fs.statSync(p).isDirectory()) continue;
+      const body = fs.readFileSync(p);
+      total += /\.(png|woff2)$/.test(f) ? body.length : zlib.gzipSync(body, { level: 9 }).length;
+    }
+    out.siteBytesGzip = total;
+  }
+
+  // Navigation to the first drawn frame, cold each time.
+  {
+    const times = [];
+    for (let i = 0; i < runs; ++i) {
+      const context = await browser.newContext({ ...phone, serviceWorkers: 'block' });
+      const page = await context.newPage();
+      await page.goto(url + '?scene=MainMenu');
+      await page.waitForFunction(() => window.tolvane && window.tolvane.firstFrameMs > 0);
+      times.push(await page.evaluate(() => window.tolvane.firstFrameMs));
+      await context.close();
+    }
+    out.firstFrameMs = { median: median(times), all: times.map((t) => Math.round(t)) };
+  }
+
+  // Busy frames: a run with its hoop moving; then the bare page with the same picture.
+  {
+    const game = [], floor = [], allocs = [];
+    for (let i = 0; i < Math.max(3, Math.floor(runs / 2)); ++i) {
+      const context = await browser.newContext({ ...phone, serviceWorkers: 'block' });
+      const page = await context.newPage();
+      await page.goto(url + '?scene=ScoreMode&seed=5');
+      await page.waitForFunction(() => window.tolvane && window.tolvane.frames > 120);
+      const cdp = await context.newCDPSession(page);
+      const a0 = await page.evaluate(() => [window.tolvane.allocations(), window.tolvane.frames]);
+      game.push(await mainThreadPerFrame(page, cdp, () => window.tolvane.frames, 3));
+      const a1 = await page.evaluate(() => [window.tolvane.allocations(), window.tolvane.frames]);
+      allocs.push((a1[0] - a0[0]) / (a1[1] - a0[1]));
+      // One frame's canvas calls, with every picture they draw.
+      const data = await page.evaluate(() => new Promise((resolve) => {
+        const v = Module.tvView, real = v.ctx, ops = [], keys = new Map(), images = {};
+        const key = (c) => { if (!keys.has(c)) { keys.set(c, keys.size); images[keys.get(c)] = c.toDataURL(); } return { img: keys.get(c) }; };
+        v.ctx = new Proxy(real, {
+          get(t, p) { const f = t[p]; return typeof f === 'function' ? (...a) => { ops.push([p, a.map((x) => (x instanceof HTMLCanvasElement ? key(x) : x))]); return f.apply(t, a); } : f; },
+          set(t, p, val) { ops.push(['set', p, val]); t[p] = val; return true; },
+        });
+        const f = window.tolvane.frames;
+        const wait = () => { if (window.tolvane.frames > f) { v.ctx = real; resolve({ w: v.canvas.width, h: v.canvas.height, ops, images }); } else requestAnimationFrame(wait); };
+        requestAnimationFrame(wait);
+      }));
+      await context.close();
+      const fc = await browser.newContext(phone);
+      const fp = await fc.newPage();
+      await fp.goto(url + 'floor.html');
+      await fp.evaluate((d) => window.start(d), data);
+      await fp.waitForFunction(() => window.frames_ > 60);
+      floor.push(await mainThreadPerFrame(fp, await fc.newCDPSession(fp), () => window.frames_, 3));
+      out.drawCallsPerFrame = data.ops.length;
+      await fc.close();
+    }
+    out.busyFrameMs = { game: median(game), floor: median(floor), ratio: median(game) / median(floor),
+                        gameAll: game.map((t) => +t.toFixed(3)), floorAll: floor.map((t) => +t.toFixed(3)) };
+    out.allocationsPerFrame = allocs;
+  }
+  console.log(JSON.stringify(out, null, 1));
+  await browser.close();
+  server.close();
+})();
