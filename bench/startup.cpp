@@ -1,7 +1,7 @@
 // Start-up and memory, floor against game in interleaved pairs (floor, game, floor,
 // game, ...): each run is timed from fork to the first output line that holds the
 // marker (the first presented frame), or to exit without one; peak resident memory comes
-// from wait4. Prints the medians and the median of the per-pair ratios.
+// from wait4. Prints the medians (memory too) and the median of the per-pair ratios.
 //   startup [--pairs N] [--marker TEXT] -- floor args... [--vs game args...]
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -90,26 +90,25 @@ int main(int argc, char** argv) {
     }
     a.push_back(nullptr);
     if (!b.empty()) b.push_back(nullptr);
-    std::vector<double> am, bm, ratio, memRatio;
-    long aKb = 0, bKb = 0;
+    std::vector<double> am, bm, ratio, memRatio, aKb, bKb;
     for (int p = 0; p < pairs; ++p) {
         Result x{}, y{};
         if (!runOnce(a.data(), marker, x)) return 1;
         am.push_back(x.ms);
-        aKb = std::max(aKb, x.peakKb);
+        aKb.push_back(static_cast<double>(x.peakKb));
         if (b.empty()) continue;
         if (!runOnce(b.data(), marker, y)) return 1;
         bm.push_back(y.ms);
-        bKb = std::max(bKb, y.peakKb);
+        bKb.push_back(static_cast<double>(y.peakKb));
         ratio.push_back(y.ms / x.ms);
         memRatio.push_back(static_cast<double>(y.peakKb) / static_cast<double>(x.peakKb));
     }
     if (b.empty()) {
-        std::printf("a_ms=%.2f a_kb=%ld pairs=%d\n", median(am), aKb, pairs);
+        std::printf("a_ms=%.2f a_kb=%.0f pairs=%d\n", median(am), median(aKb), pairs);
         return 0;
     }
-    std::printf("a_ms=%.2f b_ms=%.2f ratio=%.3f ratio_min=%.3f ratio_max=%.3f a_kb=%ld b_kb=%ld mem_ratio=%.3f pairs=%d\n",
+    std::printf("a_ms=%.2f b_ms=%.2f ratio=%.3f ratio_min=%.3f ratio_max=%.3f a_kb=%.0f b_kb=%.0f mem_ratio=%.3f pairs=%d\n",
                 median(am), median(bm), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()), aKb, bKb, median(memRatio), pairs);
+                *std::max_element(ratio.begin(), ratio.end()), median(aKb), median(bKb), median(memRatio), pairs);
     return 0;
 }

@@ -49,10 +49,11 @@ fi
 "$b/draw_bench" --pairs 15 --frames 60 >"$out/draw.txt"
 "$b/music_bench" >"$out/music.txt"
 
-# Instructions per frame: two runs at two lengths, the set-up cancels out.
+# Instructions per frame: two runs at two lengths, the set-up cancels out (a program that
+# starts a helper process reports two totals; both runs start it alike).
 count() {  # command...
   valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" "$@" 2>&1 >/dev/null |
-    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' | awk '{ n += $1 } END { print n + 0 }'
 }
 : >"$out/callgrind.txt"
 if command -v valgrind >/dev/null; then
@@ -71,10 +72,14 @@ fi
 # Start-up and peak memory, floor and game in interleaved pairs; the game's first start
 # in a new data folder is not what a player meets each time, so one goes first.
 "${game[@]}" --headless >/dev/null 2>&1
+[[ -n "${DISPLAY:-}" ]] && "${game[@]}" >/dev/null 2>&1
 : >"$out/startup.txt"
 echo "headless $("$b/startup" --pairs 15 -- "$b/floor" --headless --vs "${game[@]}" --headless)" >>"$out/startup.txt"
 if [[ -n "${DISPLAY:-}" ]]; then
   echo "window $("$b/startup" --pairs 15 --marker "$marker" -- "$b/floor" --vs "${game[@]}" --verbose)" >>"$out/startup.txt"
+  # The first start after a boot asks the GL driver (--renderer auto asks every time).
+  echo "window-probe $("$b/startup" --pairs 7 --marker "$marker" -- "$b/floor" --vs "${game[@]}" --verbose --renderer auto)" \
+    >>"$out/startup.txt"
 fi
 if command -v godot3 >/dev/null && [[ -n "${DISPLAY:-}" ]]; then
   proj="$out/godot"

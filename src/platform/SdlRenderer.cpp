@@ -73,15 +73,15 @@ std::vector<unsigned char> loadFirstFont(const std::vector<std::string>& paths, 
 
 // Copies a glyph run onto the text block, keeping whichever pixel covers more where
 // neighbouring runs overlap (plain blending would darken the transparent block).
-void stamp(const SDL_Surface* src, SDL_Surface* dst, int x0, int y0) {
+void stamp(const SDL_Surface* src, SDL_Surface* dst, int x0, int y0, int w, int h) {
     for (int y = 0; y < src->h; ++y) {
         const int dy = y0 + y;
-        if (dy < 0 || dy >= dst->h) continue;
+        if (dy < 0 || dy >= h) continue;
         const auto* s = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src->pixels) + y * src->pitch);
         auto* d = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + dy * dst->pitch);
         for (int x = 0; x < src->w; ++x) {
             const int dx = x0 + x;
-            if (dx < 0 || dx >= dst->w) continue;
+            if (dx < 0 || dx >= w) continue;
             if ((s[x] >> 24) > (d[dx] >> 24)) d[dx] = s[x];
         }
     }
@@ -161,6 +161,7 @@ SdlRenderer::~SdlRenderer() {
     for (Font& f : fonts_) TTF_CloseFont(f.font);
     if (ttf_) TTF_Quit();
     if (frame_) SDL_DestroyTexture(frame_);
+    if (block_) SDL_FreeSurface(block_);
     SDL_DestroyRenderer(r_);
     if (surface_) SDL_FreeSurface(surface_);
 }
@@ -524,11 +525,13 @@ int SdlRenderer::measure(TTF_Font* f, std::size_t begin, std::size_t end) {
 void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
     ++textRenders_;
     ++textureEpoch_;
-    if (e.texture) SDL_DestroyTexture(e.texture);
-    e.texture = nullptr;
-    e.w = e.h = 0;
+    auto drop = [&] {
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        e.texture = nullptr;
+        e.w = e.h = 0;
+    };
     TTF_Font* f = font(e.px, t.bold);
-    if (!f) return;
+    if (!f) return drop();
     layout_.parse(t.content, e.rgb);
     layout_.wrap(e.wrap, [&](std::size_t begin, std::size_t end) { return measure(f, begin, end); });
     const std::vector<TextLayout::Line>& lines = layout_.lines();
@@ -536,8 +539,17 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
     const int skip = TTF_FontLineSkip(f);
     const int height = TTF_FontHeight(f);
     const int blockH = skip * static_cast<int>(lines.size() - 1) + height;
-    SDL_Surface* block = SDL_CreateRGBSurfaceWithFormat(0, blockW, blockH, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!block) return;
+    // Laid out in a block kept from one render to the next, so a text rendered again (a
+    // clock) makes no surface of its own.
+    if (!block_ || block_->w < blockW || block_->h < blockH) {
+        const int bw = std::max(blockW, block_ ? block_->w : 0), bh = std::max(blockH, block_ ? block_->h : 0);
+        if (block_) SDL_FreeSurface(block_);
+        block_ = SDL_CreateRGBSurfaceWithFormat(0, bw, bh, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!block_) return drop();
+    }
+    SDL_Surface* block = block_;
+    for (int y = 0; y < blockH; ++y)
+        std::memset(static_cast<std::uint8_t*>(block->pixels) + y * block->pitch, 0, static_cast<std::size_t>(blockW) * 4);
     for (std::size_t li = 0; li < lines.size(); ++li) {
         const TextLayout::Line& l = lines[li];
         int x0 = 0;
@@ -558,17 +570,21 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
                 glyphs = conv;
                 if (!glyphs) continue;
             }
-            stamp(glyphs, block, x0 + xoff, y0);
+            stamp(glyphs, block, x0 + xoff, y0, blockW, blockH);
             SDL_FreeSurface(glyphs);
         }
     }
-    e.texture = SDL_CreateTextureFromSurface(r_, block);
-    SDL_FreeSurface(block);
-    if (!e.texture) return;
-    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
-    e.w = blockW;
-    e.h = blockH;
+    // A text that keeps its size keeps its texture.
+    if (!e.texture || e.w != blockW || e.h != blockH) {
+        drop();
+        e.texture = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, blockW, blockH);
+        if (!e.texture) return;
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+        e.w = blockW;
+        e.h = blockH;
+    }
+    SDL_UpdateTexture(e.texture, nullptr, block->pixels, block->pitch);
 }
 
 void SdlRenderer::evictStaleTexts() {

@@ -163,6 +163,7 @@ private:
 
     SDL_Renderer* r_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // offscreen target
+    SDL_Surface* block_ = nullptr;    // a text's layout, reused
     SDL_Texture* frame_ = nullptr;    // window frame kept for screenshots
     SDL_Window* window_ = nullptr;
     Log* log_ = nullptr;
