@@ -108,5 +108,8 @@ GD
   echo "godot3 $("$b/startup" --pairs 7 -- godot3 --audio-driver Dummy --path "$proj" --quit)" >>"$out/startup.txt"
 fi
 
-python3 scripts/bench_report.py "$out" >docs/performance.md
+# The browser's section is written from its own bench (bench/web.cjs) and kept as it is.
+web=$(sed -n '/^## In a browser/,$p' docs/performance.md)
+python3 scripts/bench_report.py "$out" >"$out/performance.md"
+{ cat "$out/performance.md"; [[ -n "$web" ]] && printf '\n%s\n' "$web"; } >docs/performance.md
 cat docs/performance.md

@@ -194,8 +194,8 @@ goals.append(("a tap shoots on the frame it is read", "checked by `frame_bench` 
 for goal, fig, met in goals:
     w(f"| {goal} | {fig} | {'yes' if met else '**no**'} |")
 w("")
-w("How the game reaches its first frame: the renderer is chosen first (on this machine a GL context on a hidden window says llvmpipe, so SDL's software "
-  "renderer draws); each sprite is painted the first time it is drawn; each sound is synthesised the first time it plays, the 15 s music loop a note at a "
+w("How the game reaches its first frame: the renderer is chosen first (on this machine SDL's software renderer, as GL runs on llvmpipe; the GL driver is "
+  "asked at the first start after a boot and its answer remembered); each sprite is painted the first time it is drawn; each sound is synthesised the first time it plays, the 15 s music loop a note at a "
   "time over the frames after it starts (see above), so none of it comes before the first frame; the sound card is opened at the first sound.\n")
 unmet = [g for g, _, met in goals if not met]
 if unmet:
