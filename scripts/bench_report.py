@@ -123,6 +123,7 @@ if "pause" in draw:
         w(f"| instructions per frame | {gi:,} | {pi:,} | {pi / gi:.2f} |")
     w(f"| mallocs per frame | {float(p['a_allocs']):.2f} | {float(p['b_allocs']):.2f} | |")
     w("")
+    w("Why the paused frame is so cheap: once the darkener has faded in and the panel has slid out, its picture no longer changes, and a frame identical to the last one is neither drawn again nor presented (window events force a redraw). The figure is therefore the game's own work of a paused frame, not the cost of drawing one. While the darkener fades or the panel slides, a paused frame is drawn in full, like a play frame, with the darkener as one filled rectangle on top; that frame is not measured on its own here.\n")
     goals.append(("paused frame ≤ 1.1 × a play frame, CPU time", f"{r:.2f}", r <= 1.1))
     if pi and gi:
         goals.append(("paused frame ≤ 1.1 × a play frame, instructions", f"{pi / gi:.2f}", pi / gi <= 1.1))
