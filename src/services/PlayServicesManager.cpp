@@ -104,7 +104,10 @@ void PlayServicesManager::SignIn() {
 bool PlayServicesManager::deviceBestIsPlayers() const {
     const tv::Store& store = engine().store();
     const Client* c = client();
-    return !store.hasKey(keys::CurrentUser) || store.getStringView(keys::CurrentUser) == (c ? c->playerId() : std::string());
+    // No player has an empty id; a device that stored one (a reading answered after a
+    // sign-out once did) holds no other player's best.
+    const std::string_view stored = store.getStringView(keys::CurrentUser);
+    return stored.empty() || stored == (c ? c->playerId() : std::string());
 }
 
 void PlayServicesManager::reportDeviceBest() {
@@ -191,6 +194,10 @@ void PlayServicesManager::SavedRead(Client::Status status, const std::vector<std
     tv::Store& store = engine().store();
     Client* c = client();
     const std::string playerId = c ? c->playerId() : std::string();
+    // The player signed out while this reading was on its way: whose record it is can
+    // no longer be told, and tying the device's best to no player would let the next
+    // sign-in replace it as another player's. That sign-in reads the save again.
+    if (playerId.empty()) return;
     const bool samePlayer = deviceBestIsPlayers();
 
     if (restoredData.empty()) {

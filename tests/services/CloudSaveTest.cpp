@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         MergeFlow{"worse_record_written_back", "10|00:30:00", nullptr, "12", "01:00:00", 1, "12|01:00:00", "ana"},
         MergeFlow{"equal_record_written_back", "12|01:00:00", "ana", "12", "01:00:00", 1, "12|01:00:00", "ana"},
         MergeFlow{"other_players_best_replaced", "3|00:10:00", "bob", "3", "00:10:00", 1, "3|00:10:00", "ana"},
+        // An empty stored player is no player: an older build stored one after a sign-out.
+        MergeFlow{"empty_stored_player_is_none", "10|00:30:00", "", "12", "01:00:00", 1, "12|01:00:00", "ana"},
         MergeFlow{"damaged_record_changes_nothing", "x7|01:00:00", nullptr, "12", "01:00:00", 1, "x7|01:00:00",
                   "<unset>"},
         MergeFlow{"foreign_damaged_record_changes_nothing", "15|later", "bob", "12", "01:00:00", 1, "15|later", "bob"},
@@ -180,6 +182,32 @@ TEST_F(CloudSave, RepliesOutOfOrderStillMerge) {
     m.SignIn();
     m.Load();  // answered before the sign-in: refused, being signed out then
     h.frames(10);
+    EXPECT_EQ(cloudRecord(), "20|01:00:00");
+}
+
+// The player signs out while the sign-in's reading is on its way: the record comes
+// back for nobody, and must not tie the device's best to nobody, or the next sign-in
+// would replace it with the cloud's lower record as another player's.
+TEST_F(CloudSave, ReadingAnsweredAfterSignOutKeepsTheDevicesBest) {
+    seedCloud(cloud, "ana", "10|00:30:00");
+    storeBest("20", "01:00:00");
+    client.inject(Request::Read, Fault::Late, 10);
+    PlayServicesManager& m = startManager();
+    m.SignIn();
+    h.frames(4);
+    ASSERT_EQ(client.pendingReplies(), 1u) << "the reading should still be on its way";
+    client.signOut();
+    h.frames(15);
+    EXPECT_EQ(m.restoredData, "10|00:30:00");
+    EXPECT_EQ(stored(keys::Best), "20");
+    EXPECT_EQ(stored(keys::CurrentUser), "<unset>");
+    EXPECT_EQ(stored(keys::Username), "<unset>");
+
+    m.SignIn();
+    h.frames(10);
+    EXPECT_EQ(stored(keys::Best), "20");
+    EXPECT_EQ(stored(keys::BestTime), "01:00:00");
+    EXPECT_EQ(stored(keys::CurrentUser), "ana");
     EXPECT_EQ(cloudRecord(), "20|01:00:00");
 }
 
