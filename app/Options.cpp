@@ -1,15 +1,15 @@
 #include "app/Options.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string_view>
 #include <system_error>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tolvane::app {
 
@@ -165,7 +165,8 @@ std::string usage() {
         std::string shown = row.shown;
         shown.resize(std::max<std::size_t>(shown.size() + 1, 18), ' ');
         u += "  " + shown;
-        for (const char* c = row.help; *c; ++c) u += *c == '\n' ? std::string("\n") + std::string(20, ' ') : std::string(1, *c);
+        for (const char* c = row.help; *c; ++c)
+            u += *c == '\n' ? std::string("\n") + std::string(20, ' ') : std::string(1, *c);
         u += "\n";
     }
     return u;
@@ -202,8 +203,8 @@ bool parseOptions(int argc, const char* const argv[], Options& out, std::string&
         const std::string bad = row->apply(out, value);
         if (!bad.empty()) {
             error = bad[0] == '!' ? bad.substr(1)
-                                  : "bad value for " + std::string(name) + ": \"" + std::string(value) + "\" (expected " +
-                                        bad + ")";
+                                  : "bad value for " + std::string(name) + ": \"" + std::string(value) +
+                                        "\" (expected " + bad + ")";
             return false;
         }
     }

@@ -23,7 +23,8 @@ RunVerdict replayRun(std::string_view recording) {
         return v;
     }
     // The run writes its own score and time; the recording's cannot stand in for them.
-    std::erase_if(run.settings, [](const tv::Replay::Setting& s) { return s.key == keys::Score || s.key == keys::Time; });
+    std::erase_if(run.settings,
+                  [](const tv::Replay::Setting& s) { return s.key == keys::Score || s.key == keys::Time; });
 
     tv::EngineConfig config;
     config.screenWidth = run.screenWidth;

@@ -7,8 +7,8 @@
 
 #include "app/Session.hpp"
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
 #include "core/ScoreText.hpp"
+#include "platform/Engine.hpp"
 
 namespace tolvane::app {
 

@@ -121,7 +121,8 @@ void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& 
             if (ec == std::errc() && end == st.value.data() + st.value.size()) s.setInt(st.key, v);
         } else if (st.type == 'f') {
             const double v = std::strtod(st.value.c_str(), nullptr);
-            if (std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max()) s.setFloat(st.key, static_cast<float>(v));
+            if (std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max())
+                s.setFloat(st.key, static_cast<float>(v));
         } else {
             s.setString(st.key, st.value);
         }
@@ -150,13 +151,27 @@ void feedEvents(tv::Engine& engine, const tv::Replay::Frame& frame) {
     tv::Input& in = engine.input();
     for (const tv::Replay::Event& e : frame.events) {
         switch (e.kind) {
-            case Kind::Down: in.fingerDown(e.id, e.pos); break;
-            case Kind::Move: in.fingerMove(e.id, e.pos); break;
-            case Kind::Up: in.fingerUp(e.id, e.pos); break;
-            case Kind::Cancel: in.cancelAll(); break;
-            case Kind::Back: in.pressBack(); break;
-            case Kind::FocusLost: engine.reportFocusLost(); break;
-            case Kind::Key: in.pressKey(static_cast<tv::Key>(e.id)); break;
+            case Kind::Down:
+                in.fingerDown(e.id, e.pos);
+                break;
+            case Kind::Move:
+                in.fingerMove(e.id, e.pos);
+                break;
+            case Kind::Up:
+                in.fingerUp(e.id, e.pos);
+                break;
+            case Kind::Cancel:
+                in.cancelAll();
+                break;
+            case Kind::Back:
+                in.pressBack();
+                break;
+            case Kind::FocusLost:
+                engine.reportFocusLost();
+                break;
+            case Kind::Key:
+                in.pressKey(static_cast<tv::Key>(e.id));
+                break;
         }
     }
 }
@@ -177,8 +192,9 @@ int replayAndCompare(tv::Engine& engine, tv::Backend& backend, const Options& op
     replayFrames(engine, replay, [&] { return opt.headless || backend.poll(engine.input()); });
     const std::string reached = finalState(engine);
     if (replay.finalState.empty()) {
-        std::fprintf(stdout, "replayed %zu frames; the recording has no final state (it did not end cleanly)\n"
-                             "reached:  %s\n",
+        std::fprintf(stdout,
+                     "replayed %zu frames; the recording has no final state (it did not end cleanly)\n"
+                     "reached:  %s\n",
                      replay.frames.size(), reached.c_str());
         return 0;
     }

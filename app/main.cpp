@@ -90,9 +90,9 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
         tolvane::HttpGameServices::Options services;
         services.url = opt.services;
         services.dataDir = dataDir;
-        services.playerName = opt.playerName.empty() ? (opt.player.empty() ? tolvane::LocalGameServices::systemUserName()
-                                                                            : opt.player)
-                                                     : opt.playerName;
+        services.playerName = opt.playerName.empty()
+                                  ? (opt.player.empty() ? tolvane::LocalGameServices::systemUserName() : opt.player)
+                                  : opt.playerName;
         for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
         services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
         services.runOf = [&runs](std::int64_t score) { return runs ? runs->proofOf(score) : std::string(); };
@@ -126,8 +126,8 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
 // No window and no sound at a fixed frame time, or SDL's window; null with the reason.
 std::unique_ptr<tv::Backend> makeBackend(tv::Engine& engine, const tolvane::app::Options& opt, std::string& error) {
     if (opt.headless) {
-        auto headless = std::make_unique<tv::HeadlessBackend>(opt.screenWidth, opt.screenHeight, !opt.screenshot.empty(),
-                                                              &engine.log());
+        auto headless = std::make_unique<tv::HeadlessBackend>(opt.screenWidth, opt.screenHeight,
+                                                              !opt.screenshot.empty(), &engine.log());
         headless->setFrameSeconds(1.0 / opt.fps);
         return headless;
     }
@@ -146,7 +146,8 @@ std::unique_ptr<tv::Backend> makeBackend(tv::Engine& engine, const tolvane::app:
 // A replay starts from its recording's settings, if the recording fits this build; a
 // recording writes down where it starts. A status to exit with when neither can.
 std::optional<int> startRecordOrReplay(tv::Engine& engine, const tolvane::app::Options& opt, const tv::Replay& replay,
-                                       tolvane::LocalGameServices* cloud, const std::string& scene, tv::Recorder& recorder) {
+                                       tolvane::LocalGameServices* cloud, const std::string& scene,
+                                       tv::Recorder& recorder) {
     const std::string fingerprint = tolvane::app::contentFingerprint(engine);
     if (!opt.replay.empty()) {
         if (replay.fingerprint != fingerprint) {
@@ -212,7 +213,8 @@ int run(tolvane::app::Options opt) {
         engine.store().openInMemory();
     // The store has said why; nothing of the player's was touched.
     if (engine.store().unusable())
-        return usageError("the data folder " + dataDir + " cannot hold the game's settings; give another with --data-dir");
+        return usageError("the data folder " + dataDir +
+                          " cannot hold the game's settings; give another with --data-dir");
 
     tolvane::installGame(engine);
     tolvane::LocalGameServices* cloud = nullptr;
@@ -229,7 +231,8 @@ int run(tolvane::app::Options opt) {
     engine.setBackend(backend.get());
 
     tv::Recorder recorder;
-    if (const std::optional<int> status = startRecordOrReplay(engine, opt, replay, cloud, scene, recorder)) return *status;
+    if (const std::optional<int> status = startRecordOrReplay(engine, opt, replay, cloud, scene, recorder))
+        return *status;
     std::unique_ptr<tolvane::Autoplayer> bot;
     if (opt.autoplay > 0) {
         tolvane::Autoplayer::Config bc;
@@ -241,7 +244,8 @@ int run(tolvane::app::Options opt) {
     engine.loadSceneNow(scene);
     // A replay plays a recording; every other game keeps its runs for the leaderboard.
     std::unique_ptr<tolvane::app::RunRecorder> runRecorder;
-    if (opt.replay.empty()) runRecorder = std::make_unique<tolvane::app::RunRecorder>(engine, dataDir + "/best-run.rec");
+    if (opt.replay.empty())
+        runRecorder = std::make_unique<tolvane::app::RunRecorder>(engine, dataDir + "/best-run.rec");
     runs = runRecorder.get();
 
     int status = tolvane::app::runFrames(engine, *backend, opt, recorder.isOpen() ? &recorder : nullptr,

@@ -69,7 +69,8 @@ public:
     }
     void drawText(const tv::TextDraw& t) override {
         if (!t.content.empty() && t.color.a != 0) {
-            calls.push_back({Call::Text, nullptr, t.center, t.box, 0, t.color, std::string(t.content), t.fontSize, t.bold});
+            calls.push_back(
+                {Call::Text, nullptr, t.center, t.box, 0, t.color, std::string(t.content), t.fontSize, t.bold});
             ++texts;
         }
         inner_.drawText(t);
@@ -83,7 +84,8 @@ private:
 
 const char* fontPath(bool bold) {
     if (const char* env = std::getenv("TOLVANE_FONT"); env && *env) return env;
-    return bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    return bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 
 // The floor: the recorded frame as bare SDL calls in its own window.
@@ -109,7 +111,8 @@ public:
             } else if (c.kind == Recorder::Call::Sprite) {
                 const auto& px = c.sprite->pixels();
                 const bool plain = std::all_of(px.begin(), px.end(), [&](std::uint32_t p) { return p == px[0]; });
-                const bool opaque = std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+                const bool opaque =
+                    std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
                 if (plain && c.rotation == 0) {
                     it.fill = true;
                     it.color = {static_cast<std::uint8_t>(((px[0] >> 16) & 0xFF) * c.color.r / 255),
@@ -124,16 +127,19 @@ public:
                         clear_ = false;
                 }
             } else {
-                TTF_Font* f = TTF_OpenFont(fontPath(c.bold), std::max(1, static_cast<int>(std::lround(static_cast<float>(c.px) * s))));
-                SDL_Surface* g = f ? TTF_RenderUTF8_Blended(f, c.content.c_str(), SDL_Color{c.color.r, c.color.g, c.color.b, 255})
-                                   : nullptr;
+                TTF_Font* f = TTF_OpenFont(fontPath(c.bold),
+                                           std::max(1, static_cast<int>(std::lround(static_cast<float>(c.px) * s))));
+                SDL_Surface* g =
+                    f ? TTF_RenderUTF8_Blended(f, c.content.c_str(), SDL_Color{c.color.r, c.color.g, c.color.b, 255})
+                      : nullptr;
                 if (f) TTF_CloseFont(f);
                 if (!g) continue;
                 it.texture = SDL_CreateTextureFromSurface(r_, g);
                 SDL_SetTextureBlendMode(it.texture, SDL_BLENDMODE_BLEND);
                 SDL_SetTextureAlphaMod(it.texture, c.color.a);
-                it.dst = {std::round(c.center.x * s - 0.5f * static_cast<float>(g->w)), std::round((kH - c.center.y) * s - 0.5f * static_cast<float>(g->h)),
-                          static_cast<float>(g->w), static_cast<float>(g->h)};
+                it.dst = {std::round(c.center.x * s - 0.5f * static_cast<float>(g->w)),
+                          std::round((kH - c.center.y) * s - 0.5f * static_cast<float>(g->h)), static_cast<float>(g->w),
+                          static_cast<float>(g->h)};
                 SDL_FreeSurface(g);
                 it.blend = true;
             }
@@ -183,7 +189,8 @@ private:
         auto& px = const_cast<std::vector<std::uint32_t>&>(sp.pixels());
         SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), sp.width(), sp.height(), 32, sp.width() * 4,
                                                               SDL_PIXELFORMAT_ARGB8888);
-        SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* dst =
+            SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_SoftStretchLinear(src, nullptr, dst, nullptr);
         // The tint goes into the copy, so no copy is tinted per frame.
         for (int y = 0; y < dst->h; ++y) {
@@ -270,9 +277,10 @@ void pairs(const char* name, int n, int frames, A&& a, B&& b) {
         aa.push_back(x.allocs);
         ba.push_back(y.allocs);
     }
-    std::printf("%s a_ms=%.4f b_ms=%.4f ratio=%.3f ratio_min=%.3f ratio_max=%.3f a_allocs=%.2f b_allocs=%.2f pairs=%d\n",
-                name, median(am), median(bm), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()), median(aa), median(ba), n);
+    std::printf(
+        "%s a_ms=%.4f b_ms=%.4f ratio=%.3f ratio_min=%.3f ratio_max=%.3f a_allocs=%.2f b_allocs=%.2f pairs=%d\n", name,
+        median(am), median(bm), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+        *std::max_element(ratio.begin(), ratio.end()), median(aa), median(ba), n);
 }
 
 }  // namespace
@@ -283,8 +291,10 @@ int main(int argc, char** argv) {
     const char* driver = nullptr;
     long driverFrames = 0;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--pairs") && i + 1 < argc) n = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
+        if (!std::strcmp(argv[i], "--pairs") && i + 1 < argc)
+            n = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+            frames = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--driver") && i + 2 < argc) {
             driver = argv[++i];
             driverFrames = std::atol(argv[++i]);
@@ -324,13 +334,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (int i = 0; i < 30; ++i) f.frame();
-        pairs("draw", n, frames, [&] { f.frame(); }, [&] { play.step(); });
+        pairs(
+            "draw", n, frames, [&] { f.frame(); }, [&] { play.step(); });
     }
-    std::printf("text_renders_per_frame %.3f\n",
-                static_cast<double>(play.backend->sdlRenderer()->textRenders() - renders) /
-                    static_cast<double>(play.frame));
+    std::printf(
+        "text_renders_per_frame %.3f\n",
+        static_cast<double>(play.backend->sdlRenderer()->textRenders() - renders) / static_cast<double>(play.frame));
     DrawnGame paused("ScoreModePaused");
-    std::printf("paused_content sprites=%d rects=%d texts=%d\n", paused.rec->sprites, paused.rec->rects, paused.rec->texts);
-    pairs("pause", n, frames, [&] { play.step(); }, [&] { paused.step(); });
+    std::printf("paused_content sprites=%d rects=%d texts=%d\n", paused.rec->sprites, paused.rec->rects,
+                paused.rec->texts);
+    pairs(
+        "pause", n, frames, [&] { play.step(); }, [&] { paused.step(); });
     return 0;
 }

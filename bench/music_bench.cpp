@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/Catalog.hpp"
 #include "platform/AudioClip.hpp"
 #include "platform/DeferredAudioDevice.hpp"
 #include "platform/SdlAudioDevice.hpp"
-#include "core/Catalog.hpp"
 #include "support.hpp"
 
 int main() {
@@ -41,9 +41,10 @@ int main() {
             atStart = ms;
         }
     }
-    std::printf("music frames_to_heard=%d worst_frame_ms=%.2f start_frame_ms=%.2f mean_frame_ms=%.2f open_frame=%d "
-                "open_frame_ms=%.2f\n",
-                readyAt, worst, atStart, total / frames, openAt, atOpen);
+    std::printf(
+        "music frames_to_heard=%d worst_frame_ms=%.2f start_frame_ms=%.2f mean_frame_ms=%.2f open_frame=%d "
+        "open_frame_ms=%.2f\n",
+        readyAt, worst, atStart, total / frames, openAt, atOpen);
     g.engine.audio().setDevice(nullptr);
     return readyAt < 0 ? 1 : 0;
 }

@@ -76,8 +76,10 @@ int main(int argc, char** argv) {
     std::string marker;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (!std::strcmp(argv[i], "--pairs") && i + 1 < argc) pairs = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--marker") && i + 1 < argc) marker = argv[++i];
+        if (!std::strcmp(argv[i], "--pairs") && i + 1 < argc)
+            pairs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--marker") && i + 1 < argc)
+            marker = argv[++i];
     }
     if (i >= argc - 1) {
         std::fprintf(stderr, "usage: startup [--pairs N] [--marker TEXT] -- floor args... [--vs game args...]\n");
@@ -107,8 +109,9 @@ int main(int argc, char** argv) {
         std::printf("a_ms=%.2f a_kb=%.0f pairs=%d\n", median(am), median(aKb), pairs);
         return 0;
     }
-    std::printf("a_ms=%.2f b_ms=%.2f ratio=%.3f ratio_min=%.3f ratio_max=%.3f a_kb=%.0f b_kb=%.0f mem_ratio=%.3f pairs=%d\n",
-                median(am), median(bm), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()), median(aKb), median(bKb), median(memRatio), pairs);
+    std::printf(
+        "a_ms=%.2f b_ms=%.2f ratio=%.3f ratio_min=%.3f ratio_max=%.3f a_kb=%.0f b_kb=%.0f mem_ratio=%.3f pairs=%d\n",
+        median(am), median(bm), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+        *std::max_element(ratio.begin(), ratio.end()), median(aKb), median(bKb), median(memRatio), pairs);
     return 0;
 }

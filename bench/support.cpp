@@ -109,7 +109,8 @@ constexpr float kHoopY = 3.0f;
 void setUpScoreMode(Game& g) {
     tv::Engine& e = g.engine;
     auto& hoop = need<HoopMovement>(g, names::Hoop);
-    runUntil(g, [&] { return !hoop.entrance; }, "the end of the entrance");
+    runUntil(
+        g, [&] { return !hoop.entrance; }, "the end of the entrance");
     auto& judge = need<ColorCollapse>(g, names::Player);
     // Second hoop in play: the score shows 10, the other hoop drifts the other way.
     if (judge.scoreText) judge.scoreText->setText("10");
@@ -150,13 +151,15 @@ void setUpTutorial(Game& g) {
     auto& hoop = need<HoopMTutorial>(g, names::Hoop);
     auto& launcher = need<ThrowAT>(g, names::Player);
     auto shown = [&] { return hoop.guidingTxt && hoop.guidingTxt->object().activeSelf(); };
-    runUntil(g, [&] { return !hoop.entrance && shown(); }, "the first guide");
+    runUntil(
+        g, [&] { return !hoop.entrance && shown(); }, "the first guide");
     g.engine.input().fingerDown(0, {540, 960});
     g.frames(1);
     g.engine.input().fingerUp(0, {540, 960});
     g.frames(1);
     if (!launcher.isShot) throw std::runtime_error("the tutorial's first shot was refused");
-    runUntil(g, [&] { return hoop.guide() == guide::MatchColours && shown(); }, "the colour lesson");
+    runUntil(
+        g, [&] { return hoop.guide() == guide::MatchColours && shown(); }, "the colour lesson");
 }
 
 void idle(Game& g) { g.frames(600); }

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!r.finalState.empty()) again += "final " + tv::Replay::encode(r.finalState) + "\n";
     tv::Replay back;
     if (!tv::Replay::parse(again, back, error)) std::abort();
-    if (back.frames.size() != r.frames.size() || back.settings.size() != r.settings.size() ||
-        back.scene != r.scene || back.seed != r.seed || back.finalState != r.finalState)
+    if (back.frames.size() != r.frames.size() || back.settings.size() != r.settings.size() || back.scene != r.scene ||
+        back.seed != r.seed || back.finalState != r.finalState)
         std::abort();
     for (std::size_t i = 0; i < r.frames.size(); ++i)
         if (back.frames[i].seconds != r.frames[i].seconds || back.frames[i].events.size() != r.frames[i].events.size())

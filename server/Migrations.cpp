@@ -68,8 +68,9 @@ constexpr Step kSteps[] = {
 int Migrations::apply(pqxx::connection& db) {
     pqxx::work w(db);
     w.exec("SELECT pg_advisory_xact_lock(7281001)");
-    w.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
-           "applied_at TIMESTAMPTZ NOT NULL DEFAULT now())");
+    w.exec(
+        "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+        "applied_at TIMESTAMPTZ NOT NULL DEFAULT now())");
     const int at = w.exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations")[0][0].as<int>();
     int reached = at;
     for (const Step& s : kSteps) {

@@ -2,13 +2,13 @@
 // fresh database: TOLVANE_TEST_URL is its address, TOLVANE_TEST_RUN a kept best
 // run of the game (its "score" note says what it ended on).
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "platform/Replay.hpp"
@@ -33,7 +33,8 @@ struct Server {
             made.host = u.substr(0, u.rfind(':'));
             made.port = std::atoi(u.c_str() + u.rfind(':') + 1);
             std::string error;
-            if (tv::Replay::load(runFile, made.run, error) && made.run.note("score")) made.runScore = std::atoll(made.run.note("score")->value.c_str());
+            if (tv::Replay::load(runFile, made.run, error) && made.run.note("score"))
+                made.runScore = std::atoll(made.run.note("score")->value.c_str());
             return made;
         }();
         return s;

@@ -1,10 +1,10 @@
 #include "ServicesApi.hpp"
 
+#include <httplib.h>
 #include <sys/random.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <httplib.h>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -76,7 +76,8 @@ json parseBody(const httplib::Request& req) {
 }
 
 std::string checkedBoard(const std::string& board) {
-    if (board != GPGSIds::leaderboard_best_score) refuse(404, "there is no leaderboard \"" + board.substr(0, 60) + "\"");
+    if (board != GPGSIds::leaderboard_best_score)
+        refuse(404, "there is no leaderboard \"" + board.substr(0, 60) + "\"");
     return board;
 }
 
@@ -179,8 +180,8 @@ void ServicesApi::install(httplib::Server& http) {
     // False when this write was done already.
     auto firstTime = [](pqxx::work& w, const Player& p, const std::string& request) {
         if (request.empty()) return true;
-        return w.exec_params("INSERT INTO done_requests (player, request) VALUES ($1, $2) ON CONFLICT DO NOTHING",
-                             p.id, request)
+        return w.exec_params("INSERT INTO done_requests (player, request) VALUES ($1, $2) ON CONFLICT DO NOTHING", p.id,
+                             request)
                    .affected_rows() == 1;
     };
     auto entryOf = [](pqxx::work& w, const std::string& board, std::int64_t player) {
@@ -197,8 +198,9 @@ void ServicesApi::install(httplib::Server& http) {
                   const json body = parseBody(req);
                   const std::string name = checkedText(body, "name", kMaxName);
                   const std::string token = randomHex(32), publicId = "p" + randomHex(8);
-                  w.exec_params("INSERT INTO players (public_id, name, token_hash) VALUES ($1, $2, sha256(decode($3, 'hex')))",
-                                publicId, name, token);
+                  w.exec_params(
+                      "INSERT INTO players (public_id, name, token_hash) VALUES ($1, $2, sha256(decode($3, 'hex')))",
+                      publicId, name, token);
                   res.status = 201;
                   return json{{"player", publicId}, {"name", name}, {"token", token}};
               }));
@@ -206,47 +208,54 @@ void ServicesApi::install(httplib::Server& http) {
     http.Post("/v1/session", wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
                   Player p = authenticate(req, w);
                   const json body = parseBody(req);
-                  if (const std::string name = checkedText(body, "name", kMaxName, false); !name.empty() && name != p.name) {
+                  if (const std::string name = checkedText(body, "name", kMaxName, false);
+                      !name.empty() && name != p.name) {
                       w.exec_params("UPDATE players SET name = $1 WHERE id = $2", name, p.id);
                       p.name = name;
                   }
                   return json{{"player", p.publicId}, {"name", p.name}};
               }));
 
-    http.Post(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/scores)",
-              wrap([=](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
-                  const Player p = authenticate(req, w);
-                  const std::string board = checkedBoard(req.matches[1]);
-                  const json body = parseBody(req);
-                  if (!body.contains("score") || !body["score"].is_number_integer()) refuse(400, "\"score\" must be a whole number");
-                  const std::int64_t score = body["score"].get<std::int64_t>();
-                  if (score < 0 || score > 1000000) refuse(400, "\"score\" is out of range");
-                  if (!body.contains("run") || !body["run"].is_string()) refuse(422, "a score needs the recording of its run");
-                  const std::string request = requestId(body);
-                  // Played again here with the game's own rules: only the score the run
-                  // really ended on counts.
-                  const app::RunVerdict v = app::replayRun(body["run"].get_ref<const std::string&>());
-                  if (!v.ended) refuse(422, "the run's recording was refused: " + v.why);
-                  if (v.score != score)
-                      refuse(422, "the run's recording ends on " + std::to_string(v.score) + ", not " + std::to_string(score));
-                  if (firstTime(w, p, request)) {
-                      const pqxx::result old = w.exec_params(
-                          "SELECT score FROM scores WHERE board = $1 AND player = $2 FOR UPDATE", board, p.id);
-                      if (old.empty() || old[0][0].as<std::int64_t>() < score) {
-                          if (!old.empty())
-                              w.exec_params("UPDATE score_counts SET players = players - 1 WHERE board = $1 AND score = $2",
-                                            board, old[0][0].as<std::int64_t>());
-                          w.exec_params("INSERT INTO scores (board, player, score) VALUES ($1, $2, $3) "
-                                        "ON CONFLICT (board, player) DO UPDATE SET score = $3, at = now()",
-                                        board, p.id, score);
-                          w.exec_params("INSERT INTO score_counts (board, score, players) VALUES ($1, $2, 1) "
-                                        "ON CONFLICT (board, score) DO UPDATE SET players = score_counts.players + 1",
-                                        board, score);
-                      }
-                  }
-                  res.status = 200;
-                  return json{{"accepted", true}, {"me", entryOf(w, board, p.id)}};
-              }));
+    http.Post(
+        R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/scores)",
+        wrap([=](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
+            const Player p = authenticate(req, w);
+            const std::string board = checkedBoard(req.matches[1]);
+            const json body = parseBody(req);
+            if (!body.contains("score") || !body["score"].is_number_integer())
+                refuse(400, "\"score\" must be a whole number");
+            const std::int64_t score = body["score"].get<std::int64_t>();
+            if (score < 0 || score > 1000000) refuse(400, "\"score\" is out of range");
+            if (!body.contains("run") || !body["run"].is_string())
+                refuse(422, "a score needs the recording of its run");
+            const std::string request = requestId(body);
+            // Played again here with the game's own rules: only the score the run
+            // really ended on counts.
+            const app::RunVerdict v = app::replayRun(body["run"].get_ref<const std::string&>());
+            if (!v.ended) refuse(422, "the run's recording was refused: " + v.why);
+            if (v.score != score)
+                refuse(422,
+                       "the run's recording ends on " + std::to_string(v.score) + ", not " + std::to_string(score));
+            if (firstTime(w, p, request)) {
+                const pqxx::result old =
+                    w.exec_params("SELECT score FROM scores WHERE board = $1 AND player = $2 FOR UPDATE", board, p.id);
+                if (old.empty() || old[0][0].as<std::int64_t>() < score) {
+                    if (!old.empty())
+                        w.exec_params("UPDATE score_counts SET players = players - 1 WHERE board = $1 AND score = $2",
+                                      board, old[0][0].as<std::int64_t>());
+                    w.exec_params(
+                        "INSERT INTO scores (board, player, score) VALUES ($1, $2, $3) "
+                        "ON CONFLICT (board, player) DO UPDATE SET score = $3, at = now()",
+                        board, p.id, score);
+                    w.exec_params(
+                        "INSERT INTO score_counts (board, score, players) VALUES ($1, $2, 1) "
+                        "ON CONFLICT (board, score) DO UPDATE SET players = score_counts.players + 1",
+                        board, score);
+                }
+            }
+            res.status = 200;
+            return json{{"accepted", true}, {"me", entryOf(w, board, p.id)}};
+        }));
 
     http.Get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/me)",
              wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
@@ -261,7 +270,8 @@ void ServicesApi::install(httplib::Server& http) {
                  int limit = 10;
                  if (req.has_param("limit")) {
                      const std::string l = req.get_param_value("limit");
-                     if (l.empty() || l.size() > 3 || !std::all_of(l.begin(), l.end(), ::isdigit)) refuse(400, "\"limit\" must be 1 to 100");
+                     if (l.empty() || l.size() > 3 || !std::all_of(l.begin(), l.end(), ::isdigit))
+                         refuse(400, "\"limit\" must be 1 to 100");
                      limit = std::stoi(l);
                      if (limit < 1 || limit > 100) refuse(400, "\"limit\" must be 1 to 100");
                  }
@@ -277,8 +287,10 @@ void ServicesApi::install(httplib::Server& http) {
                      if (score != last) sameSince = shown;
                      rank = sameSince;
                      last = score;
-                     entries.push_back({{"rank", rank}, {"player", row[0].as<std::string>()},
-                                        {"name", row[1].as<std::string>()}, {"score", score}});
+                     entries.push_back({{"rank", rank},
+                                        {"player", row[0].as<std::string>()},
+                                        {"name", row[1].as<std::string>()},
+                                        {"score", score}});
                  }
                  return json{{"entries", entries}, {"me", entryOf(w, board, p.id)}};
              }));
@@ -287,7 +299,8 @@ void ServicesApi::install(httplib::Server& http) {
                   const Player p = authenticate(req, w);
                   const json body = parseBody(req);
                   const std::string id = checkedText(body, "achievement", 64);
-                  if (std::find(GPGSIds::achievements.begin(), GPGSIds::achievements.end(), id) == GPGSIds::achievements.end())
+                  if (std::find(GPGSIds::achievements.begin(), GPGSIds::achievements.end(), id) ==
+                      GPGSIds::achievements.end())
                       refuse(404, "there is no achievement \"" + id + "\"");
                   // Asking again keeps the first unlock and its time.
                   w.exec_params("INSERT INTO achievements (player, achievement) VALUES ($1, $2) ON CONFLICT DO NOTHING",
@@ -320,18 +333,19 @@ void ServicesApi::install(httplib::Server& http) {
                   return json{{"version", r[0][0].as<std::int64_t>()}};
               }));
 
-    http.Get(R"(/v1/saves/([A-Za-z0-9_]{1,64})/([0-9]{1,18}))",
-             wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                 const Player p = authenticate(req, w);
-                 const std::string name = checkedSave(req.matches[1]);
-                 const std::int64_t version = std::stoll(req.matches[2]);
-                 if (version == 0) return json{{"data", ""}, {"description", ""}};
-                 const pqxx::result r = w.exec_params(
-                     "SELECT encode(data, 'hex'), description FROM saves WHERE player = $1 AND name = $2 AND version = $3",
-                     p.id, name, version);
-                 if (r.empty()) refuse(404, "this save has no such version");
-                 return json{{"data", r[0][0].as<std::string>()}, {"description", r[0][1].as<std::string>()}};
-             }));
+    http.Get(
+        R"(/v1/saves/([A-Za-z0-9_]{1,64})/([0-9]{1,18}))",
+        wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+            const Player p = authenticate(req, w);
+            const std::string name = checkedSave(req.matches[1]);
+            const std::int64_t version = std::stoll(req.matches[2]);
+            if (version == 0) return json{{"data", ""}, {"description", ""}};
+            const pqxx::result r = w.exec_params(
+                "SELECT encode(data, 'hex'), description FROM saves WHERE player = $1 AND name = $2 AND version = $3",
+                p.id, name, version);
+            if (r.empty()) refuse(404, "this save has no such version");
+            return json{{"data", r[0][0].as<std::string>()}, {"description", r[0][1].as<std::string>()}};
+        }));
 
     http.Post(R"(/v1/saves/([A-Za-z0-9_]{1,64}))",
               wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
@@ -339,16 +353,18 @@ void ServicesApi::install(httplib::Server& http) {
                   const std::string name = checkedSave(req.matches[1]);
                   const json body = parseBody(req);
                   const std::string data = checkedText(body, "data", 2 * kMaxSave, false);
-                  if (data.size() % 2 != 0 || !isHex(data)) refuse(400, "\"data\" must be the save's bytes in lowercase hexadecimal");
+                  if (data.size() % 2 != 0 || !isHex(data))
+                      refuse(400, "\"data\" must be the save's bytes in lowercase hexadecimal");
                   const std::string description = checkedText(body, "description", kMaxDescription, false);
                   const std::string request = requestId(body);
                   // One writer of a player's save at a time, so versions never collide.
                   w.exec_params("SELECT pg_advisory_xact_lock($1)", p.id);
                   if (firstTime(w, p, request))
-                      w.exec_params("INSERT INTO saves (player, name, version, data, description) "
-                                    "SELECT $1, $2, COALESCE(MAX(version), 0) + 1, decode($3, 'hex'), $4 FROM saves "
-                                    "WHERE player = $1 AND name = $2",
-                                    p.id, name, data, description);
+                      w.exec_params(
+                          "INSERT INTO saves (player, name, version, data, description) "
+                          "SELECT $1, $2, COALESCE(MAX(version), 0) + 1, decode($3, 'hex'), $4 FROM saves "
+                          "WHERE player = $1 AND name = $2",
+                          p.id, name, data, description);
                   const pqxx::result r = w.exec_params(
                       "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = $1 AND name = $2", p.id, name);
                   return json{{"version", r[0][0].as<std::int64_t>()}};
@@ -360,7 +376,7 @@ void ServicesApi::install(httplib::Server& http) {
 
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
-        const char* why = res.status == 413 ? "the body is larger than this server takes"
+        const char* why = res.status == 413   ? "the body is larger than this server takes"
                           : res.status == 404 ? "there is no such request"
                                               : "the request was refused";
         res.set_content(json{{"error", why}}.dump(), "application/json");

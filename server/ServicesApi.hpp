@@ -15,8 +15,8 @@ namespace tolvane::server {
 class ServicesApi {
 public:
     struct Config {
-        std::string database;          // libpq connection string
-        int requestsPerWindow = 120;   // per player, in each window
+        std::string database;         // libpq connection string
+        int requestsPerWindow = 120;  // per player, in each window
         int windowSeconds = 10;
         std::size_t maxBody = 4u << 20;  // a run's recording is most of a report
     };

@@ -3,6 +3,8 @@
 // signs in, then reports scores (each with the recording of a real run), unlocks
 // achievements and saves, one request after another; at the end every player's
 // leaderboard entry must be the best score they reported: nothing lost.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,7 +16,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/Replay.hpp"
@@ -74,12 +75,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view a = argv[i];
         const std::string v = argv[i + 1];
-        if (a == "--url") url = v;
-        else if (a == "--dir") dir = v;
-        else if (a == "--players") players = std::max(1, std::atoi(v.c_str()));
-        else if (a == "--rounds") rounds = std::max(1, std::atoi(v.c_str()));
-        else if (a == "--server-pid") serverPid = std::atol(v.c_str());
-        else if (a == "--seconds") limit = std::atof(v.c_str());
+        if (a == "--url")
+            url = v;
+        else if (a == "--dir")
+            dir = v;
+        else if (a == "--players")
+            players = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--rounds")
+            rounds = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--server-pid")
+            serverPid = std::atol(v.c_str());
+        else if (a == "--seconds")
+            limit = std::atof(v.c_str());
         else if (a == "--run") {
             tv::Replay r;
             std::string error;
@@ -95,8 +102,9 @@ int main(int argc, char** argv) {
         }
     }
     if (url.empty() || dir.empty() || runs.empty()) {
-        std::fprintf(stderr, "usage: tolvane-load --url URL --dir DIR --run FILE [--run FILE...] [--players N] "
-                             "[--rounds N] [--server-pid PID] [--seconds S]\n");
+        std::fprintf(stderr,
+                     "usage: tolvane-load --url URL --dir DIR --run FILE [--run FILE...] [--players N] "
+                     "[--rounds N] [--server-pid PID] [--seconds S]\n");
         return 2;
     }
 
@@ -178,21 +186,23 @@ int main(int argc, char** argv) {
                                       [&done, &p](bool ok) { done(p, ok, true); });
             } else if (kind == 1) {
                 const auto id = tolvane::GPGSIds::achievements[static_cast<std::size_t>(round) %
-                                                                tolvane::GPGSIds::achievements.size()];
+                                                               tolvane::GPGSIds::achievements.size()];
                 p.client->unlockAchievement(id, [&done, &p](bool ok) { done(p, ok, false); });
             } else {
                 HttpGameServices* c = p.client.get();
-                c->openSave("Best", tv::GameServicesClient::DataSource::ReadCacheOrNetwork,
-                            tv::GameServicesClient::ConflictPolicy::UseMostRecentlySaved,
-                            [&done, &p, c, round](tv::GameServicesClient::Status s, tv::GameServicesClient::SaveHandle h) {
-                                // While the server is away the open fails; the save is tried no more.
-                                if (s != tv::GameServicesClient::Status::Success) return done(p, true, false);
-                                const std::string rec = std::to_string(round) + "|00:10:00";
-                                c->commitSave(h, "load", std::vector<std::uint8_t>(rec.begin(), rec.end()),
-                                              [&done, &p](tv::GameServicesClient::Status st, tv::GameServicesClient::SaveHandle) {
-                                                  done(p, st == tv::GameServicesClient::Status::Success, false);
-                                              });
+                c->openSave(
+                    "Best", tv::GameServicesClient::DataSource::ReadCacheOrNetwork,
+                    tv::GameServicesClient::ConflictPolicy::UseMostRecentlySaved,
+                    [&done, &p, c, round](tv::GameServicesClient::Status s, tv::GameServicesClient::SaveHandle h) {
+                        // While the server is away the open fails; the save is tried no more.
+                        if (s != tv::GameServicesClient::Status::Success) return done(p, true, false);
+                        const std::string rec = std::to_string(round) + "|00:10:00";
+                        c->commitSave(
+                            h, "load", std::vector<std::uint8_t>(rec.begin(), rec.end()),
+                            [&done, &p](tv::GameServicesClient::Status st, tv::GameServicesClient::SaveHandle) {
+                                done(p, st == tv::GameServicesClient::Status::Success, false);
                             });
+                    });
             }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -219,10 +229,11 @@ int main(int argc, char** argv) {
     }
     std::printf("players %d, requests %d answered of %d, refused %d, in %.2f s: %.1f requests/s\n", players, answered,
                 players * steps, refused, seconds, answered / seconds);
-    std::printf("latency p50 %.1f ms, p99 %.1f ms; score reports (each played again on the server) p50 %.1f ms, "
-                "p99 %.1f ms\n",
-                percentile(latency, 0.5), percentile(latency, 0.99), percentile(reportLatency, 0.5),
-                percentile(reportLatency, 0.99));
+    std::printf(
+        "latency p50 %.1f ms, p99 %.1f ms; score reports (each played again on the server) p50 %.1f ms, "
+        "p99 %.1f ms\n",
+        percentile(latency, 0.5), percentile(latency, 0.99), percentile(reportLatency, 0.5),
+        percentile(reportLatency, 0.99));
     if (serverPid && cpu > 0)
         std::printf("server CPU %.2f s for %d verified reports: %.1f verified replays per second per core\n", cpu,
                     reports, reports / cpu);

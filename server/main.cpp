@@ -1,17 +1,17 @@
 // tolvane-server: the game services that players share.
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <httplib.h>
 #include <pqxx/pqxx>
 #include <string>
-#include <thread>
-#include <algorithm>
 #include <string_view>
+#include <thread>
 
 #include "Migrations.hpp"
 #include "ServicesApi.hpp"

@@ -22,14 +22,15 @@ void stamp(tv::PixelCanvas& c, const tv::Sprite& s, float x0, float y0, float w,
     const auto& px = s.pixels();
     constexpr int kSub = 4;
     for (int y = std::max(0, static_cast<int>(y0)); y < std::min(c.height(), static_cast<int>(std::ceil(y0 + h))); ++y)
-        for (int x = std::max(0, static_cast<int>(x0)); x < std::min(c.width(), static_cast<int>(std::ceil(x0 + w))); ++x) {
+        for (int x = std::max(0, static_cast<int>(x0)); x < std::min(c.width(), static_cast<int>(std::ceil(x0 + w)));
+             ++x) {
             float r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < kSub; ++sy)
                 for (int sx = 0; sx < kSub; ++sx) {
                     const float u = (x + (sx + 0.5f) / kSub - x0) / w, v = (y + (sy + 0.5f) / kSub - y0) / h;
                     if (u < 0 || v < 0 || u >= 1 || v >= 1) continue;
-                    const tv::Color p = unpack(px[static_cast<std::size_t>(static_cast<int>(v * s.height()) * s.width() +
-                                                                          static_cast<int>(u * s.width()))]);
+                    const tv::Color p = unpack(px[static_cast<std::size_t>(
+                        static_cast<int>(v * s.height()) * s.width() + static_cast<int>(u * s.width()))]);
                     const float pa = p.a / 255.0f;
                     r += p.r * pa, g += p.g * pa, b += p.b * pa, a += pa;
                 }

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 
@@ -58,9 +58,7 @@ struct Game {
     std::string result;  // what the page may read: the state, a replay's verdict
 
     Game(const tolvane::app::Options& o, const tv::EngineConfig& config)
-        : opt(o),
-          engine(config),
-          backend(o.screenWidth, o.screenHeight, true, !o.screenshot.empty(), !o.headless) {}
+        : opt(o), engine(config), backend(o.screenWidth, o.screenHeight, true, !o.screenshot.empty(), !o.headless) {}
 };
 
 std::unique_ptr<Game> game;
@@ -96,7 +94,8 @@ bool replayFrame(Game& g) {
 void finishReplay(Game& g) {
     const std::string reached = tolvane::app::finalState(g.engine);
     if (g.replay.finalState.empty()) {
-        g.result = "replayed " + std::to_string(g.replayAt) + " frames; the recording has no final state; reached: " + reached;
+        g.result =
+            "replayed " + std::to_string(g.replayAt) + " frames; the recording has no final state; reached: " + reached;
         std::printf("%s\n", g.result.c_str());
     } else if (reached != g.replay.finalState) {
         g.result = "replay mismatch: recorded " + g.replay.finalState + ", replayed " + reached;

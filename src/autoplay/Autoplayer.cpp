@@ -315,7 +315,9 @@ std::string Autoplayer::summary() const {
     out += "\nlive objects at run 10 " + std::to_string(liveAtTenth_) + ", at the last run " +
            std::to_string(liveAtLast_) + "; resident memory " + std::to_string(memAtTenth_ >> 10) + " KB, " +
            std::to_string(memAtLast_ >> 10) + " KB";
-    if (memAtHalf_) out += "\nresident memory at run " + std::to_string(config_.runs / 2) + " " + std::to_string(memAtHalf_ >> 10) + " KB";
+    if (memAtHalf_)
+        out += "\nresident memory at run " + std::to_string(config_.runs / 2) + " " + std::to_string(memAtHalf_ >> 10) +
+               " KB";
     out += "\nstuck scenes " + std::to_string(stuck_) + "\n";
     return out;
 }

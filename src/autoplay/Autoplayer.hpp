@@ -24,10 +24,10 @@ class Autoplayer {
 public:
     // How well it plays.
     struct Skill {
-        int reactionFrames = 3;     // frames between seeing a chance and touching
-        float aimError = 0.05f;     // spread of the aim, in world units
-        float colourMistakes = 0;   // share of shots taken with a wrong Colour
-        int targetScore = 80;       // once reached it misses on purpose, so every run ends
+        int reactionFrames = 3;    // frames between seeing a chance and touching
+        float aimError = 0.05f;    // spread of the aim, in world units
+        float colourMistakes = 0;  // share of shots taken with a wrong Colour
+        int targetScore = 80;      // once reached it misses on purpose, so every run ends
     };
     struct Config {
         std::uint64_t seed = 1;

@@ -5,15 +5,15 @@
 namespace tolvane {
 
 namespace keys {
-inline constexpr const char* Score = "Score";          // the run that just ended
-inline constexpr const char* Time = "Time";            // that run's Time text
-inline constexpr const char* LossCause = "LossCause";  // why that run ended (LossCause.hpp)
-inline constexpr const char* Best = "Best";            // decimal digits
-inline constexpr const char* BestTime = "BestTime";    // the Time text of the best
+inline constexpr const char* Score = "Score";                // the run that just ended
+inline constexpr const char* Time = "Time";                  // that run's Time text
+inline constexpr const char* LossCause = "LossCause";        // why that run ended (LossCause.hpp)
+inline constexpr const char* Best = "Best";                  // decimal digits
+inline constexpr const char* BestTime = "BestTime";          // the Time text of the best
 inline constexpr const char* CameFromTuto = "CameFromTuto";  // 0/1
-inline constexpr const char* FirstTime = "FirstTime";  // 1 until a game was started
-inline constexpr const char* ForLogIn = "ForLogIn";    // automatic sign-in pending
-inline constexpr const char* BackGMusic = "backGMusic";  // 0/1
+inline constexpr const char* FirstTime = "FirstTime";        // 1 until a game was started
+inline constexpr const char* ForLogIn = "ForLogIn";          // automatic sign-in pending
+inline constexpr const char* BackGMusic = "backGMusic";      // 0/1
 inline constexpr const char* EffectVolume = "EffectVolume";  // 0..1
 inline constexpr const char* ButtonMusic = "ButtonMusic";    // 0..1
 inline constexpr const char* Background = "Background";      // "Gray" or "DarkGray"
@@ -28,9 +28,9 @@ struct Stored {
     char type;
 };
 inline constexpr Stored all[] = {
-    {Score, 'i'},      {Time, 's'},       {LossCause, 'i'},    {Best, 's'},        {BestTime, 's'},
-    {CameFromTuto, 'i'}, {FirstTime, 'i'}, {ForLogIn, 'i'},    {BackGMusic, 'i'},  {EffectVolume, 'f'},
-    {ButtonMusic, 'f'}, {Background, 's'}, {Username, 's'},    {CurrentUser, 's'},
+    {Score, 'i'},        {Time, 's'},       {LossCause, 'i'}, {Best, 's'},        {BestTime, 's'},
+    {CameFromTuto, 'i'}, {FirstTime, 'i'},  {ForLogIn, 'i'},  {BackGMusic, 'i'},  {EffectVolume, 'f'},
+    {ButtonMusic, 'f'},  {Background, 's'}, {Username, 's'},  {CurrentUser, 's'},
 };
 }  // namespace keys
 

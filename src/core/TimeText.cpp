@@ -15,7 +15,6 @@ std::string timeText(int minutes, int seconds, float tenths) {
     return t;
 }
 
-
 namespace {
 
 bool allDigits(std::string_view field) {
@@ -42,8 +41,8 @@ std::optional<TimeFields> parseTimeText(std::string_view text) {
     const std::string_view tenths = text.substr(second + 1);
     // Exactly what the clock writes: two or more digits of minutes, two of seconds
     // below 60, and "0" before the one tenths digit.
-    if (minutes.size() < 2 || !allDigits(minutes) || seconds.size() != 2 || !allDigits(seconds) ||
-        tenths.size() != 2 || tenths[0] != '0' || !allDigits(tenths))
+    if (minutes.size() < 2 || !allDigits(minutes) || seconds.size() != 2 || !allDigits(seconds) || tenths.size() != 2 ||
+        tenths[0] != '0' || !allDigits(tenths))
         return std::nullopt;
     TimeFields t;
     if (!readField(minutes, t.minutes) || !readField(seconds, t.seconds) || !readField(tenths, t.tenths) ||

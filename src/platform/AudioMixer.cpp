@@ -4,7 +4,9 @@
 
 namespace tv {
 
-void AudioMixer::route(std::string group, std::vector<std::string> params) { routes_[std::move(group)] = std::move(params); }
+void AudioMixer::route(std::string group, std::vector<std::string> params) {
+    routes_[std::move(group)] = std::move(params);
+}
 
 void AudioMixer::setFloat(std::string_view param, float db) {
     auto it = levels_.find(param);

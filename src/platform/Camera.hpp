@@ -10,7 +10,10 @@ public:
     float orthographicSize = 5.0f;  // half the visible height in world units
     Color background{40, 44, 52, 255};
 
-    void setScreen(int widthPx, int heightPx) { w_ = widthPx; h_ = heightPx; }
+    void setScreen(int widthPx, int heightPx) {
+        w_ = widthPx;
+        h_ = heightPx;
+    }
     // Viewport width divided by height, as the single-precision float the fitting compares.
     float aspect() const { return static_cast<float>(w_) / static_cast<float>(h_); }
     float halfWidth() const { return orthographicSize * aspect(); }

@@ -65,8 +65,9 @@ int quickCheck(sqlite3* db) {
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(st);
         const unsigned char* t = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
-        rc = rc != SQLITE_ROW ? rc : t && std::string_view(reinterpret_cast<const char*>(t)) == "ok" ? SQLITE_OK
-                                                                                                     : SQLITE_CORRUPT;
+        rc = rc != SQLITE_ROW                                                  ? rc
+             : t && std::string_view(reinterpret_cast<const char*>(t)) == "ok" ? SQLITE_OK
+                                                                               : SQLITE_CORRUPT;
     }
     sqlite3_finalize(st);
     return rc;
@@ -76,7 +77,8 @@ std::string sqliteSays(sqlite3* db, int rc) {
     if (rc == DatabaseFile::kForeign) return "it holds tables of another program";
     // The connection's own words while they are about this error (a rollback after it
     // has its own), else SQLite's words for the code.
-    return std::string("SQLite: ") + (db && sqlite3_extended_errcode(db) == rc ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    return std::string("SQLite: ") +
+           (db && sqlite3_extended_errcode(db) == rc ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
 }  // namespace

@@ -36,11 +36,11 @@ public:
     using Tell = std::function<void(const std::string&)>;
 
     struct Spec {
-        std::string what;            // "settings file": how messages name the file
-        const char* schema;          // creates the owner's tables where they are missing
+        std::string what;    // "settings file": how messages name the file
+        const char* schema;  // creates the owner's tables where they are missing
         Reader read;
-        Tell tell;                   // the player hears of damage and trouble through it
-        bool tighten = false;        // an existing file of this user may be made 0600
+        Tell tell;             // the player hears of damage and trouble through it
+        bool tighten = false;  // an existing file of this user may be made 0600
     };
 
     explicit DatabaseFile(Spec spec);

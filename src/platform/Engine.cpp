@@ -208,7 +208,8 @@ void Engine::markPressed(bool pressed) {
 void Engine::deliverClicks() {
     markPressed(false);
     for (const Touch& t : input_.touches()) {
-        auto press = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.fingerId == t.fingerId; });
+        auto press =
+            std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.fingerId == t.fingerId; });
         if (t.phase == TouchPhase::Began) {
             GameObject* hit = controlAt(world_, t.position);
             if (press != presses_.end()) presses_.erase(press);
@@ -331,8 +332,8 @@ void Engine::draw() {
                 if (txt->text().empty() || txt->color().a == 0) continue;
                 const int px = static_cast<int>(static_cast<float>(txt->fontSize()) * std::fabs(s.y) + 0.5f);
                 // Object serials never repeat, so a cache entry cannot outlive its text.
-                renderer_->drawText({(o->serial() << 8) | index, txt->version(), txt->text(), px,
-                                     txt->color(), p.xy(), size, txt->align, txt->bold});
+                renderer_->drawText({(o->serial() << 8) | index, txt->version(), txt->text(), px, txt->color(), p.xy(),
+                                     size, txt->align, txt->bold});
             }
         }
     }

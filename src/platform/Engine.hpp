@@ -29,8 +29,8 @@ class Slider;
 struct EngineConfig {
     int screenWidth = 1080;
     int screenHeight = 1920;
-    double fixedStep = 0.02;           // seconds of scaled time
-    double maxFrameTime = 1.0 / 3.0;   // longer frames are clamped to this
+    double fixedStep = 0.02;          // seconds of scaled time
+    double maxFrameTime = 1.0 / 3.0;  // longer frames are clamped to this
     std::uint64_t seed = 1;
 };
 
@@ -70,7 +70,7 @@ public:
     int screenHeight() const { return config_.screenHeight; }
 
     // Time
-    float deltaTime() const { return deltaTime_; }  // scaled duration of this frame
+    float deltaTime() const { return deltaTime_; }                  // scaled duration of this frame
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }  // real duration, neither clamped nor scaled
     float fixedDeltaTime() const { return static_cast<float>(config_.fixedStep); }
     float timeScale() const { return timeScale_; }
@@ -164,15 +164,17 @@ private:
 template <class T>
 Ref<T> findPartner(Engine& engine, std::string_view objectName) {
     Ref<T> r = engine.world().findComponent<T>(objectName);
-    if (!r) engine.warnOnce(std::string("Scene \"") + engine.activeScene() + "\" has no object \"" +
-                            std::string(objectName) + "\" with the component a step needs; that step is skipped.");
+    if (!r)
+        engine.warnOnce(std::string("Scene \"") + engine.activeScene() + "\" has no object \"" +
+                        std::string(objectName) + "\" with the component a step needs; that step is skipped.");
     return r;
 }
 
 inline ObjectRef findPartnerObject(Engine& engine, std::string_view objectName) {
     ObjectRef r = engine.world().find(objectName);
-    if (!r) engine.warnOnce(std::string("Scene \"") + engine.activeScene() + "\" has no object \"" +
-                            std::string(objectName) + "\"; the step that needs it is skipped.");
+    if (!r)
+        engine.warnOnce(std::string("Scene \"") + engine.activeScene() + "\" has no object \"" +
+                        std::string(objectName) + "\"; the step that needs it is skipped.");
     return r;
 }
 

@@ -25,7 +25,11 @@ GameObject* ObjectRef::get() const { return world_ ? world_->resolve(index_, gen
 Engine& Component::engine() const { return object_->engine(); }
 
 GameObject::GameObject(World& world, std::string name, std::string tag, Space space)
-    : world_(world), hierarchyEpoch_(world.hierarchyEpoch()), name_(std::move(name)), tag_(std::move(tag)), space_(space) {}
+    : world_(world),
+      hierarchyEpoch_(world.hierarchyEpoch()),
+      name_(std::move(name)),
+      tag_(std::move(tag)),
+      space_(space) {}
 
 GameObject::~GameObject() {
     // Components may reach the engine through their object while they go.

@@ -83,7 +83,9 @@ public:
         return nullptr;
     }
     template <class T>
-    Ref<T> getRef() const { return Ref<T>(ref(), get<T>()); }
+    Ref<T> getRef() const {
+        return Ref<T>(ref(), get<T>());
+    }
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     const std::vector<Behaviour*>& behaviours() const { return behaviours_; }

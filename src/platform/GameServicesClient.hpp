@@ -59,8 +59,8 @@ public:
 
     virtual void openSave(std::string_view name, DataSource source, ConflictPolicy policy, OpenReply reply) = 0;
     virtual void readSave(const SaveHandle& save, ReadReply reply) = 0;
-    virtual void commitSave(const SaveHandle& save, std::string_view description,
-                            std::vector<std::uint8_t> data, CommitReply reply) = 0;
+    virtual void commitSave(const SaveHandle& save, std::string_view description, std::vector<std::uint8_t> data,
+                            CommitReply reply) = 0;
 
     // Engine side, once per frame: deliver the replies that are due.
     virtual void pump() = 0;

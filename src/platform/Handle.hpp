@@ -19,7 +19,9 @@ public:
     GameObject& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
     std::uint32_t index() const { return index_; }
-    bool sameAs(const ObjectRef& o) const { return index_ == o.index_ && generation_ == o.generation_ && world_ == o.world_; }
+    bool sameAs(const ObjectRef& o) const {
+        return index_ == o.index_ && generation_ == o.generation_ && world_ == o.world_;
+    }
 
 private:
     World* world_ = nullptr;

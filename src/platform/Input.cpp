@@ -46,11 +46,10 @@ void Input::beginFrame() {
     keys_.clear();
     // Touches that ended or were cancelled last frame are gone; the rest start as
     // stationary until an event says otherwise.
-    touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
-                                  [](const Touch& t) {
-                                      return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-                                  }),
-                   touches_.end());
+    touches_.erase(
+        std::remove_if(touches_.begin(), touches_.end(),
+                       [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }),
+        touches_.end());
     for (Touch& t : touches_) t.phase = TouchPhase::Stationary;
 
     auto findTouch = [this](int id) -> Touch* {

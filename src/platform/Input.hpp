@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <utility>
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Math.hpp"
@@ -60,8 +60,8 @@ public:
         int id;  // the finger, or for Key the key
         Vec2 pos;
     };
-    // Called with every raw event as it is reported. Several may listen (a recording of the whole game and one of the current run),
-    // each under a key of its own; an empty observer stops that key's listening.
+    // Called with every raw event as it is reported. Several may listen (a recording of the whole game and one of the
+    // current run), each under a key of its own; an empty observer stops that key's listening.
     void setObserver(const void* key, std::function<void(const RawEvent&)> observer);
 
     void fingerDown(int id, Vec2 pos);

@@ -1,6 +1,6 @@
 #pragma once
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <string_view>

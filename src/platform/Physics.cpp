@@ -100,9 +100,9 @@ void Physics::remove(Collider* c) {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [c](const Entry& e) { return e.collider == c; }),
                    entries_.end());
     // A destroyed collider's pairs go silently; nobody is left to tell on its side.
-    current_.erase(std::remove_if(current_.begin(), current_.end(),
-                                  [c](const Pair& p) { return p.a == c || p.b == c; }),
-                   current_.end());
+    current_.erase(
+        std::remove_if(current_.begin(), current_.end(), [c](const Pair& p) { return p.a == c || p.b == c; }),
+        current_.end());
     for (Event& ev : events_)
         if (ev.a == c || ev.b == c) ev.a = ev.b = nullptr;
 }

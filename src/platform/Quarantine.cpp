@@ -43,7 +43,8 @@ std::string keepAside(const std::string& path, std::error_code& ec) {
     // The journals go with their file (they may well not exist); a journal that is not
     // a regular file stays where it is.
     for (const char* suffix : {"-wal", "-shm"})
-        if (regularFile(path + suffix) && !present(aside + suffix)) std::rename((path + suffix).c_str(), (aside + suffix).c_str());
+        if (regularFile(path + suffix) && !present(aside + suffix))
+            std::rename((path + suffix).c_str(), (aside + suffix).c_str());
     return aside;
 }
 

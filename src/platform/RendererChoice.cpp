@@ -11,18 +11,19 @@ namespace {
 // Lower-case pieces of the renderer strings of rasterisers that run on the processor.
 // "llvmpipe" and not "llvm": radeonsi names the LLVM it compiles with.
 const char* const kSoftwareRasterisers[] = {
-    "llvmpipe",     // Mesa, also under zink and virgl's software fallbacks
-    "softpipe",     // Mesa
-    "swiftshader",  // Google, alone or under ANGLE
+    "llvmpipe",             // Mesa, also under zink and virgl's software fallbacks
+    "softpipe",             // Mesa
+    "swiftshader",          // Google, alone or under ANGLE
     "software rasterizer",  // Mesa's old swrast
     "basic render driver",  // Windows' WARP, also under Mesa's d3d12
-    "gdi generic",  // Windows' OpenGL 1.1
+    "gdi generic",          // Windows' OpenGL 1.1
     "apple software renderer",
 };
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -115,12 +114,18 @@ std::string Replay::eventLine(const Event& e) {
                format("%.9g", e.pos.y);
     };
     switch (e.kind) {
-        case Event::Kind::Down: return finger('d');
-        case Event::Kind::Move: return finger('m');
-        case Event::Kind::Up: return finger('u');
-        case Event::Kind::Cancel: return "c";
-        case Event::Kind::Back: return "b";
-        case Event::Kind::FocusLost: return "l";
+        case Event::Kind::Down:
+            return finger('d');
+        case Event::Kind::Move:
+            return finger('m');
+        case Event::Kind::Up:
+            return finger('u');
+        case Event::Kind::Cancel:
+            return "c";
+        case Event::Kind::Back:
+            return "b";
+        case Event::Kind::FocusLost:
+            return "l";
         case Event::Kind::Key:
             return "k " + std::string(keyName(static_cast<Key>(e.id)));
     }
@@ -136,7 +141,8 @@ std::string Replay::header() const {
     h += "seed " + std::to_string(seed) + "\n";
     h += "screen " + std::to_string(screenWidth) + " " + std::to_string(screenHeight) + "\n";
     h += "scene " + encode(scene) + "\n";
-    for (const Setting& s : settings) h += std::string("setting ") + s.type + " " + encode(s.key) + " " + encode(s.value) + "\n";
+    for (const Setting& s : settings)
+        h += std::string("setting ") + s.type + " " + encode(s.key) + " " + encode(s.value) + "\n";
     for (const Note& n : notes) h += "note " + encode(n.key) + " " + encode(n.value) + "\n";
     return h;
 }
@@ -170,8 +176,8 @@ bool readEvent(const std::vector<std::string_view>& w, std::vector<Replay::Event
         e.kind = tag == "d" ? Event::Kind::Down : tag == "m" ? Event::Kind::Move : Event::Kind::Up;
         double x = 0, y = 0;
         constexpr double kNear = Replay::kMaxPixels * 4.0;
-        if (w.size() != 4 || !parseInt(w[1], e.id) || e.id < 0 || e.id > Replay::kMaxFingerId || !parseDouble(w[2], x) ||
-            !parseDouble(w[3], y) || std::fabs(x) > kNear || std::fabs(y) > kNear) {
+        if (w.size() != 4 || !parseInt(w[1], e.id) || e.id < 0 || e.id > Replay::kMaxFingerId ||
+            !parseDouble(w[2], x) || !parseDouble(w[3], y) || std::fabs(x) > kNear || std::fabs(y) > kNear) {
             why = "a finger event needs an id from 0 to " + std::to_string(Replay::kMaxFingerId) +
                   " and a position on or near the screen";
             return true;
@@ -288,7 +294,8 @@ bool Replay::parse(std::string_view text, Replay& out, std::string& error) {
         const std::string_view tag = w[0];
         if (out.version == 0) {
             int v = 0;
-            if (tag != "replay" || w.size() != 2 || !parseInt(w[1], v)) return fail("not a recording (no \"replay\" line)");
+            if (tag != "replay" || w.size() != 2 || !parseInt(w[1], v))
+                return fail("not a recording (no \"replay\" line)");
             if (v != kVersion)
                 return fail("the recording has format version " + std::to_string(v) + "; this build reads version " +
                             std::to_string(kVersion));

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "DeferredAudioDevice.hpp"
 #include "Input.hpp"
 #include "Log.hpp"
-#include "DeferredAudioDevice.hpp"
-#include "SdlAudioDevice.hpp"
 #include "RendererChoice.hpp"
+#include "SdlAudioDevice.hpp"
 #include "SdlRenderer.hpp"
 #include "Store.hpp"
 
@@ -153,8 +153,9 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
         b->controllers_ = true;
     else if (config.log)
         config.log->debug(std::string("no game controllers: ") + SDL_GetError());
-    b->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  config.windowWidth, config.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    b->window_ =
+        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.windowWidth,
+                         config.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!b->window_) {
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -251,20 +252,31 @@ bool SdlBackend::poll(Input& input) {
 
 void SdlBackend::handle(const SDL_Event& e, Input& input) {
     switch (e.type) {
-        case SDL_QUIT: quit_ = true; break;
+        case SDL_QUIT:
+            quit_ = true;
+            break;
         case SDL_KEYDOWN:
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERDEVICEADDED:
-        case SDL_CONTROLLERDEVICEREMOVED: handleKeysAndPads(e, input); break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            handleKeysAndPads(e, input);
+            break;
         case SDL_WINDOWEVENT:
-        case SDL_APP_WILLENTERBACKGROUND: handleWindow(e, input); break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            handleWindow(e, input);
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEMOTION:
-        case SDL_MOUSEBUTTONUP: handleMouse(e, input); break;
+        case SDL_MOUSEBUTTONUP:
+            handleMouse(e, input);
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: handleFinger(e, input); break;
-        default: break;
+        case SDL_FINGERUP:
+            handleFinger(e, input);
+            break;
+        default:
+            break;
     }
 }
 
@@ -293,7 +305,8 @@ void SdlBackend::handleKeysAndPads(const SDL_Event& e, Input& input) {
                 break;
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -332,7 +345,8 @@ void SdlBackend::handleMouse(const SDL_Event& e, Input& input) {
             mouseDown_ = false;
             input.fingerUp(0, game(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

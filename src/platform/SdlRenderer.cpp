@@ -77,7 +77,8 @@ void stamp(const SDL_Surface* src, SDL_Surface* dst, int x0, int y0, int w, int 
     for (int y = 0; y < src->h; ++y) {
         const int dy = y0 + y;
         if (dy < 0 || dy >= h) continue;
-        const auto* s = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src->pixels) + y * src->pitch);
+        const auto* s =
+            reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src->pixels) + y * src->pitch);
         auto* d = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + dy * dst->pitch);
         for (int x = 0; x < src->w; ++x) {
             const int dx = x0 + x;
@@ -103,8 +104,9 @@ std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window, int w, i
     SDL_Renderer* r = nullptr;
     if (config.driver != "software") {
         const int index = config.driver.empty() ? -1 : driverIndex(config.driver);
-        r = SDL_CreateRenderer(window, index,
-                               index < 0 ? SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC : SDL_RENDERER_PRESENTVSYNC);
+        r = SDL_CreateRenderer(
+            window, index,
+            index < 0 ? SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC : SDL_RENDERER_PRESENTVSYNC);
     }
     if (!r) r = SDL_CreateRenderer(window, driverIndex("software"), SDL_RENDERER_SOFTWARE);
     if (!r) {
@@ -183,7 +185,8 @@ void SdlRenderer::loadFonts(const SdlRendererConfig& config) {
     const char* env = std::getenv("TOLVANE_FONT");
     if (config.fonts.empty() && env && *env) return;
     std::string triedBold;
-    fontData_[1] = loadFirstFont(config.fonts.empty() ? defaultFonts("DejaVuSans-Bold.ttf") : config.boldFonts, triedBold);
+    fontData_[1] =
+        loadFirstFont(config.fonts.empty() ? defaultFonts("DejaVuSans-Bold.ttf") : config.boldFonts, triedBold);
 }
 
 TTF_Font* SdlRenderer::font(int px, bool bold) {
@@ -211,7 +214,8 @@ TTF_Font* SdlRenderer::font(int px, bool bold) {
 
 SdlRenderer::Fit SdlRenderer::fitInto(int outW, int outH) const {
     Fit f;
-    f.scale = std::min(static_cast<float>(outW) / static_cast<float>(w_), static_cast<float>(outH) / static_cast<float>(h_));
+    f.scale =
+        std::min(static_cast<float>(outW) / static_cast<float>(w_), static_cast<float>(outH) / static_cast<float>(h_));
     if (!(f.scale > 0.0f)) f.scale = 1.0f;
     f.x = std::round(0.5f * (static_cast<float>(outW) - f.scale * static_cast<float>(w_)));
     f.y = std::round(0.5f * (static_cast<float>(outH) - f.scale * static_cast<float>(h_)));
@@ -265,7 +269,8 @@ Vec2 SdlRenderer::windowToGame(float x, float y) const {
 
 void SdlRenderer::toTarget(Vec2 center, float w, float h, SDL_FRect& out) const {
     const float s = fit_.scale;
-    out = {fit_.x + (center.x - 0.5f * w) * s, fit_.y + (static_cast<float>(h_) - center.y - 0.5f * h) * s, w * s, h * s};
+    out = {fit_.x + (center.x - 0.5f * w) * s, fit_.y + (static_cast<float>(h_) - center.y - 0.5f * h) * s, w * s,
+           h * s};
 }
 
 void SdlRenderer::beginFrame(Color clear) {
@@ -289,7 +294,8 @@ void SdlRenderer::settleClear(const SDL_FRect* opaqueCover) {
     const int gx = static_cast<int>(fit_.x), gy = static_cast<int>(fit_.y);
     const int gx2 = std::min(outW_, gx + static_cast<int>(std::lround(gw)));
     const int gy2 = std::min(outH_, gy + static_cast<int>(std::lround(gh)));
-    const SDL_Rect bars[] = {{0, 0, gx, outH_}, {gx2, 0, outW_ - gx2, outH_}, {gx, 0, gx2 - gx, gy}, {gx, gy2, gx2 - gx, outH_ - gy2}};
+    const SDL_Rect bars[] = {
+        {0, 0, gx, outH_}, {gx2, 0, outW_ - gx2, outH_}, {gx, 0, gx2 - gx, gy}, {gx, gy2, gx2 - gx, outH_ - gy2}};
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     for (const SDL_Rect& b : bars)
         if (b.w > 0 && b.h > 0) SDL_RenderFillRect(r_, &b);
@@ -360,7 +366,9 @@ SdlRenderer::SpriteTexture* SdlRenderer::spriteTexture(const Sprite& s) {
     release(slot);
     slot.owner = &s;
     const auto& px = s.pixels();
-    if (s.width() <= 0 || s.height() <= 0 || px.size() < static_cast<std::size_t>(s.width()) * static_cast<std::size_t>(s.height())) return nullptr;
+    if (s.width() <= 0 || s.height() <= 0 ||
+        px.size() < static_cast<std::size_t>(s.width()) * static_cast<std::size_t>(s.height()))
+        return nullptr;
     SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.width(), s.height());
     if (!t) return nullptr;
     SDL_UpdateTexture(t, nullptr, px.data(), s.width() * 4);
@@ -405,7 +413,8 @@ SDL_Texture* SdlRenderer::scaledTexture(SpriteTexture& slot, const Sprite& s, in
                                                           SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     const bool same = w == s.width() && h == s.height();
-    if (src && dst && (same ? SDL_BlitSurface(src, nullptr, dst, nullptr) : SDL_SoftStretchLinear(src, nullptr, dst, nullptr)) == 0) {
+    if (src && dst &&
+        (same ? SDL_BlitSurface(src, nullptr, dst, nullptr) : SDL_SoftStretchLinear(src, nullptr, dst, nullptr)) == 0) {
         if (rgb != Color{255, 255, 255, 255}) {
             for (int y = 0; y < h; ++y) {
                 auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch);
@@ -484,8 +493,8 @@ void SdlRenderer::drawText(const TextDraw& t) {
     const Color rgb{t.color.r, t.color.g, t.color.b, 255};
     TextEntry& e = texts_[t.cacheId];
     e.lastUsed = frames_;
-    if (!e.built || e.version != t.version || e.px != px || e.wrap != wrap || e.bold != t.bold ||
-        e.align != t.align || e.rgb != rgb) {
+    if (!e.built || e.version != t.version || e.px != px || e.wrap != wrap || e.bold != t.bold || e.align != t.align ||
+        e.rgb != rgb) {
         e.version = t.version;
         e.px = px;
         e.wrap = wrap;
@@ -500,9 +509,15 @@ void SdlRenderer::drawText(const TextDraw& t) {
     const float halfBox = 0.5f * std::max(t.box.x, 0.0f) * sc;
     float left;
     switch (t.align) {
-        case TextAlign::Left: left = cx - halfBox; break;
-        case TextAlign::Right: left = cx + halfBox - static_cast<float>(e.w); break;
-        default: left = cx - 0.5f * static_cast<float>(e.w); break;
+        case TextAlign::Left:
+            left = cx - halfBox;
+            break;
+        case TextAlign::Right:
+            left = cx + halfBox - static_cast<float>(e.w);
+            break;
+        default:
+            left = cx - 0.5f * static_cast<float>(e.w);
+            break;
     }
     const float top = cy - 0.5f * static_cast<float>(e.h);
     // Whole pixels keep the glyphs sharp.
@@ -549,11 +564,13 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
     }
     SDL_Surface* block = block_;
     for (int y = 0; y < blockH; ++y)
-        std::memset(static_cast<std::uint8_t*>(block->pixels) + y * block->pitch, 0, static_cast<std::size_t>(blockW) * 4);
+        std::memset(static_cast<std::uint8_t*>(block->pixels) + y * block->pitch, 0,
+                    static_cast<std::size_t>(blockW) * 4);
     for (std::size_t li = 0; li < lines.size(); ++li) {
         const TextLayout::Line& l = lines[li];
         int x0 = 0;
-        if (t.align == TextAlign::Center) x0 = (blockW - l.width) / 2;
+        if (t.align == TextAlign::Center)
+            x0 = (blockW - l.width) / 2;
         else if (t.align == TextAlign::Right)
             x0 = blockW - l.width;
         const int y0 = static_cast<int>(li) * skip;
@@ -562,7 +579,8 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
             if (b >= en) continue;
             const int xoff = measure(f, l.begin, b);
             piece_.assign(layout_.plain(), b, en - b);
-            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(f, piece_.c_str(), SDL_Color{s.color.r, s.color.g, s.color.b, s.color.a});
+            SDL_Surface* glyphs =
+                TTF_RenderUTF8_Blended(f, piece_.c_str(), SDL_Color{s.color.r, s.color.g, s.color.b, s.color.a});
             if (!glyphs) continue;
             if (glyphs->format->format != SDL_PIXELFORMAT_ARGB8888) {
                 SDL_Surface* conv = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -632,7 +650,8 @@ void SdlRenderer::endFrame() {
     }
     if (!same) SDL_RenderPresent(r_);
     // Start-up is measured to this line (bench/startup).
-    if (frames_ == 1 && log_) log_->debug("first frame shown " + std::to_string(SDL_GetTicks64()) + " ms after SDL started");
+    if (frames_ == 1 && log_)
+        log_->debug("first frame shown " + std::to_string(SDL_GetTicks64()) + " ms after SDL started");
 }
 
 namespace {
@@ -644,7 +663,9 @@ bool pngBytes(SDL_Surface* surface, std::string& out) {
     if (!rw) return false;
     rw->type = SDL_RWOPS_UNKNOWN;
     rw->hidden.unknown.data1 = &out;
-    rw->size = [](SDL_RWops* ctx) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size()); };
+    rw->size = [](SDL_RWops* ctx) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size());
+    };
     rw->seek = [](SDL_RWops* ctx, Sint64 offset, int whence) -> Sint64 {
         // Only asking where the end is; the bytes are written in order.
         return offset == 0 && whence != RW_SEEK_SET ? SDL_RWsize(ctx) : -1;

@@ -40,8 +40,8 @@ public:
     // On a window: the game's screen is letterboxed into the window at any window size
     // and drawn at the window's own pixel size. The config's driver (with vsync
     // where it has it), else software. Null (with the reason in error) on failure.
-    static std::unique_ptr<SdlRenderer> forWindow(SDL_Window* window, int w, int h, const SdlRendererConfig& config = {},
-                                                  std::string* error = nullptr);
+    static std::unique_ptr<SdlRenderer> forWindow(SDL_Window* window, int w, int h,
+                                                  const SdlRendererConfig& config = {}, std::string* error = nullptr);
     // In memory, without a window or a video driver.
     static std::unique_ptr<SdlRenderer> offscreen(int w, int h, const SdlRendererConfig& config = {},
                                                   std::string* error = nullptr);
@@ -182,7 +182,7 @@ private:
     std::uint64_t framesKept_ = 0;
     std::uint64_t frames_ = 0;
 
-    std::vector<SpriteTexture> spriteTextures_;                 // by small id
+    std::vector<SpriteTexture> spriteTextures_;                // by small id
     std::unordered_map<std::uint32_t, SpriteTexture> bigIds_;  // any other id
 
     std::vector<unsigned char> fontData_[2];  // regular, bold; TTF reads them in place

@@ -92,14 +92,19 @@ int Store::read(sqlite3* db) {
         const char* key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         if (!key) continue;
         switch (sqlite3_column_int(st, 1)) {
-            case kInt: read_[key] = static_cast<int>(sqlite3_column_int64(st, 2)); break;
-            case kFloat: read_[key] = static_cast<float>(sqlite3_column_double(st, 2)); break;
+            case kInt:
+                read_[key] = static_cast<int>(sqlite3_column_int64(st, 2));
+                break;
+            case kFloat:
+                read_[key] = static_cast<float>(sqlite3_column_double(st, 2));
+                break;
             case kText: {
                 const unsigned char* t = sqlite3_column_text(st, 2);
                 read_[key] = std::string(t ? reinterpret_cast<const char*>(t) : "");
                 break;
             }
-            default: break;  // a type we do not know is skipped, not trusted
+            default:
+                break;  // a type we do not know is skipped, not trusted
         }
     }
     sqlite3_finalize(st);
@@ -192,8 +197,9 @@ int Store::write() {
     sqlite3_stmt* up = nullptr;
     sqlite3_stmt* del = nullptr;
     if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(db, "INSERT INTO settings(key, type, value) VALUES(?1, ?2, ?3) "
-                                    "ON CONFLICT(key) DO UPDATE SET type = ?2, value = ?3",
+        rc = sqlite3_prepare_v2(db,
+                                "INSERT INTO settings(key, type, value) VALUES(?1, ?2, ?3) "
+                                "ON CONFLICT(key) DO UPDATE SET type = ?2, value = ?3",
                                 -1, &up, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "DELETE FROM settings WHERE key = ?1", -1, &del, nullptr);
     for (const auto& [key, deleted] : pending_) {

@@ -76,7 +76,7 @@ private:
     DatabaseFile file_;
     std::string quarantined_;
     Values values_;
-    Values read_;  // what the last look at the file read
+    Values read_;                                       // what the last look at the file read
     std::map<std::string, bool, std::less<>> pending_;  // key -> deleted
     std::uint64_t commits_ = 0;
     int retryIn_ = 0;  // flushes until a file in trouble is attached again

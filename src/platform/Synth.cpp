@@ -40,11 +40,16 @@ struct Noise {
 float wave(Wave w, float phase) {
     const float p = phase - std::floor(phase);
     switch (w) {
-        case Wave::Sine: return std::sin(kTwoPi * p);
-        case Wave::Square: return p < 0.5f ? 1.0f : -1.0f;
-        case Wave::Triangle: return p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p;
-        case Wave::Saw: return 2.0f * p - 1.0f;
-        case Wave::Noise: return 0.0f;  // handled by the caller
+        case Wave::Sine:
+            return std::sin(kTwoPi * p);
+        case Wave::Square:
+            return p < 0.5f ? 1.0f : -1.0f;
+        case Wave::Triangle:
+            return p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p;
+        case Wave::Saw:
+            return 2.0f * p - 1.0f;
+        case Wave::Noise:
+            return 0.0f;  // handled by the caller
     }
     return 0.0f;
 }

@@ -35,12 +35,14 @@ bool iequals(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool TextLayout::tagColor(std::string_view v, Color& out) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
     if (!v.empty() && v[0] == '#') {
         v.remove_prefix(1);
         if (v.size() != 6 && v.size() != 8) return false;
         Color c{0, 0, 0, 255};
-        if (!hexByte(v.substr(0, 2), c.r) || !hexByte(v.substr(2, 2), c.g) || !hexByte(v.substr(4, 2), c.b)) return false;
+        if (!hexByte(v.substr(0, 2), c.r) || !hexByte(v.substr(2, 2), c.g) || !hexByte(v.substr(4, 2), c.b))
+            return false;
         if (v.size() == 8 && !hexByte(v.substr(6, 2), c.a)) return false;
         out = c;
         return true;

@@ -99,9 +99,15 @@ void WebRenderer::drawText(const TextDraw& t) {
     const float halfBox = 0.5f * std::max(t.box.x, 0.0f);
     float left;
     switch (t.align) {
-        case TextAlign::Left: left = t.center.x - halfBox; break;
-        case TextAlign::Right: left = t.center.x + halfBox - static_cast<float>(e.w); break;
-        default: left = t.center.x - 0.5f * static_cast<float>(e.w); break;
+        case TextAlign::Left:
+            left = t.center.x - halfBox;
+            break;
+        case TextAlign::Right:
+            left = t.center.x + halfBox - static_cast<float>(e.w);
+            break;
+        default:
+            left = t.center.x - 0.5f * static_cast<float>(e.w);
+            break;
     }
     const float top = static_cast<float>(h_) - t.center.y - 0.5f * static_cast<float>(e.h);
     // Whole pixels keep the glyphs sharp; the text's alpha fades all of it at once.

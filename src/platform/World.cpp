@@ -117,7 +117,8 @@ void World::destroyNow(GameObject* o) {
     }
     if (GameObject* p = o->parent()) {
         auto& ch = p->children_;
-        ch.erase(std::remove_if(ch.begin(), ch.end(), [&](const ObjectRef& r) { return r.sameAs(o->self_); }), ch.end());
+        ch.erase(std::remove_if(ch.begin(), ch.end(), [&](const ObjectRef& r) { return r.sameAs(o->self_); }),
+                 ch.end());
     }
     auto drop = [o](std::vector<GameObject*>& v) { v.erase(std::remove(v.begin(), v.end(), o), v.end()); };
     drop(sceneOrder_);

@@ -68,7 +68,7 @@ private:
     Engine& engine_;
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
-    std::vector<GameObject*> ordered_;      // persistent, then scene
+    std::vector<GameObject*> ordered_;  // persistent, then scene
     std::vector<GameObject*> persistentOrder_;
     std::vector<GameObject*> sceneOrder_;
     std::vector<ObjectRef> pendingDestroy_;

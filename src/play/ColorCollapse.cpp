@@ -25,9 +25,8 @@ namespace tolvane {
 
 namespace {
 
-
-constexpr int kCheerFrom = 7;       // the cheer draw starts at this score
-constexpr int kTopHang = 50;        // fixed steps a top hit hangs before it falls
+constexpr int kCheerFrom = 7;  // the cheer draw starts at this score
+constexpr int kTopHang = 50;   // fixed steps a top hit hangs before it falls
 
 // The shortest text that reads back as v, whole numbers without an exponent. Written
 // out rather than std::to_chars, which the browser build's library lacks for floats.
@@ -70,9 +69,7 @@ void ColorCollapse::onUpdate() {
     if (tst) tst->setText(floatText(perfectCount));
 }
 
-bool ColorCollapse::ColorMatch() const {
-    return changeC && hoopM && coloursMatch(*changeC, *hoopM);
-}
+bool ColorCollapse::ColorMatch() const { return changeC && hoopM && coloursMatch(*changeC, *hoopM); }
 
 void ColorCollapse::onTriggerEnter(tv::Collider& other) {
     if (tA && restsAtStart(object().position(), tA->startLocation)) return;

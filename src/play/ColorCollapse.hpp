@@ -1,7 +1,7 @@
 #pragma once
+#include "core/LossCause.hpp"
 #include "platform/Component.hpp"
 #include "platform/Handle.hpp"
-#include "core/LossCause.hpp"
 #include "platform/Math.hpp"
 
 namespace tv {

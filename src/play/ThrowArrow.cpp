@@ -45,8 +45,8 @@ void ThrowArrow::readTouch() {
     touch = e.input().getTouch(0);
     // Any phase can shoot, so a finger held down fires once the arrow is back and the
     // hoop hittable; touchLayer keeps it to one shot per touch.
-    if (!touchLayer && ArrowMotion::touchOnArea(e, touch.position, backGround) && restsAtStart(object().position(), startLocation) &&
-        hoopM && hoopM->canBeHitted && e.timeScale() == 1.0f) {
+    if (!touchLayer && ArrowMotion::touchOnArea(e, touch.position, backGround) &&
+        restsAtStart(object().position(), startLocation) && hoopM && hoopM->canBeHitted && e.timeScale() == 1.0f) {
         isShot = true;
         touchLayer = true;
     }

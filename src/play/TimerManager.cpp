@@ -2,12 +2,12 @@
 
 #include "core/Catalog.hpp"
 #include "core/StoredVolume.hpp"
+#include "core/TimeText.hpp"
 #include "platform/AudioMixer.hpp"
 #include "platform/AudioSource.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Text.hpp"
 #include "play/HoopMovement.hpp"
-#include "core/TimeText.hpp"
 
 namespace tolvane {
 
@@ -25,7 +25,8 @@ void TimerManager::onStart() {
     e.world().findAllWithTag(tags::MusicPlayer, musicPlayers);
     for (std::size_t i = 1; i < musicPlayers.size(); ++i) e.world().destroy(musicPlayers[i]);
 
-    if (audMix) audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 0.75f)));
+    if (audMix)
+        audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 0.75f)));
     if (e.store().getInt(keys::BackGMusic, 1) == 1) {
         if (audMix)
             audMix->setFloat(mixer::BackMusic, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 1.0f)));

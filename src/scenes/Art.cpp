@@ -59,7 +59,9 @@ struct Pen {
     void roundRect(float x0, float y0, float x1, float y1, float r, Color col) const {
         c.fillRoundRect(ox + x0 * scale, oy + y0 * scale, ox + x1 * scale, oy + y1 * scale, r * scale, col);
     }
-    void circle(float x, float y, float r, Color col) const { c.fillCircle(ox + x * scale, oy + y * scale, r * scale, col); }
+    void circle(float x, float y, float r, Color col) const {
+        c.fillCircle(ox + x * scale, oy + y * scale, r * scale, col);
+    }
     void ring(float x, float y, float ro, float ri, Color col) const {
         c.ring(ox + x * scale, oy + y * scale, ro * scale, ri * scale, col);
     }
@@ -113,7 +115,8 @@ Vec2 polar(float cx, float cy, float r, float deg) {
 std::vector<Vec2> star(float cx, float cy, float rOuter, float rInner, int points) {
     std::vector<Vec2> pts;
     for (int i = 0; i < points * 2; ++i)
-        pts.push_back(polar(cx, cy, i % 2 ? rInner : rOuter, -90.0f + 180.0f * static_cast<float>(i) / static_cast<float>(points)));
+        pts.push_back(polar(cx, cy, i % 2 ? rInner : rOuter,
+                            -90.0f + 180.0f * static_cast<float>(i) / static_cast<float>(points)));
     return pts;
 }
 
@@ -187,8 +190,7 @@ void paintHoop(PixelCanvas& c, int colour) {
     symbol(p, colour, 0, 0, 0.28f, 0, s.base);
     half(0, 180, s.base);  // near half, in front of the symbol
     for (float x : {-kRingRx + kRingT * 0.5f, kRingRx - kRingT * 0.5f}) {
-        p.roundRect(x - kPostHalfW - o, -kPostHalfH - o, x + kPostHalfW + o, kPostHalfH + o, kPostHalfW + o,
-                    s.outline);
+        p.roundRect(x - kPostHalfW - o, -kPostHalfH - o, x + kPostHalfW + o, kPostHalfH + o, kPostHalfW + o, s.outline);
         p.roundRect(x - kPostHalfW, -kPostHalfH, x + kPostHalfW, kPostHalfH, kPostHalfW, s.dark);
         // A highlight so the post reads as a knob rather than a hole.
         p.roundRect(x - kPostHalfW * 0.45f, -kPostHalfH * 0.75f, x - kPostHalfW * 0.05f, kPostHalfH * 0.2f,
@@ -262,7 +264,9 @@ void paintHome(PixelCanvas& c) {
     p.softPoly({{0.5f, 0.17f}, {0.84f, 0.47f}, {0.16f, 0.47f}}, 0.035f, kWhite);
     p.roundRect(0.66f, 0.2f, 0.76f, 0.4f, 0.02f, kWhite);  // chimney
     p.roundRect(0.24f, 0.44f, 0.76f, 0.84f, 0.04f, kWhite);
-    punch(c, [](PixelCanvas& m) { Pen{m, static_cast<float>(m.width())}.roundRect(0.43f, 0.6f, 0.57f, 0.9f, 0.03f, kWhite); });
+    punch(c, [](PixelCanvas& m) {
+        Pen{m, static_cast<float>(m.width())}.roundRect(0.43f, 0.6f, 0.57f, 0.9f, 0.03f, kWhite);
+    });
 }
 
 void paintRestart(PixelCanvas& c) {
@@ -291,10 +295,14 @@ void paintNo(PixelCanvas& c) {
 }
 
 void paintRounded(PixelCanvas& c, float radiusPx) {
-    c.fillRoundRect(1, 1, static_cast<float>(c.width()) - 1.0f, static_cast<float>(c.height()) - 1.0f, radiusPx, kWhite);
+    c.fillRoundRect(1, 1, static_cast<float>(c.width()) - 1.0f, static_cast<float>(c.height()) - 1.0f, radiusPx,
+                    kWhite);
 }
 
-void paintCircle(PixelCanvas& c) { c.fillCircle(static_cast<float>(c.width()) * 0.5f, static_cast<float>(c.height()) * 0.5f, static_cast<float>(c.width()) * 0.5f - 1, kWhite); }
+void paintCircle(PixelCanvas& c) {
+    c.fillCircle(static_cast<float>(c.width()) * 0.5f, static_cast<float>(c.height()) * 0.5f,
+                 static_cast<float>(c.width()) * 0.5f - 1, kWhite);
+}
 
 void paintSquare(PixelCanvas& c) { c.clear(kWhite); }
 // Tinted white, as every icon is, the darkener's picture stays black: only its alpha changes.
@@ -322,7 +330,9 @@ void drawLogo(const Pen& p) {
     p.roundRect(0.455f, 0.3f, 0.545f, 0.9f, 0.03f, kWhite);
     p.softPoly({{0.5f, 0.06f}, {0.66f, 0.34f}, {0.34f, 0.34f}}, 0.015f, kWhite);
     for (float side : {-1.0f, 1.0f})
-        p.softPoly({{0.5f + side * 0.03f, 0.72f}, {0.5f + side * 0.14f, 0.82f}, {0.5f + side * 0.14f, 0.95f},
+        p.softPoly({{0.5f + side * 0.03f, 0.72f},
+                    {0.5f + side * 0.14f, 0.82f},
+                    {0.5f + side * 0.14f, 0.95f},
                     {0.5f + side * 0.03f, 0.87f}},
                    0.008f, kLight);
     p.poly(ellipseArc(0.5f, cy, rx, ry, t, 0, 180), kWhite);  // near half, in front
@@ -420,11 +430,13 @@ void paintSpeaker(PixelCanvas& c, int waves) {
     const float cx = 0.46f;
     if (waves >= 1) {
         p.poly(arc(cx, 0.5f, 0.24f, 0.165f, -45, 45), kWhite);
-        for (float a : {-45.0f, 45.0f}) p.circle(polar(cx, 0.5f, 0.2025f, a).x, polar(cx, 0.5f, 0.2025f, a).y, 0.0375f, kWhite);
+        for (float a : {-45.0f, 45.0f})
+            p.circle(polar(cx, 0.5f, 0.2025f, a).x, polar(cx, 0.5f, 0.2025f, a).y, 0.0375f, kWhite);
     }
     if (waves >= 2) {
         p.poly(arc(cx, 0.5f, 0.4f, 0.325f, -50, 50), kWhite);
-        for (float a : {-50.0f, 50.0f}) p.circle(polar(cx, 0.5f, 0.3625f, a).x, polar(cx, 0.5f, 0.3625f, a).y, 0.0375f, kWhite);
+        for (float a : {-50.0f, 50.0f})
+            p.circle(polar(cx, 0.5f, 0.3625f, a).x, polar(cx, 0.5f, 0.3625f, a).y, 0.0375f, kWhite);
     }
 }
 
@@ -441,14 +453,18 @@ void paintStroke(PixelCanvas& c) {
     const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
     constexpr float line = 6, radius = 34;
     c.fillRoundRect(1, 1, w - 1, h - 1, radius, kWhite);
-    punch(c, [&](PixelCanvas& m) { m.fillRoundRect(1 + line, 1 + line, w - 1 - line, h - 1 - line, radius - line, kWhite); });
+    punch(c, [&](PixelCanvas& m) {
+        m.fillRoundRect(1 + line, 1 + line, w - 1 - line, h - 1 - line, radius - line, kWhite);
+    });
 }
 
 // A rounded frame that rings a colour button from just outside its edge.
 void paintChosen(PixelCanvas& c) {
     const Pen p{c, static_cast<float>(c.width())};
     p.roundRect(0.01f, 0.01f, 0.99f, 0.99f, 0.22f, kWhite);
-    punch(c, [](PixelCanvas& m) { Pen{m, static_cast<float>(m.width())}.roundRect(0.055f, 0.055f, 0.945f, 0.945f, 0.18f, kWhite); });
+    punch(c, [](PixelCanvas& m) {
+        Pen{m, static_cast<float>(m.width())}.roundRect(0.055f, 0.055f, 0.945f, 0.945f, 0.18f, kWhite);
+    });
 }
 
 void paintTrack(PixelCanvas& c) {
@@ -470,7 +486,9 @@ void paintToggle(PixelCanvas& c, bool on) {
         punch(c, [&](PixelCanvas& m) { m.fillCircle(knobX, r, knobR + r * 0.12f, kWhite); });
     } else {
         c.fillRoundRect(1, 1, w - 1, h - 1, r - 1, kWhite);
-        punch(c, [&](PixelCanvas& m) { m.fillRoundRect(1 + r * 0.16f, 1 + r * 0.16f, w - 1 - r * 0.16f, h - 1 - r * 0.16f, r * 0.84f - 1, kWhite); });
+        punch(c, [&](PixelCanvas& m) {
+            m.fillRoundRect(1 + r * 0.16f, 1 + r * 0.16f, w - 1 - r * 0.16f, h - 1 - r * 0.16f, r * 0.84f - 1, kWhite);
+        });
     }
     c.fillCircle(knobX, r, knobR, kWhite);
 }
@@ -553,7 +571,9 @@ void Art::install(tv::Engine& engine) {
     lib.add("world.wall", 16, 16, 16, paintSquare);
     lib.add("world.line", 16, 16, 16, paintSquare);
     // Backdrops cover a 9:16 screen (5.625 by 10 units) and a little more.
-    lib.add("bg.gray", 96, 160, 16, [](PixelCanvas& c) { paintBackdrop(c, {236, 238, 241, 255}, {204, 208, 214, 255}); });
+    lib.add("bg.gray", 96, 160, 16, [](PixelCanvas& c) {
+        paintBackdrop(c, {236, 238, 241, 255}, {204, 208, 214, 255});
+    });
     lib.add("bg.darkgray", 96, 160, 16, [](PixelCanvas& c) { paintBackdrop(c, {62, 70, 82, 255}, {40, 46, 55, 255}); });
 }
 

@@ -29,9 +29,9 @@ struct Art {
     static const tv::Sprite* get(tv::Engine& engine, std::string_view name);
 
     // Sprite names. Indexed ones take a Colour index 0..5 in the order above.
-    static const tv::Sprite* hoop(tv::Engine& e, int colour);         // "hoop.<colour>": the ring seen edge-on with its posts
-    static const tv::Sprite* arrow(tv::Engine& e, int colour);        // "arrow.<colour>"
-    static const tv::Sprite* colourButton(tv::Engine& e, int colour); // "button.<colour>"
+    static const tv::Sprite* hoop(tv::Engine& e, int colour);   // "hoop.<colour>": the ring seen edge-on with its posts
+    static const tv::Sprite* arrow(tv::Engine& e, int colour);  // "arrow.<colour>"
+    static const tv::Sprite* colourButton(tv::Engine& e, int colour);  // "button.<colour>"
 };
 
 // Other sprite names installed by Art::install (all user-interface sprites are white

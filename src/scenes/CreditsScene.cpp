@@ -15,8 +15,8 @@ namespace {
 
 struct Line {
     const char* text;
-    float font;     // design pixels
-    float gapAbove; // design pixels from the line before
+    float font;      // design pixels
+    float gapAbove;  // design pixels from the line before
     tv::Color color;
 };
 
@@ -63,7 +63,8 @@ void buildCredits(tv::Engine& engine) {
     }
     tv::GameObject& top = kit.ui("CreditsTop", {kit.W * 0.5f, kit.H, 0}, {0, 0});
 
-    tv::GameObject& homeObject = kit.ui(names::HomeButton, kit.fromTop(kit.px(130), kit.px(130)), {kit.px(150), kit.px(150)});
+    tv::GameObject& homeObject =
+        kit.ui(names::HomeButton, kit.fromTop(kit.px(130), kit.px(130)), {kit.px(150), kit.px(150)});
     kit.image(homeObject, Art::get(engine, "ui.home"));
 
     tv::GameObject& moverObject = w.create("CreditsMover");

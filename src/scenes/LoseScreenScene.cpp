@@ -62,7 +62,8 @@ void buildLoseScreen(tv::Engine& engine) {
     };
     auto& home = iconButton(names::HomeButton, "ui.home", 310, SceneKit::calls(manager, &loseManager::Home));
     home.key = tv::Key::Back;
-    auto& again = iconButton(names::PlayAgainButton, "ui.restart", 770, SceneKit::calls(manager, &loseManager::PlayAgain));
+    auto& again =
+        iconButton(names::PlayAgainButton, "ui.restart", 770, SceneKit::calls(manager, &loseManager::PlayAgain));
 
     auto mirror = [&](const char* name, tv::Text& from, tv::Text& to) {
         auto& m = w.create(name).add<UpdateTxt>();

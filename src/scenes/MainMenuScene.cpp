@@ -31,8 +31,8 @@ void buildMainMenu(tv::Engine& engine) {
     SceneKit kit(engine);
     auto& w = engine.world();
 
-    tv::GameObject& back = kit.sprite(names::BackGColor, "Untagged", Art::get(engine, "bg.darkgray"), {0, 0, 0}, 1.0f,
-                                      kBackdropOrder);
+    tv::GameObject& back =
+        kit.sprite(names::BackGColor, "Untagged", Art::get(engine, "bg.darkgray"), {0, 0, 0}, 1.0f, kBackdropOrder);
     // Wider screens than 9:16 still get a full backdrop.
     const float cover = std::max(1.0f, 2.0f * engine.camera().halfWidth() / 5.625f);
     back.setLocalScale({cover, cover, 1});
@@ -64,14 +64,18 @@ void buildMainMenu(tv::Engine& engine) {
     };
     // Design columns: the side icons stand 55 pixels clear of the Play circle.
     constexpr float leftX = 250, midX = 540, rightX = 830;
-    auto& startBtn = iconButton(names::StartButton, "ui.play", midX, 900, 300, SceneKit::calls(start, &StartGame::StartG));
-    auto& creditBtn = iconButton(names::CreditsButton, "ui.credits", leftX, 900, 170, SceneKit::calls(start, &StartGame::Credits));
-    auto& settingsBtn = iconButton(names::SettingsButton, "ui.settings", rightX, 900, 170, SceneKit::calls(start, &StartGame::OpenSettings));
+    auto& startBtn =
+        iconButton(names::StartButton, "ui.play", midX, 900, 300, SceneKit::calls(start, &StartGame::StartG));
+    auto& creditBtn =
+        iconButton(names::CreditsButton, "ui.credits", leftX, 900, 170, SceneKit::calls(start, &StartGame::Credits));
+    auto& settingsBtn = iconButton(names::SettingsButton, "ui.settings", rightX, 900, 170,
+                                   SceneKit::calls(start, &StartGame::OpenSettings));
     auto& achievementsBtn = iconButton(names::AchievementsButton, "ui.achievements", leftX, 1180, 170,
                                        [&engine] { withServices(engine, &PlayServicesManager::ShowAchivements); });
     auto& leaderboardBtn = iconButton(names::LeaderboardButton, "ui.leaderboard", rightX, 1180, 170,
                                       [&engine] { withServices(engine, &PlayServicesManager::ShowLeaderBoard); });
-    auto& tutorialBtn = iconButton(names::TutorialButton, "ui.tutorial", midX, 1200, 170, SceneKit::calls(start, &StartGame::StartT));
+    auto& tutorialBtn =
+        iconButton(names::TutorialButton, "ui.tutorial", midX, 1200, 170, SceneKit::calls(start, &StartGame::StartT));
 
     // Just past the left edge: the credits button has flown out of sight once beyond it.
     kit.ui(names::Left, {-kit.px(120), kit.H * 0.5f, 0}, {0, 0});

@@ -52,8 +52,7 @@ tv::GameObject& SceneKit::ui(std::string name, tv::Vec3 pos, tv::Vec2 size, tv::
 
 tv::Image& SceneKit::image(tv::GameObject& o, const tv::Sprite* s, tv::Color c) { return o.add<tv::Image>(s, c); }
 
-tv::Text& SceneKit::text(tv::GameObject& o, std::string content, float designFontPx, tv::Color c,
-                         tv::TextAlign align) {
+tv::Text& SceneKit::text(tv::GameObject& o, std::string content, float designFontPx, tv::Color c, tv::TextAlign align) {
     const int size = static_cast<int>(designFontPx * k + 0.5f);
     return o.add<tv::Text>(std::move(content), size < 1 ? 1 : size, c, align);
 }

@@ -73,14 +73,15 @@ constexpr float kPerfectX = 220.0f;
 constexpr float kHudLabelY = 62.0f, kHudLabelFont = 32.0f, kHudLabelW = 220.0f;
 constexpr tv::Color kHudLabel{200, 206, 214, 255};
 constexpr float kScoreY = 230.0f;
-constexpr float kPanelRestX = -100.0f;  // home and restart wait out of sight on the left
+constexpr float kPanelRestX = -100.0f;                // home and restart wait out of sight on the left
 constexpr float kMenuY = 100.0f, kMenuSize = 140.0f;  // from the bottom
 
 tv::GameObject& hoopObject(SceneKit& kit, const char* name, const char* postTag, tv::Vec3 pos) {
     tv::Engine& e = kit.engine;
     tv::GameObject& hoop = kit.sprite(name, "Untagged", Art::hoop(e, kFirstHoopColour), pos, 1.0f, 2);
     for (float side : {-1.0f, 1.0f}) {
-        tv::GameObject& post = kit.object(side < 0 ? "postLeft" : "postRight", postTag, {side * Geometry::kPostX, 0, 0}, &hoop);
+        tv::GameObject& post =
+            kit.object(side < 0 ? "postLeft" : "postRight", postTag, {side * Geometry::kPostX, 0, 0}, &hoop);
         kit.box(post, Geometry::kPostSize);
         post.add<changeDirection>();
     }
@@ -145,18 +146,19 @@ struct Hud {
 
 Hud addHud(SceneKit& kit) {
     const float W = kit.W, H = kit.H;
-    tv::GameObject& scoreObj = kit.ui(names::ScoreText, kit.fromTop(kit.px(540), kit.px(kScoreY)), {kit.px(400), kit.px(160)});
+    tv::GameObject& scoreObj =
+        kit.ui(names::ScoreText, kit.fromTop(kit.px(540), kit.px(kScoreY)), {kit.px(400), kit.px(160)});
     kit.text(scoreObj, "0", 140);
-    tv::GameObject& perfect = kit.ui("perfect", kit.fromTop(kit.px(kPerfectX), kit.px(kHudY)), {kit.px(80), kit.px(80)});
+    tv::GameObject& perfect =
+        kit.ui("perfect", kit.fromTop(kit.px(kPerfectX), kit.px(kHudY)), {kit.px(80), kit.px(80)});
     kit.image(perfect, Art::get(kit.engine, "ui.perfect"));
     // Left-aligned in a box whose left edge clears the star (half 40, a 10 px gap).
     tv::GameObject& tstObj = kit.ui("perfectCount", {kit.px(130), 0, 0}, {kit.px(160), kit.px(80)}, &perfect);
     kit.text(tstObj, "0", 60, {255, 255, 255, 255}, tv::TextAlign::Left);
     // Small labels under the star and under the clock, so the perfect count is not
     // taken for the best score, which shows under the clock.
-    tv::GameObject& perfectLabel =
-        kit.ui("perfectLabel", {kit.px(kHudLabelW * 0.5f - 40.0f), -kit.px(kHudLabelY), 0},
-               {kit.px(kHudLabelW), kit.px(kHudLabelFont * 1.3f)}, &perfect);
+    tv::GameObject& perfectLabel = kit.ui("perfectLabel", {kit.px(kHudLabelW * 0.5f - 40.0f), -kit.px(kHudLabelY), 0},
+                                          {kit.px(kHudLabelW), kit.px(kHudLabelFont * 1.3f)}, &perfect);
     kit.text(perfectLabel, "PERFECTS", kHudLabelFont, kHudLabel, tv::TextAlign::Left);
     tv::GameObject& timerObj = kit.ui("timer", {W - kit.px(160), H - kit.px(kHudY), 0}, {kit.px(280), kit.px(90)});
     kit.text(timerObj, "00:00:00", 64);
@@ -181,8 +183,8 @@ void addColourMenu(SceneKit& kit, ChangeColor& menu) {
     const float cell = kit.W / 6.0f;
     const float size = std::min(kit.px(kMenuSize), cell * 0.9f);
     for (int i = 0; i < 6; ++i) {
-        tv::GameObject& b = kit.ui(names::ColourButtons[i],
-                                   {cell * (static_cast<float>(i) + 0.5f), kit.px(kMenuY), 0}, {size, size});
+        tv::GameObject& b =
+            kit.ui(names::ColourButtons[i], {cell * (static_cast<float>(i) + 0.5f), kit.px(kMenuY), 0}, {size, size});
         kit.image(b, Art::colourButton(kit.engine, i));
         kit.bind(b, menu, handlers[i]);
         menu.chosenMarks[static_cast<std::size_t>(i)] = kit.chosenMark(b).ref();
@@ -203,7 +205,8 @@ Panel addPausePanel(SceneKit& kit) {
     tv::GameObject& darkObj = kit.ui("darkener", {W * 0.5f, H * 0.5f, 0}, {W, H});
     kit.image(darkObj, Art::get(e, "ui.darkener"), {255, 255, 255, 0});
     auto& pauseManager = kit.object("pauseManager", "Untagged", {}).add<PauseGame>();
-    auto iconButton = [&](const char* name, tv::Vec3 pos, const char* sprite, void (PauseGame::*action)()) -> tv::Button& {
+    auto iconButton = [&](const char* name, tv::Vec3 pos, const char* sprite,
+                          void (PauseGame::*action)()) -> tv::Button& {
         tv::GameObject& o = kit.ui(name, pos, {kit.px(kHudSize), kit.px(kHudSize)});
         kit.image(o, Art::get(e, sprite));
         return kit.bind(o, pauseManager, action);

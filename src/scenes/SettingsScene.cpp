@@ -125,7 +125,7 @@ void buildSettings(tv::Engine& engine) {
     sm.soundEffects = effects;
     sm.buttonMusic = buttons;
     sm.backG = musicSwitch.getRef<tv::Toggle>();
-    sm.logIn = Art::get(engine, "ui.signout");   // signed in: the button now signs out
+    sm.logIn = Art::get(engine, "ui.signout");  // signed in: the button now signs out
     sm.logOut = Art::get(engine, "ui.signin");
     sm.googleBtn = googleBtn.object().getRef<tv::Button>();
     sm.userNameNStatus = status.getRef<tv::Text>();
@@ -134,17 +134,17 @@ void buildSettings(tv::Engine& engine) {
     sm.zero = Art::get(engine, "ui.level.zero");
     sm.medium = Art::get(engine, "ui.level.medium");
     sm.strong = Art::get(engine, "ui.level.strong");
-    if (buttons) buttons->addListener([smRef](float) {
-        if (smRef) smRef->UpdateVolume();
-    });
+    if (buttons)
+        buttons->addListener([smRef](float) {
+            if (smRef) smRef->UpdateVolume();
+        });
 
     tv::GameObject& looks = w.create("settingsBackG");
     auto& sb = looks.add<settingsBackG>();
-    const tv::Ref<tv::Text> texts[] = {t1.object().getRef<tv::Text>(), t2.object().getRef<tv::Text>(),
-                                       t3.object().getRef<tv::Text>(), t4.object().getRef<tv::Text>(),
-                                       t5.object().getRef<tv::Text>(), t6.object().getRef<tv::Text>(),
-                                       t7.object().getRef<tv::Text>(), t8.object().getRef<tv::Text>(),
-                                       t9.object().getRef<tv::Text>()};
+    const tv::Ref<tv::Text> texts[] = {
+        t1.object().getRef<tv::Text>(), t2.object().getRef<tv::Text>(), t3.object().getRef<tv::Text>(),
+        t4.object().getRef<tv::Text>(), t5.object().getRef<tv::Text>(), t6.object().getRef<tv::Text>(),
+        t7.object().getRef<tv::Text>(), t8.object().getRef<tv::Text>(), t9.object().getRef<tv::Text>()};
     sb.t1 = texts[0], sb.t2 = texts[1], sb.t3 = texts[2], sb.t4 = texts[3], sb.t5 = texts[4];
     sb.t6 = texts[5], sb.t7 = texts[6], sb.t8 = texts[7], sb.t9 = texts[8];
     sb.cloudLogo = cloud.getRef<tv::Image>();

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Engine.hpp"
@@ -273,10 +273,10 @@ void Sounds::install(tv::Engine& engine) {
     for (const Recipe& r : kRecipes) {
         const std::size_t count = Track::samplesIn(r.seconds);
         if (r.loop) {
-            clips.add(tv::AudioClip::stepped(
-                r.name, kRate, count,
-                [making = std::make_shared<SteppedTrack>(r.seconds, r.loop, r.notes, r.gain)](
-                    std::vector<std::int16_t>& out) { return making->step(out); }));
+            clips.add(
+                tv::AudioClip::stepped(r.name, kRate, count,
+                                       [making = std::make_shared<SteppedTrack>(r.seconds, r.loop, r.notes, r.gain)](
+                                           std::vector<std::int16_t>& out) { return making->step(out); }));
             continue;
         }
         clips.add(tv::AudioClip::deferred(r.name, kRate, count, [r] {

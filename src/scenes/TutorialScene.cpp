@@ -49,14 +49,14 @@ constexpr float kTopY = 5.8f;
 constexpr tv::Vec3 kArrowScenePos{0.0f, -3.2f, 0.0f};
 
 // Design pixels of the heads-up layout (1080 x 1920).
-constexpr float kHudMargin = 110.0f;      // pause button and score from the top corner
+constexpr float kHudMargin = 110.0f;  // pause button and score from the top corner
 constexpr float kIconSize = 140.0f;
-constexpr float kMenuY = 104.0f;          // centre of the colour buttons from the bottom
+constexpr float kMenuY = 104.0f;       // centre of the colour buttons from the bottom
 constexpr float kMenuButton = 140.0f;  // with the hint round them, clear of the resting arrow
 constexpr float kMenuPitch = 175.0f;
-constexpr float kMenuTop = 200.0f;        // the touch area starts above this
-constexpr float kPanelStep = 155.0f;      // home and restart below the pause button
-constexpr float kHintMargin = 20.0f;      // the hint's outline, clear of the chosen frame
+constexpr float kMenuTop = 200.0f;              // the touch area starts above this
+constexpr float kPanelStep = 155.0f;            // home and restart below the pause button
+constexpr float kHintMargin = 20.0f;            // the hint's outline, clear of the chosen frame
 constexpr tv::Color kHint{192, 190, 190, 255};  // the guide text's grey
 
 // The play field: invisible walls beyond each side edge, the top collider above the
@@ -112,8 +112,8 @@ void addColourMenu(SceneKit& kit, ChangeColorT& menu) {
                                                  &ChangeColorT::ChangeToPurple, &ChangeColorT::ChangeToGreen};
     for (int i = 0; i < 6; ++i) {
         const float x = 0.5f * W + (static_cast<float>(i) - 2.5f) * kit.px(kMenuPitch);
-        tv::GameObject& b = kit.ui(names::ColourButtons[i],
-                                   {x, kit.px(kMenuY), 0}, {kit.px(kMenuButton), kit.px(kMenuButton)});
+        tv::GameObject& b =
+            kit.ui(names::ColourButtons[i], {x, kit.px(kMenuY), 0}, {kit.px(kMenuButton), kit.px(kMenuButton)});
         kit.image(b, Art::colourButton(kit.engine, i));
         kit.bind(b, menu, handlers[i]);
         menu.chosenMarks[static_cast<std::size_t>(i)] = kit.chosenMark(b).ref();
@@ -142,7 +142,8 @@ Guide addGuide(SceneKit& kit) {
     guideObj.setActive(false);
     tv::GameObject& badge = kit.ui("TutorialBadge", {0.5f * W, H - kit.px(250.0f), 0}, {kit.px(300.0f), kit.px(90.0f)});
     kit.image(badge, Art::get(kit.engine, "ui.button"), {220, 222, 226, 255});
-    tv::GameObject& secondObj = kit.ui("TutorialLabel", {0.5f * W, H - kit.px(250.0f), 0}, {kit.px(300.0f), kit.px(90.0f)});
+    tv::GameObject& secondObj =
+        kit.ui("TutorialLabel", {0.5f * W, H - kit.px(250.0f), 0}, {kit.px(300.0f), kit.px(90.0f)});
     kit.text(secondObj, "Tutorial", 52.0f, {50, 50, 50, 255});
     return {guideObj, secondObj};
 }
@@ -156,7 +157,8 @@ struct Hud {
 Hud addHud(SceneKit& kit) {
     tv::Engine& engine = kit.engine;
     const float W = kit.W, H = kit.H;
-    tv::GameObject& score = kit.ui(names::ScoreText, {0.5f * W, H - kit.px(kHudMargin), 0}, {kit.px(400.0f), kit.px(150.0f)});
+    tv::GameObject& score =
+        kit.ui(names::ScoreText, {0.5f * W, H - kit.px(kHudMargin), 0}, {kit.px(400.0f), kit.px(150.0f)});
     kit.text(score, "0", 110.0f);
     kit.ui(names::Left, {-kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {});
 
@@ -165,9 +167,11 @@ Hud addHud(SceneKit& kit) {
         kit.ui(names::HomeButton, {-kit.px(kHudMargin), H - kit.px(kHudMargin + kPanelStep), 0}, {iconSize, iconSize});
     kit.image(home, Art::get(engine, "ui.home"));
     tv::GameObject& restart =
-        kit.ui(names::RestartButton, {-kit.px(kHudMargin), H - kit.px(kHudMargin + 2.0f * kPanelStep), 0}, {iconSize, iconSize});
+        kit.ui(names::RestartButton, {-kit.px(kHudMargin), H - kit.px(kHudMargin + 2.0f * kPanelStep), 0},
+               {iconSize, iconSize});
     kit.image(restart, Art::get(engine, "ui.restart"));
-    tv::GameObject& pauseObj = kit.ui(names::PauseButton, {kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {iconSize, iconSize});
+    tv::GameObject& pauseObj =
+        kit.ui(names::PauseButton, {kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {iconSize, iconSize});
     kit.image(pauseObj, Art::get(engine, "ui.pause"));
     PauserT& pauser = pauseObj.add<PauserT>();
     pauser.cont = Art::get(engine, "ui.continue");

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+
 #include "platform/Button.hpp"
 #include "platform/Component.hpp"
 #include "platform/Handle.hpp"

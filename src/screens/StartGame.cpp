@@ -68,7 +68,8 @@ void StartGame::onStart() {
     for (std::size_t i = 1; i < sounders.size(); ++i) e.world().destroy(sounders[i]);
     removeSurplusNamed(e, names::BackGColor);
 
-    if (audMix) audMix->setFloat(mixer::BtnSound, tv::volumeToDecibels(storedVolume(e.store(), keys::ButtonMusic, 1.0f)));
+    if (audMix)
+        audMix->setFloat(mixer::BtnSound, tv::volumeToDecibels(storedVolume(e.store(), keys::ButtonMusic, 1.0f)));
 
     left_ = tv::findPartnerObject(e, names::Left);
     tuto = false;

@@ -25,12 +25,14 @@ void loseManager::onStart() {
     tv::Engine& e = engine();
     if (newBest) newBest->setActive(false);
     addClickSound(e, {homeBtn.get(), refreshBtn.get()});
-    if (audMix) audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 1.0f)));
+    if (audMix)
+        audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 1.0f)));
     firstTime = 0;
     timm = e.store().getString(keys::Time);
     if (scoreTime) scoreTime->setText(timm);
     const int cause = e.store().getInt(keys::LossCause);
-    if (causeTxt) causeTxt->setText(cause >= 0 && cause < kLossCauseCount ? causeLines[static_cast<std::size_t>(cause)] : "");
+    if (causeTxt)
+        causeTxt->setText(cause >= 0 && cause < kLossCauseCount ? causeLines[static_cast<std::size_t>(cause)] : "");
     sound_ = object().getRef<tv::AudioSource>();
     music_ = tv::findPartner<tv::AudioSource>(e, names::MusicManager);
 }
@@ -58,8 +60,7 @@ void loseManager::onUpdate() {
     } else {
         if (bestTxt) bestTxt->setText(best);
         // Compared by fields, so times past 100 minutes still order correctly.
-        const bool shorter =
-            compareTimeTexts(timm, store.getStringView(keys::BestTime, kNoBestTime)) < 0;
+        const bool shorter = compareTimeTexts(timm, store.getStringView(keys::BestTime, kNoBestTime)) < 0;
         if (shorter && bestScore >= 1) newBestEffect();
         if (bestTime) bestTime->setText(store.getStringView(keys::BestTime, kNoBestTime));
     }

@@ -40,8 +40,8 @@ public:
 private:
     void newBestEffect();
 
-    std::string timm;  // the run's Time text
-    int firstTime = 0; // leaderboard reports made on this visit
+    std::string timm;                 // the run's Time text
+    int firstTime = 0;                // leaderboard reports made on this visit
     tv::Ref<tv::AudioSource> sound_;  // the new-best sound on this object
     tv::Ref<tv::AudioSource> music_;  // the surviving background music, if any
 };

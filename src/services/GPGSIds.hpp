@@ -22,9 +22,9 @@ public:
 
     // Every achievement, in the order the achievements screen lists them.
     static constexpr std::array<std::string_view, 9> achievements{
-        achievement_ready_to_start,      achievement_tolvane_beginner,     achievement_tolvane_pro,
-        achievement_tolvane_master,      achievement_the_perfect_tolvaner, achievement_nice_shooter,
-        achievement_skilled_shooter,     achievement_shooting_master,      achievement_the_perfect_shooter,
+        achievement_ready_to_start,  achievement_tolvane_beginner,     achievement_tolvane_pro,
+        achievement_tolvane_master,  achievement_the_perfect_tolvaner, achievement_nice_shooter,
+        achievement_skilled_shooter, achievement_shooting_master,      achievement_the_perfect_shooter,
     };
 };
 

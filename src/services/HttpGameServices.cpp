@@ -1,14 +1,14 @@
 #include "services/HttpGameServices.hpp"
 
 #include <fcntl.h>
+#include <httplib.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "services/Outbox.hpp"
@@ -151,8 +151,9 @@ void HttpGameServices::send(std::string method, std::string path, std::string bo
     if (durable) {
         job.outboxId = outbox_->add(job.method, job.path, job.body);
         if (job.outboxId == 0 && outbox_->isOpen() && options_.tell)
-            options_.tell("A request could not be kept in the outbox; it is sent once, and lost if the server "
-                          "does not answer. Free some space in the data folder.");
+            options_.tell(
+                "A request could not be kept in the outbox; it is sent once, and lost if the server "
+                "does not answer. Free some space in the data folder.");
     }
     {
         std::lock_guard lock(mutex_);
@@ -296,22 +297,23 @@ void HttpGameServices::signIn(SignInReply reply) {
         registered = !token_.empty();
     }
     if (registered) return startSession(answer);
-    send("POST", "/v1/players", json{{"name", playerName_}}.dump(), false,
-         [this, answer](const Answer& a) {
-             const json j = bodyOf(a);
-             const std::string token = field<std::string>(j, "token", ""), player = field<std::string>(j, "player", "");
-             if (!a.ok() || token.size() != 64 || player.empty()) return answer(false);
-             {
-                 std::lock_guard lock(mutex_);
-                 token_ = token;
-             }
-             playerId_ = player;
-             if (!saveAccount() && options_.tell)
-                 options_.tell("The game-services account could not be written to " + options_.dataDir +
-                               "; the next launch registers a new player. Check that the data folder is writable.");
-             startSession(answer);
-         },
-         false);
+    send(
+        "POST", "/v1/players", json{{"name", playerName_}}.dump(), false,
+        [this, answer](const Answer& a) {
+            const json j = bodyOf(a);
+            const std::string token = field<std::string>(j, "token", ""), player = field<std::string>(j, "player", "");
+            if (!a.ok() || token.size() != 64 || player.empty()) return answer(false);
+            {
+                std::lock_guard lock(mutex_);
+                token_ = token;
+            }
+            playerId_ = player;
+            if (!saveAccount() && options_.tell)
+                options_.tell("The game-services account could not be written to " + options_.dataDir +
+                              "; the next launch registers a new player. Check that the data folder is writable.");
+            startSession(answer);
+        },
+        false);
 }
 
 void HttpGameServices::startSession(SignInReply reply) {
@@ -348,9 +350,10 @@ void HttpGameServices::reportScore(std::int64_t score, std::string_view leaderbo
 }
 
 void HttpGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply reply) {
-    if (!signedIn_) return answerLater([reply](const Answer&) {
-        if (reply) reply(false, std::nullopt);
-    });
+    if (!signedIn_)
+        return answerLater([reply](const Answer&) {
+            if (reply) reply(false, std::nullopt);
+        });
     send("GET", "/v1/leaderboards/" + std::string(leaderboard) + "/me", "", false, [reply](const Answer& a) {
         const json j = bodyOf(a);
         const bool ok = a.ok() && j.contains("me");

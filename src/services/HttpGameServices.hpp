@@ -21,9 +21,9 @@ class Outbox;
 // Game services on a services server, over HTTP. The first sign-in on a device
 // registers a player; the token that proves it is kept in the data folder, for its
 // user alone. Network work runs on a thread of its own, so the game never waits on
-// it; replies come back to the game's thread from pump(), one per request. Writes (scores, unlocks, saves) are kept in an outbox in
-// the data folder until the server has answered them, and go out in order when it
-// is back; a read that finds the server unreachable fails at once.
+// it; replies come back to the game's thread from pump(), one per request. Writes (scores, unlocks, saves) are kept in
+// an outbox in the data folder until the server has answered them, and go out in order when it is back; a read that
+// finds the server unreachable fails at once.
 class HttpGameServices : public tv::GameServicesClient {
 public:
     struct Options {
@@ -96,8 +96,8 @@ private:
     };
 
     // A request: written to the outbox first when durable, then handed to the worker.
-    void send(std::string method, std::string path, std::string body, bool durable, std::function<void(const Answer&)> done,
-              bool authorized = true);
+    void send(std::string method, std::string path, std::string body, bool durable,
+              std::function<void(const Answer&)> done, bool authorized = true);
     // An answer without asking the server (status 0: refused), given on the next
     // pump like any reply.
     void answerLater(std::function<void(const Answer&)> done, int status = 0);
@@ -114,14 +114,14 @@ private:
     bool initialized_ = false, active_ = false, signedIn_ = false;
     std::string playerId_, playerName_;
 
-    std::unique_ptr<Outbox> outbox_;         // the game thread's connection
-    std::unique_ptr<Outbox> workerOutbox_;   // the worker's
+    std::unique_ptr<Outbox> outbox_;        // the game thread's connection
+    std::unique_ptr<Outbox> workerOutbox_;  // the worker's
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> jobs_;                        // to send, in order
+    std::deque<Job> jobs_;                          // to send, in order
     std::vector<std::pair<Job, Answer>> answered_;  // to hand to the game
-    std::string token_;                           // read by the worker when it sends
+    std::string token_;                             // read by the worker when it sends
     std::size_t inFlight_ = 0, durableInFlight_ = 0;
     bool stop_ = false, offline_ = false;
     std::uint64_t nextSeq_ = 1;

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 
-
 namespace tolvane {
 
 using Status = tv::GameServicesClient::Status;
@@ -45,8 +44,9 @@ public:
     }
     Statement& bindBlob(int i, const std::vector<std::uint8_t>& v) {
         // An empty blob is still a blob, not NULL.
-        if (st_) sqlite3_bind_blob(st_, i, v.empty() ? "" : static_cast<const void*>(v.data()),
-                                   static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        if (st_)
+            sqlite3_bind_blob(st_, i, v.empty() ? "" : static_cast<const void*>(v.data()), static_cast<int>(v.size()),
+                              SQLITE_TRANSIENT);
         return *this;
     }
     // True while a row comes back.
@@ -124,8 +124,7 @@ std::string LocalGameServices::systemUserName() {
 LocalGameServices::LocalGameServices(Options options)
     : options_(std::move(options)),
       file_({"game-services file", kSchema, [this](sqlite3* db) { return readCloud(db); },
-             [](const std::string& message) { std::fprintf(stderr, "tolvane: %s\n", message.c_str()); },
-             false}) {
+             [](const std::string& message) { std::fprintf(stderr, "tolvane: %s\n", message.c_str()); }, false}) {
     const std::string& path = options_.cloudPath;
     if (path.empty()) return;
     std::error_code ec;
@@ -191,7 +190,8 @@ int LocalGameServices::readCloud(sqlite3* db) {
         // Rows up to the first damaged page are the player's; keep them.
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             std::vector<sqlite3_value*> row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) row.push_back(sqlite3_value_dup(sqlite3_column_value(st, i)));
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                row.push_back(sqlite3_value_dup(sqlite3_column_value(st, i)));
             salvaged_[t].push_back(std::move(row));
         }
         sqlite3_finalize(st);
@@ -218,7 +218,9 @@ bool LocalGameServices::exec(const char* sql) {
     return db() && sqlite3_exec(db(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-void LocalGameServices::inject(Request request, Fault fault, int frames) { faults_.emplace(request, std::pair{fault, frames}); }
+void LocalGameServices::inject(Request request, Fault fault, int frames) {
+    faults_.emplace(request, std::pair{fault, frames});
+}
 
 void LocalGameServices::schedule(Request request, std::function<bool()> work, std::function<void(bool)> answer) {
     Fault fault = Fault::Late;
@@ -243,7 +245,8 @@ void LocalGameServices::schedule(Request request, std::function<bool()> work, st
 void LocalGameServices::pump() {
     ++frame_;
     std::vector<Pending> due;
-    auto split = std::stable_partition(queue_.begin(), queue_.end(), [this](const Pending& p) { return p.due > frame_; });
+    auto split =
+        std::stable_partition(queue_.begin(), queue_.end(), [this](const Pending& p) { return p.due > frame_; });
     std::move(split, queue_.end(), std::back_inserter(due));
     queue_.erase(split, queue_.end());
     std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.order < b.order; });
@@ -254,8 +257,9 @@ void LocalGameServices::pump() {
 
 bool LocalGameServices::ensurePlayer() {
     if (writable()) {
-        Statement st(db(), "INSERT INTO players (id, name) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET name = ?2 "
-                          "WHERE name <> ?2");
+        Statement st(db(),
+                     "INSERT INTO players (id, name) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET name = ?2 "
+                     "WHERE name <> ?2");
         if (written(file_, st.bind(1, options_.playerId).bind(2, options_.playerName))) return true;
     }
     // A cloud that cannot be written for now still signs in a player it knows.
@@ -371,7 +375,10 @@ void LocalGameServices::commitSave(const SaveHandle& save, std::string_view desc
                          "INSERT INTO saves (player, name, version, data, description, at) "
                          "SELECT ?1, ?2, COALESCE(MAX(version), 0) + 1, ?3, ?4, ?5 FROM saves "
                          "WHERE player = ?1 AND name = ?2");
-            if (!written(file_, st.bind(1, snap.player).bind(2, snap.name).bindBlob(3, data).bind(4, description)
+            if (!written(file_, st.bind(1, snap.player)
+                                    .bind(2, snap.name)
+                                    .bindBlob(3, data)
+                                    .bind(4, description)
                                     .bind(5, nowSeconds())))
                 return false;
             // A short history of each save, not every commit: the game writes back on

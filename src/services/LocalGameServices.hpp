@@ -23,9 +23,9 @@ namespace tolvane {
 class LocalGameServices : public tv::GameServicesClient {
 public:
     struct Options {
-        std::string cloudPath;   // the cloud database; created 0600 when missing
-        std::string playerId;    // who signs in
-        std::string playerName;  // shown on the screens and stored by the game
+        std::string cloudPath;                  // the cloud database; created 0600 when missing
+        std::string playerId;                   // who signs in
+        std::string playerName;                 // shown on the screens and stored by the game
         std::vector<std::string> achievements;  // listed on the achievements screen
         std::vector<std::string> leaderboards;  // the first is shown on the leaderboards screen
     };

@@ -17,7 +17,8 @@ constexpr const char* kSchema =
 bool prepare(sqlite3* db) {
     sqlite3_busy_timeout(db, 5000);
     // WAL with full syncs: a write is on disk once its statement is done.
-    return sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+    return sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr) ==
+               SQLITE_OK &&
            sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_exec(db, "SELECT COUNT(*) FROM outbox", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
@@ -84,7 +85,8 @@ std::vector<Outbox::Entry> Outbox::all() const {
         while (sqlite3_step(st) == SQLITE_ROW) {
             auto text = [&](int c) {
                 const unsigned char* t = sqlite3_column_text(st, c);
-                return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(st, c)))
+                return t ? std::string(reinterpret_cast<const char*>(t),
+                                       static_cast<std::size_t>(sqlite3_column_bytes(st, c)))
                          : std::string();
             };
             out.push_back({sqlite3_column_int64(st, 0), text(1), text(2), text(3)});

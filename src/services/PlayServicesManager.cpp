@@ -44,11 +44,12 @@ template <class F>
 auto PlayServicesManager::guarded(F f) {
     // Every request has one reply; a service that delivers one twice must not make the
     // game read, merge or write twice.
-    return [self = object().getRef<PlayServicesManager>(), f, answered = std::make_shared<bool>(false)](auto&&... args) {
-        if (*answered) return;
-        *answered = true;
-        if (self) f(*self, std::forward<decltype(args)>(args)...);
-    };
+    return
+        [self = object().getRef<PlayServicesManager>(), f, answered = std::make_shared<bool>(false)](auto&&... args) {
+            if (*answered) return;
+            *answered = true;
+            if (self) f(*self, std::forward<decltype(args)>(args)...);
+        };
 }
 
 PlayServicesManager::~PlayServicesManager() {
@@ -119,8 +120,7 @@ void PlayServicesManager::reportDeviceBest() {
     c->loadPlayerScore(GPGSIds::leaderboard_best_score,
                        guarded([](PlayServicesManager& m, bool ok, std::optional<std::int64_t> entry) {
                            if (!ok || !m.deviceBestIsPlayers()) return;
-                           const std::optional<int> best =
-                               parseScoreText(m.engine().store().getStringView(keys::Best));
+                           const std::optional<int> best = parseScoreText(m.engine().store().getStringView(keys::Best));
                            if (best && *best > 0 && (!entry || *best > *entry)) m.UpdateLeaderBoard(*best);
                        }));
 }
@@ -147,7 +147,8 @@ void PlayServicesManager::ShowAchivements() {
 }
 
 void PlayServicesManager::UpdateLeaderBoard(int score) {
-    if (Client* c = client()) c->reportScore(static_cast<std::int64_t>(score), GPGSIds::leaderboard_best_score, [](bool) {});
+    if (Client* c = client())
+        c->reportScore(static_cast<std::int64_t>(score), GPGSIds::leaderboard_best_score, [](bool) {});
 }
 
 void PlayServicesManager::UnlockAchivement(std::string_view id) {
@@ -179,10 +180,9 @@ void PlayServicesManager::SaveGameOpened(Client::Status status, const Client::Sa
     const tv::Store& store = engine().store();
     const std::string record =
         CloudSaveRecord::build(store.getStringView(keys::Best, "0"), store.getStringView(keys::BestTime, "00:00:00"));
-    c->commitSave(save, "Saved at " + localDateTime(), std::vector<std::uint8_t>(record.begin(), record.end()),
-                  guarded([](PlayServicesManager& m, Client::Status s, const Client::SaveHandle& h) {
-                      m.SaveUpdate(s, h);
-                  }));
+    c->commitSave(
+        save, "Saved at " + localDateTime(), std::vector<std::uint8_t>(record.begin(), record.end()),
+        guarded([](PlayServicesManager& m, Client::Status s, const Client::SaveHandle& h) { m.SaveUpdate(s, h); }));
 }
 
 void PlayServicesManager::SavedRead(Client::Status status, const std::vector<std::uint8_t>& bytes) {
@@ -202,8 +202,7 @@ void PlayServicesManager::SavedRead(Client::Status status, const std::vector<std
 
     if (restoredData.empty()) {
         // A save with no record yet gets this player's best, or it never would.
-        if (samePlayer && store.hasKey(keys::Best) && parseScoreText(store.getStringView(keys::Best)))
-            OpenSave(true);
+        if (samePlayer && store.hasKey(keys::Best) && parseScoreText(store.getStringView(keys::Best))) OpenSave(true);
         return;
     }
 
@@ -211,7 +210,8 @@ void PlayServicesManager::SavedRead(Client::Status status, const std::vector<std
                                                                 store.getStringView(keys::BestTime), samePlayer);
     using Action = CloudSaveRecord::Action;
     switch (d.action) {
-        case Action::Unreadable: return;
+        case Action::Unreadable:
+            return;
         case Action::TakeOver:
             store.setString(keys::Best, d.score);
             store.setString(keys::BestTime, d.time);
@@ -221,7 +221,9 @@ void PlayServicesManager::SavedRead(Client::Status status, const std::vector<std
             store.setString(keys::Best, d.score);
             store.setString(keys::BestTime, d.time);
             break;
-        case Action::WriteBack: OpenSave(true); break;
+        case Action::WriteBack:
+            OpenSave(true);
+            break;
     }
     store.setString(keys::CurrentUser, playerId);
     store.setString(keys::Username, c ? c->displayName() : std::string());

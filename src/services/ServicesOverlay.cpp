@@ -41,8 +41,8 @@ void ServicesOverlay::line(std::string text, bool highlight) {
     highlight_.push_back(highlight);
 }
 
-void ServicesOverlay::showLeaderboard(std::string_view board, const std::vector<Entry>& top, const std::string& playerId,
-                                      const std::optional<Entry>& own) {
+void ServicesOverlay::showLeaderboard(std::string_view board, const std::vector<Entry>& top,
+                                      const std::string& playerId, const std::optional<Entry>& own) {
     lines_.clear();
     highlight_.clear();
     line(titleOf(board), false);
@@ -94,15 +94,29 @@ void ServicesOverlay::draw(tv::Renderer& r, int screenW, int screenH) const {
     constexpr std::uint64_t kCacheBase = 0xC10D000000000000ull;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const bool title = i == 0;
-        const tv::Color c = title ? tv::Color{255, 255, 255, 255}
+        const tv::Color c = title           ? tv::Color{255, 255, 255, 255}
                             : highlight_[i] ? tv::Color{255, 214, 90, 255}
                                             : tv::Color{190, 196, 210, 255};
-        r.drawText({kCacheBase + i, version_, lines_[i], static_cast<int>((title ? 64 : 42) * k + 0.5f), c,
-                    {w / 2, y}, {w * 0.85f, rowH}, title ? tv::TextAlign::Center : tv::TextAlign::Left, title});
+        r.drawText({kCacheBase + i,
+                    version_,
+                    lines_[i],
+                    static_cast<int>((title ? 64 : 42) * k + 0.5f),
+                    c,
+                    {w / 2, y},
+                    {w * 0.85f, rowH},
+                    title ? tv::TextAlign::Center : tv::TextAlign::Left,
+                    title});
         y -= title ? rowH * 1.4f : rowH;
     }
-    r.drawText({kCacheBase + lines_.size(), version_, "Tap to close", static_cast<int>(36 * k + 0.5f),
-                {150, 156, 170, 255}, {w / 2, h * 0.1f + 50 * k}, {w * 0.85f, rowH}, tv::TextAlign::Center, false});
+    r.drawText({kCacheBase + lines_.size(),
+                version_,
+                "Tap to close",
+                static_cast<int>(36 * k + 0.5f),
+                {150, 156, 170, 255},
+                {w / 2, h * 0.1f + 50 * k},
+                {w * 0.85f, rowH},
+                tv::TextAlign::Center,
+                false});
 }
 
 }  // namespace tolvane

@@ -28,7 +28,8 @@ public:
     void showLeaderboard(std::string_view board, const std::vector<Entry>& top, const std::string& playerId,
                          const std::optional<Entry>& own);
     // unlockedAt: seconds since 1970 of an achievement's unlock, 0 while it is locked.
-    void showAchievements(const std::vector<std::string>& ids, const std::function<std::int64_t(std::string_view)>& unlockedAt);
+    void showAchievements(const std::vector<std::string>& ids,
+                          const std::function<std::int64_t(std::string_view)>& unlockedAt);
 
     bool open() const { return open_; }
     void close() { open_ = false; }

@@ -4,8 +4,8 @@
 
 #include "core/ArrowMotion.hpp"
 #include "core/Catalog.hpp"
-#include "core/StoredVolume.hpp"
 #include "core/ColourMatch.hpp"
+#include "core/StoredVolume.hpp"
 #include "platform/Collider.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
@@ -20,7 +20,8 @@ namespace tolvane {
 void ColorCollapseT::onStart() {
     tv::Engine& e = engine();
     e.audio().setPaused(false);
-    if (audMix) audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 1.0f)));
+    if (audMix)
+        audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 1.0f)));
     tA = object().getRef<ThrowAT>();
     changeC = object().getRef<ChangeColorT>();
     hoopM = tv::findPartner<HoopMTutorial>(e, names::Hoop);
@@ -52,9 +53,7 @@ void ColorCollapseT::onTriggerEnter(tv::Collider& other) {
     if (tv::ObjectRef stroke = engine().world().find(names::Stroke)) engine().world().destroy(stroke);
 }
 
-bool ColorCollapseT::ColorMatch() const {
-    return changeC && hoopM && coloursMatch(*changeC, *hoopM);
-}
+bool ColorCollapseT::ColorMatch() const { return changeC && hoopM && coloursMatch(*changeC, *hoopM); }
 
 void ColorCollapseT::Loose() {
     wrongColor = true;

@@ -141,6 +141,8 @@ void HoopMTutorial::setGuide(std::string_view content) {
     if (guidingTxt) guidingTxt->setText(content);
 }
 
-std::string_view HoopMTutorial::guide() const { return guidingTxt ? std::string_view(guidingTxt->text()) : std::string_view(); }
+std::string_view HoopMTutorial::guide() const {
+    return guidingTxt ? std::string_view(guidingTxt->text()) : std::string_view();
+}
 
 }  // namespace tolvane

@@ -1,5 +1,3 @@
-#include "app/Options.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "app/Options.hpp"
 
 namespace {
 
@@ -43,11 +43,19 @@ struct Good {
 
 TEST(Options, AcceptsEveryOptionInBothSpellings) {
     const Good cases[] = {
-        {{"--size", "1080x2220"}, [](const Options& o) { return o.screenWidth == 1080 && o.screenHeight == 2220; }, "size"},
-        {{"--size=1200x2000"}, [](const Options& o) { return o.screenWidth == 1200 && o.screenHeight == 2000; }, "size="},
-        {{"--window", "300x500"}, [](const Options& o) { return o.windowWidth == 300 && o.windowHeight == 500; }, "window"},
+        {{"--size", "1080x2220"},
+         [](const Options& o) { return o.screenWidth == 1080 && o.screenHeight == 2220; },
+         "size"},
+        {{"--size=1200x2000"},
+         [](const Options& o) { return o.screenWidth == 1200 && o.screenHeight == 2000; },
+         "size="},
+        {{"--window", "300x500"},
+         [](const Options& o) { return o.windowWidth == 300 && o.windowHeight == 500; },
+         "window"},
         {{"--data-dir", "some/dir"}, [](const Options& o) { return o.dataDir == "some/dir"; }, "data-dir"},
-        {{"--seed", "18446744073709551615"}, [](const Options& o) { return o.seed == 18446744073709551615ull; }, "seed"},
+        {{"--seed", "18446744073709551615"},
+         [](const Options& o) { return o.seed == 18446744073709551615ull; },
+         "seed"},
         {{"--seed=0"}, [](const Options& o) { return o.seed == 0u; }, "seed 0"},
         {{"--scene", "MainMenu"}, [](const Options& o) { return o.scene == "MainMenu"; }, "scene"},
         {{"--headless"}, [](const Options& o) { return o.headless; }, "headless"},
@@ -61,7 +69,8 @@ TEST(Options, AcceptsEveryOptionInBothSpellings) {
         {{"--record", "a.rec"}, [](const Options& o) { return o.record == "a.rec"; }, "record"},
         {{"--replay", "a.rec"}, [](const Options& o) { return o.replay == "a.rec"; }, "replay"},
         {{"--autoplay", "3"}, [](const Options& o) { return o.autoplay == 3; }, "autoplay"},
-        {{"--size", "10x10", "--size", "20x30"}, [](const Options& o) { return o.screenWidth == 20 && o.screenHeight == 30; },
+        {{"--size", "10x10", "--size", "20x30"},
+         [](const Options& o) { return o.screenWidth == 20 && o.screenHeight == 30; },
          "last wins"},
     };
     for (const Good& c : cases) {
@@ -74,13 +83,32 @@ TEST(Options, AcceptsEveryOptionInBothSpellings) {
 
 TEST(Options, RejectsBadCommandLinesWithOneLineNamingTheOption) {
     const std::vector<std::vector<const char*>> cases = {
-        {"--size", "1080"},      {"--size", "0x100"},    {"--size", "-5x10"},      {"--size", "axb"},
-        {"--size", "10x20x30"},  {"--size", "99999x10"}, {"--size"},               {"--window", "540"},
-        {"--frames", "0"},       {"--frames", "-1"},     {"--frames", "2.5"},      {"--fps", "0"},
-        {"--fps", "10000"},      {"--seed", "abc"},      {"--seed", "-1"},         {"--seed", "1e3"},
-        {"--autoplay", "0"},     {"--autoplay", "x"},    {"--record"},             {"--scene="},
-        {"--headless=yes"},      {"--bogus"},            {"stray"},                {"-x"},
-        {"--record", "a", "--replay", "b"}, {"--renderer"},
+        {"--size", "1080"},
+        {"--size", "0x100"},
+        {"--size", "-5x10"},
+        {"--size", "axb"},
+        {"--size", "10x20x30"},
+        {"--size", "99999x10"},
+        {"--size"},
+        {"--window", "540"},
+        {"--frames", "0"},
+        {"--frames", "-1"},
+        {"--frames", "2.5"},
+        {"--fps", "0"},
+        {"--fps", "10000"},
+        {"--seed", "abc"},
+        {"--seed", "-1"},
+        {"--seed", "1e3"},
+        {"--autoplay", "0"},
+        {"--autoplay", "x"},
+        {"--record"},
+        {"--scene="},
+        {"--headless=yes"},
+        {"--bogus"},
+        {"stray"},
+        {"-x"},
+        {"--record", "a", "--replay", "b"},
+        {"--renderer"},
     };
     for (const auto& args : cases) {
         Options o;
@@ -97,8 +125,9 @@ TEST(Options, RejectsBadCommandLinesWithOneLineNamingTheOption) {
 
 TEST(Options, HelpListsEveryOption) {
     const std::string text = tolvane::app::usage();
-    for (const char* name : {"--size", "--window", "--data-dir", "--seed", "--scene", "--headless", "--frames", "--fps",
-                             "--screenshot", "--record", "--replay", "--autoplay", "--renderer", "--verbose", "--version", "--help"})
+    for (const char* name :
+         {"--size", "--window", "--data-dir", "--seed", "--scene", "--headless", "--frames", "--fps", "--screenshot",
+          "--record", "--replay", "--autoplay", "--renderer", "--verbose", "--version", "--help"})
         EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 

@@ -1,6 +1,6 @@
-#include "core/ScoreText.hpp"
-
 #include <gtest/gtest.h>
+
+#include "core/ScoreText.hpp"
 
 namespace tolvane {
 namespace {

@@ -22,8 +22,10 @@ TEST(StoredVolume, NegativeNanOrTooLoudReadsAsAVolumeFromZeroToOne) {
         float stored;
         bool silent;  // reads as 0, the mixer's minus infinity
     };
-    for (const Case c : {Case{-0.5f, true}, Case{-kInf, true}, Case{kNaN, false}, Case{7.0f, false}, Case{kInf, false}}) {
-        for (const char* scene : {scenes::ScoreMode, scenes::Tutorial, scenes::LoseScreen, scenes::MainMenu, scenes::Settings}) {
+    for (const Case c :
+         {Case{-0.5f, true}, Case{-kInf, true}, Case{kNaN, false}, Case{7.0f, false}, Case{kInf, false}}) {
+        for (const char* scene :
+             {scenes::ScoreMode, scenes::Tutorial, scenes::LoseScreen, scenes::MainMenu, scenes::Settings}) {
             screens_test::ScreenHarness h;
             h.engine.store().setFloat(keys::EffectVolume, c.stored);
             h.engine.store().setFloat(keys::ButtonMusic, c.stored);

@@ -1,6 +1,6 @@
-#include "core/TimeText.hpp"
-
 #include <gtest/gtest.h>
+
+#include "core/TimeText.hpp"
 
 namespace {
 
@@ -21,8 +21,7 @@ TEST(TimeText, ReadsOnlyWhatTheClockWrites) {
                             // the third field is "0" and one digit
                             "00:59:000", "00:59:5", "00:59:15", "00:59:10", "00:59:0",
                             // one-digit minutes or seconds, signs and spaces
-                            "3:07:05", "03:7:05", "+3:07:05", "03:+7:05", "03:07:+5", "03:07:05 ",
-                            "99999999999:00:00"})
+                            "3:07:05", "03:7:05", "+3:07:05", "03:+7:05", "03:07:+5", "03:07:05 ", "99999999999:00:00"})
         EXPECT_FALSE(parseTimeText(bad)) << '"' << bad << '"';
     EXPECT_EQ(parseTimeText("00:59:09"), (TimeFields{0, 59, 9}));
     EXPECT_EQ(parseTimeText("0100:00:00"), (TimeFields{100, 0, 0}));
@@ -55,8 +54,8 @@ TEST(TimeText, PadsToEightCharactersAndGrowsPastNinetyNineMinutes) {
         float tenths;
         const char* shown;
     } cases[] = {
-        {0, 0, 0.0f, "00:00:00"},   {3, 7, 5.0f, "03:07:05"},       {12, 34, 9.99f, "12:34:09"},
-        {9, 59, 9.0f, "09:59:09"},  {10, 0, 0.4f, "10:00:00"},      {100, 0, 0.0f, "100:00:00"},
+        {0, 0, 0.0f, "00:00:00"},  {3, 7, 5.0f, "03:07:05"},  {12, 34, 9.99f, "12:34:09"},
+        {9, 59, 9.0f, "09:59:09"}, {10, 0, 0.4f, "10:00:00"}, {100, 0, 0.0f, "100:00:00"},
     };
     for (const Case& c : cases) EXPECT_EQ(tolvane::timeText(c.minutes, c.seconds, c.tenths), c.shown);
 }

@@ -5,8 +5,8 @@
 
 #include "platform/Button.hpp"
 #include "platform/Engine.hpp"
-#include "platform/KeyTap.hpp"
 #include "platform/Image.hpp"
+#include "platform/KeyTap.hpp"
 #include "platform/Renderer.hpp"
 #include "platform/Slider.hpp"
 

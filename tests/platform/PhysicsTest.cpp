@@ -51,7 +51,8 @@ TEST(Flight, AFastArrowMeetsCentreThenRingAtEveryFrameRate) {
     for (int fps : {30, 60, 144, 240}) {
         FlightScene f;
         for (int i = 0; i < 3 * fps; ++i) f.engine.runFrame(1.0 / fps);
-        EXPECT_EQ(f.arrow->seen, (std::vector<std::string>{"+Center", "+Circle", "-Center", "-Circle"})) << fps << " fps";
+        EXPECT_EQ(f.arrow->seen, (std::vector<std::string>{"+Center", "+Circle", "-Center", "-Circle"}))
+            << fps << " fps";
     }
 }
 

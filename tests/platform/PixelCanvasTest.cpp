@@ -81,8 +81,8 @@ TEST(PixelCanvasShapes, CoverTheirAreaInsideTheirBounds) {
         std::function<void(PixelCanvas&, Color)> draw;
         float area;
         Box bounds;
-        Vec2 inside;            // a point the shape covers fully
-        Vec2 outside;           // a point within the bounds it leaves clear
+        Vec2 inside;   // a point the shape covers fully
+        Vec2 outside;  // a point within the bounds it leaves clear
     };
     std::vector<Vec2> pentagram;
     for (int i = 0; i < 5; ++i) {
@@ -95,26 +95,68 @@ TEST(PixelCanvasShapes, CoverTheirAreaInsideTheirBounds) {
     const float starArea = 5 * R * r * std::sin(kPi / 5);
     const float ww = 20, t = 6;
     const std::vector<Case> cases = {
-        {"rect", [](PixelCanvas& c, Color k) { c.fillRect(10.3f, 12.7f, 50.6f, 40.2f, k); }, 40.3f * 27.5f,
-         {10.3f, 12.7f, 50.6f, 40.2f}, {30, 26}, {5, 5}},
-        {"round rect", [](PixelCanvas& c, Color k) { c.fillRoundRect(8, 10, 56, 50, 12, k); },
-         48 * 40 - (4 - kPi) * 144, {8, 10, 56, 50}, {32, 30}, {9, 11}},
-        {"circle", [](PixelCanvas& c, Color k) { c.fillCircle(31.5f, 32.25f, 20, k); }, kPi * 400,
-         {11.5f, 12.25f, 51.5f, 52.25f}, {31.5f, 32}, {13, 14}},
-        {"ring", [](PixelCanvas& c, Color k) { c.ring(32, 32, 24, 14, k); }, kPi * (576 - 196), {8, 8, 56, 56},
-         {32, 13}, {32, 32}},
-        {"ellipse", [](PixelCanvas& c, Color k) { c.fillEllipse(32, 30, 28, 10, k); }, kPi * 280, {4, 20, 60, 40},
-         {32, 30}, {6, 22}},
-        {"ellipse ring", [](PixelCanvas& c, Color k) { c.ellipseRing(32, 30, 28, 12, 4, k); },
-         kPi * (28 * 12 - 24 * 8), {4, 18, 60, 42}, {30, 19.5f}, {32, 30}},
-        {"triangle", [](PixelCanvas& c, Color k) { c.fillPolygon({{10, 50}, {54, 50}, {32, 8}}, k); }, 0.5f * 44 * 42,
-         {10, 8, 54, 50}, {32, 40}, {12, 12}},
-        {"pentagram", [&](PixelCanvas& c, Color k) { c.fillPolygon(pentagram, k); }, starArea, {8, 8, 56, 52},
-         {32, 32}, {10, 40}},
-        {"line", [&](PixelCanvas& c, Color k) { c.line(12, 20, 52, 44, t, k); },
-         t * std::hypot(40.0f, 24.0f) + kPi * 9, {9, 17, 55, 47}, {32, 32}, {50, 20}},
-        {"horizontal line", [&](PixelCanvas& c, Color k) { c.line(10, 30, 10 + ww, 30, t, k); },
-         t * ww + kPi * 9, {7, 27, 33, 33}, {20, 30}, {5, 30}},
+        {"rect",
+         [](PixelCanvas& c, Color k) { c.fillRect(10.3f, 12.7f, 50.6f, 40.2f, k); },
+         40.3f * 27.5f,
+         {10.3f, 12.7f, 50.6f, 40.2f},
+         {30, 26},
+         {5, 5}},
+        {"round rect",
+         [](PixelCanvas& c, Color k) { c.fillRoundRect(8, 10, 56, 50, 12, k); },
+         48 * 40 - (4 - kPi) * 144,
+         {8, 10, 56, 50},
+         {32, 30},
+         {9, 11}},
+        {"circle",
+         [](PixelCanvas& c, Color k) { c.fillCircle(31.5f, 32.25f, 20, k); },
+         kPi * 400,
+         {11.5f, 12.25f, 51.5f, 52.25f},
+         {31.5f, 32},
+         {13, 14}},
+        {"ring",
+         [](PixelCanvas& c, Color k) { c.ring(32, 32, 24, 14, k); },
+         kPi * (576 - 196),
+         {8, 8, 56, 56},
+         {32, 13},
+         {32, 32}},
+        {"ellipse",
+         [](PixelCanvas& c, Color k) { c.fillEllipse(32, 30, 28, 10, k); },
+         kPi * 280,
+         {4, 20, 60, 40},
+         {32, 30},
+         {6, 22}},
+        {"ellipse ring",
+         [](PixelCanvas& c, Color k) { c.ellipseRing(32, 30, 28, 12, 4, k); },
+         kPi * (28 * 12 - 24 * 8),
+         {4, 18, 60, 42},
+         {30, 19.5f},
+         {32, 30}},
+        {"triangle",
+         [](PixelCanvas& c, Color k) {
+             c.fillPolygon({{10, 50}, {54, 50}, {32, 8}}, k);
+         },
+         0.5f * 44 * 42,
+         {10, 8, 54, 50},
+         {32, 40},
+         {12, 12}},
+        {"pentagram",
+         [&](PixelCanvas& c, Color k) { c.fillPolygon(pentagram, k); },
+         starArea,
+         {8, 8, 56, 52},
+         {32, 32},
+         {10, 40}},
+        {"line",
+         [&](PixelCanvas& c, Color k) { c.line(12, 20, 52, 44, t, k); },
+         t * std::hypot(40.0f, 24.0f) + kPi * 9,
+         {9, 17, 55, 47},
+         {32, 32},
+         {50, 20}},
+        {"horizontal line",
+         [&](PixelCanvas& c, Color k) { c.line(10, 30, 10 + ww, 30, t, k); },
+         t * ww + kPi * 9,
+         {7, 27, 33, 33},
+         {20, 30},
+         {5, 30}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -1,6 +1,6 @@
-#include "platform/RendererChoice.hpp"
-
 #include <gtest/gtest.h>
+
+#include "platform/RendererChoice.hpp"
 
 namespace {
 

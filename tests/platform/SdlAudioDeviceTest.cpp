@@ -1,11 +1,10 @@
-#include "platform/SdlAudioDevice.hpp"
-
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include "platform/AudioClip.hpp"
 #include "platform/Log.hpp"
+#include "platform/SdlAudioDevice.hpp"
 
 namespace {
 

@@ -1,12 +1,11 @@
-#include "platform/SdlBackend.hpp"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
-#include "platform/Store.hpp"
+#include "platform/SdlBackend.hpp"
 #include "platform/SdlRenderer.hpp"
+#include "platform/Store.hpp"
 
 namespace {
 

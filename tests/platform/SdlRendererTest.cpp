@@ -1,5 +1,3 @@
-#include "platform/SdlRenderer.hpp"
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "platform/Log.hpp"
+#include "platform/SdlRenderer.hpp"
 #include "platform/Sprite.hpp"
 
 namespace {
@@ -90,7 +89,7 @@ TEST(SdlRenderer, PlacesTurnsMirrorsAndTintsSpritesInGamePixels) {
 TEST(SdlRenderer, RectanglesBlendAndScreenshotsKeepTheTopRowFirst) {
     auto r = offscreen();
     r->beginFrame(kBlack);
-    r->drawRect({8, 56}, {16, 16}, kRed);                 // top left
+    r->drawRect({8, 56}, {16, 16}, kRed);                  // top left
     r->drawRect({56, 8}, {16, 16}, {255, 255, 255, 128});  // bottom right, half covering
     r->endFrame();
     EXPECT_TRUE(near(r->pixel(8, 56), kRed));
@@ -268,7 +267,8 @@ protected:
         std::uint32_t p = 0;
         const SDL_Rect one{x, y, 1, 1};
         EXPECT_EQ(SDL_RenderReadPixels(r->sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &p, 4), 0) << SDL_GetError();
-        return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p), 255};
+        return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p),
+                255};
     }
     SDL_Window* window = nullptr;
     std::unique_ptr<SdlRenderer> r;

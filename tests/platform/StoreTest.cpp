@@ -50,7 +50,7 @@ TEST_F(StoreFile, ValuesRoundTripThroughTheDiskAtTheEndOfTheFrame) {
     EXPECT_EQ(s.getFloat("EffectVolume"), 0.5f);
     EXPECT_EQ(s.getString("Best", "0"), "12");
     EXPECT_EQ(s.getString("quote"), "it's; DROP TABLE settings; --");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(db().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "readable by its user alone";
 }
@@ -143,8 +143,8 @@ TEST_F(StoreFile, WhatADamagedFileStillHoldsIsCarriedOver) {
 TEST_F(StoreFile, ADatabaseOfAnotherProgramIsKeptAsideUntouched) {
     sqlite3* raw = nullptr;
     sqlite3_open(db().c_str(), &raw);
-    sqlite3_exec(raw, "CREATE TABLE scores(name TEXT, points INT); INSERT INTO scores VALUES('x', 1)", nullptr,
-                 nullptr, nullptr);
+    sqlite3_exec(raw, "CREATE TABLE scores(name TEXT, points INT); INSERT INTO scores VALUES('x', 1)", nullptr, nullptr,
+                 nullptr);
     sqlite3_close(raw);
     tv::Store s(log);
     EXPECT_TRUE(s.open(db()));
@@ -152,7 +152,8 @@ TEST_F(StoreFile, ADatabaseOfAnotherProgramIsKeptAsideUntouched) {
     sqlite3_open(asideFiles()[0].c_str(), &raw);
     int tables = 0;
     sqlite3_exec(
-        raw, "SELECT count(*) FROM sqlite_master", [](void* n, int, char** v, char**) {
+        raw, "SELECT count(*) FROM sqlite_master",
+        [](void* n, int, char** v, char**) {
             *static_cast<int*>(n) = std::atoi(v[0]);
             return 0;
         },

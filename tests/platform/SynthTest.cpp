@@ -50,8 +50,10 @@ TEST(Synth, WavesHaveTheirShapesLoudness) {
         float rmsPerGain;
     };
     const Case cases[] = {
-        {Wave::Sine, "sine", 1 / std::sqrt(2.0f)},    {Wave::Square, "square", 1.0f},
-        {Wave::Triangle, "triangle", 1 / std::sqrt(3.0f)}, {Wave::Saw, "saw", 1 / std::sqrt(3.0f)},
+        {Wave::Sine, "sine", 1 / std::sqrt(2.0f)},
+        {Wave::Square, "square", 1.0f},
+        {Wave::Triangle, "triangle", 1 / std::sqrt(3.0f)},
+        {Wave::Saw, "saw", 1 / std::sqrt(3.0f)},
     };
     for (const Case& k : cases) {
         const AudioClip c = tv::synth::render("w", 0.5f, {{0, 0.5f, 300, 300, 0.6f, k.wave}});
@@ -84,7 +86,8 @@ TEST(Synth, NotesStartAndEndWithoutAClick) {
         "c", 0.5f, {{0.1f, 0.2013f, f, f, gain, Wave::Triangle}, {0.35f, 0.1007f, f, f, gain, Wave::Sine}});
     const float steepestSine = gain * 2 * 3.14159f * f / kRate;
     float worst = 0;
-    for (std::size_t i = 1; i < c.samples.size(); ++i) worst = std::max(worst, std::fabs(level(c, i) - level(c, i - 1)));
+    for (std::size_t i = 1; i < c.samples.size(); ++i)
+        worst = std::max(worst, std::fabs(level(c, i) - level(c, i - 1)));
     EXPECT_LE(worst, steepestSine * 1.2f);
 }
 

@@ -1,9 +1,9 @@
-#include "platform/TextLayout.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/TextLayout.hpp"
 
 namespace {
 

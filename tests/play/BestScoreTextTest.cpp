@@ -1,7 +1,7 @@
-#include "play/ScoreModeFixture.hpp"
-
 #include <optional>
 #include <string>
+
+#include "play/ScoreModeFixture.hpp"
 
 namespace {
 

@@ -92,7 +92,8 @@ TEST_P(EntryTurn, AHoopFromEitherEntryTurnsOnlyAtTheFarBoundary) {
 
 using testing_support::ScreenShape;
 INSTANTIATE_TEST_SUITE_P(Screens, EntryTurn,
-                         ::testing::Values(ScreenShape{1080, 1920}, ScreenShape{1080, 2220}, ScreenShape{1200, 2000}, ScreenShape{1080, 2160}),
+                         ::testing::Values(ScreenShape{1080, 1920}, ScreenShape{1080, 2220}, ScreenShape{1200, 2000},
+                                           ScreenShape{1080, 2160}),
                          testing_support::shapeName);
 
 TEST_F(ScoreModeRun, SecondHoopComesFromTenOnlyWithTheRightEntryAndNeverTwiceInARow) {

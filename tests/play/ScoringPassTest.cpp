@@ -51,7 +51,8 @@ void shootRun(int fps, std::uint64_t seed, Tally& tally) {
         const bool aimed = h.until(
             [&] {
                 if (failed() || !hoop->canBeHitted) return true;
-                const float flightFrames = (hoopObj->position().y - arrow->position().y) / (25.0f * static_cast<float>(dt));
+                const float flightFrames =
+                    (hoopObj->position().y - arrow->position().y) / (25.0f * static_cast<float>(dt));
                 const float vx = -hoop->JumpForce * f;  // per drawn frame
                 const float there = hoopObj->position().x + vx * (flightFrames + 1.0f);
                 return std::fabs(there - want) <= std::fabs(vx);

@@ -7,8 +7,8 @@
 
 #include "core/Catalog.hpp"
 #include "play/HoopMovement.hpp"
-#include "screens/StartGame.hpp"
 #include "screens/ScreenHarness.hpp"
+#include "screens/StartGame.hpp"
 #include "tutorial/GuideTexts.hpp"
 #include "tutorial/HoopMTutorial.hpp"
 
@@ -72,7 +72,8 @@ TEST(FocusLoss, DuringAnEntranceThePauseButtonArrivesAndResumes) {
         const char* scene;
         bool cameFromTuto;
     };
-    for (const Case c : {Case{scenes::ScoreMode, false}, Case{scenes::ScoreMode, true}, Case{scenes::Tutorial, false}}) {
+    for (const Case c :
+         {Case{scenes::ScoreMode, false}, Case{scenes::ScoreMode, true}, Case{scenes::Tutorial, false}}) {
         for (int frame = 0;; ++frame) {
             Harness h;
             h.engine.store().setInt(keys::CameFromTuto, c.cameFromTuto ? 1 : 0);

@@ -1,8 +1,8 @@
 // What comes from outside (the command line, stored values, cloud records, player
 // names) never runs as SQL or picks a file, and what the game keeps is its user's alone.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -142,13 +142,13 @@ TEST_F(GameFolder, PathsThatCannotHoldTheGamesFilesAreAClearErrorWithStatusTwo) 
 TEST_F(GameFolder, APictureOrRecordingThatCannotBeWrittenWhollyIsAFailure) {
     // Past 2 KB every write fails, as on a full device: neither fits.
     const std::string data = (dir / "data").string(), cloud = (dir / "cloud.db").string();
-    const Exit shot = runGame({"--headless", "--frames", "3", "--scene", "ScoreMode", "--data-dir", data, "--cloud", cloud,
-                               "--screenshot", (dir / "shot.png").string()},
+    const Exit shot = runGame({"--headless", "--frames", "3", "--scene", "ScoreMode", "--data-dir", data, "--cloud",
+                               cloud, "--screenshot", (dir / "shot.png").string()},
                               dir / "err.txt", 2048);
     EXPECT_NE(shot.status, 0);
     EXPECT_NE(shot.err.find("cannot save the screenshot"), std::string::npos) << shot.err;
-    const Exit rec = runGame({"--headless", "--frames", "300", "--scene", "ScoreMode", "--data-dir", data, "--cloud", cloud,
-                              "--record", (dir / "game.txt").string()},
+    const Exit rec = runGame({"--headless", "--frames", "300", "--scene", "ScoreMode", "--data-dir", data, "--cloud",
+                              cloud, "--record", (dir / "game.txt").string()},
                              dir / "err.txt", 2048);
     EXPECT_NE(rec.status, 0);
     EXPECT_NE(rec.err.find("could not be written completely"), std::string::npos) << rec.err;
@@ -158,8 +158,8 @@ TEST_F(GameFolder, TheLogIsNotWrittenThroughALink) {
     const fs::path data = dir / "data";
     fs::create_directories(data);
     std::ofstream(dir / "theirs.txt") << "theirs";
-    fs::permissions(dir / "theirs.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                            fs::perms::others_read);
+    fs::permissions(dir / "theirs.txt",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     fs::create_symlink("../theirs.txt", data / "tolvane.log");
     const Exit e = runGame({"--headless", "--frames", "3", "--verbose", "--data-dir", data.string(), "--cloud",
                             (dir / "cloud.db").string()},
@@ -174,7 +174,8 @@ TEST_F(GameFolder, TheLogIsNotWrittenThroughALink) {
 // Texts built to break out of an SQL string or name another file.
 const std::vector<std::string> kHostile = {
     "'; DROP TABLE settings; --", "\"); DELETE FROM saves; --", "Robert'); DROP TABLE players;--",
-    "../../etc/passwd", std::string("nul\0byte", 8), "%s%n%x", "\xff\xfe not text",
+    "../../etc/passwd",           std::string("nul\0byte", 8),  "%s%n%x",
+    "\xff\xfe not text",
 };
 
 TEST(OutsideInput, StoredTextsAreDataNotSql) {

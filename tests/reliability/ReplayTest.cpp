@@ -1,7 +1,6 @@
 // A game recorded while the autoplayer plays replays to the same stored state, and
 // recordings that do not fit are refused with a reason.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,8 +17,8 @@
 
 namespace {
 
-using tolvane::Autoplayer;
 using testing_support::Harness;
+using tolvane::Autoplayer;
 
 std::string recordBotGame(const std::string& path, std::uint64_t seed, int runs, std::string& finalState) {
     Harness h(1080, 1920, seed);
@@ -203,8 +202,8 @@ TEST(ReplayStart, ValuesATypeCannotHoldAreSkipped) {
     testing_support::Harness h;
     tv::Replay r;
     r.settings = {{'f', keys::EffectVolume, "1e40"}, {'f', keys::ButtonMusic, "nan"},
-                  {'f', "Unknown", "0.5"},          {'i', keys::Score, "7"},
-                  {'f', keys::EffectVolume, "inf"}, {'s', keys::Best, "'; DROP TABLE settings; --"}};
+                  {'f', "Unknown", "0.5"},           {'i', keys::Score, "7"},
+                  {'f', keys::EffectVolume, "inf"},  {'s', keys::Best, "'; DROP TABLE settings; --"}};
     app::applyStart(h.engine, nullptr, r);
     tv::Store& s = h.engine.store();
     EXPECT_FALSE(s.hasKey(keys::EffectVolume));

@@ -36,7 +36,7 @@ public:
     virtual void makeHealthy(const fs::path& p, const std::string& best) = 0;
     virtual void open(const fs::path& p) = 0;
     virtual void close() = 0;
-    virtual std::string best() = 0;  // what the game can read; empty when nothing
+    virtual std::string best() = 0;                   // what the game can read; empty when nothing
     virtual bool write(const std::string& best) = 0;  // true when it reached the file
     virtual std::string problem() = 0;
     virtual bool unusable() = 0;
@@ -208,8 +208,9 @@ const Case kCases[] = {
          fs::remove(f);
          sqlite3* db = nullptr;
          sqlite3_open(f.c_str(), &db);
-         sqlite3_exec(db, "CREATE TABLE settings (key TEXT, type INTEGER, value); INSERT INTO settings VALUES ('Best', 2, '99')",
-                      nullptr, nullptr, nullptr);
+         sqlite3_exec(
+             db, "CREATE TABLE settings (key TEXT, type INTEGER, value); INSERT INTO settings VALUES ('Best', 2, '99')",
+             nullptr, nullptr, nullptr);
          sqlite3_close(db);
          return nullptr;
      },

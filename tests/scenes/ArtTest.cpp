@@ -14,14 +14,13 @@ namespace {
 using tolvane::Art;
 
 const char* const kOtherNames[] = {
-    "ui.pause",       "ui.continue",     "ui.home",        "ui.restart",      "ui.yes",
-    "ui.no",          "ui.panel",        "ui.button",      "ui.circle",       "ui.darkener",
-    "ui.badge",       "ui.perfect",      "ui.logo",        "ui.intrologo",    "ui.leaderboard",
-    "ui.achievements", "ui.settings",    "ui.credits",     "ui.play",         "ui.tutorial",
-    "ui.signin",      "ui.signout",      "ui.level.zero",  "ui.level.medium", "ui.level.strong",
-    "ui.cloud.white", "ui.cloud.gray",   "ui.stroke",      "ui.slider.track", "ui.slider.handle",
-    "ui.toggle.on",   "ui.toggle.off",   "bg.gray",        "bg.darkgray",     "world.wall",
-    "world.line",     "ui.chosen",
+    "ui.pause",        "ui.continue",    "ui.home",        "ui.restart",      "ui.yes",          "ui.no",
+    "ui.panel",        "ui.button",      "ui.circle",      "ui.darkener",     "ui.badge",        "ui.perfect",
+    "ui.logo",         "ui.intrologo",   "ui.leaderboard", "ui.achievements", "ui.settings",     "ui.credits",
+    "ui.play",         "ui.tutorial",    "ui.signin",      "ui.signout",      "ui.level.zero",   "ui.level.medium",
+    "ui.level.strong", "ui.cloud.white", "ui.cloud.gray",  "ui.stroke",       "ui.slider.track", "ui.slider.handle",
+    "ui.toggle.on",    "ui.toggle.off",  "bg.gray",        "bg.darkgray",     "world.wall",      "world.line",
+    "ui.chosen",
 };
 
 struct Rgba {

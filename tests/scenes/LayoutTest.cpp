@@ -58,12 +58,16 @@ TEST(Layout, NoTwoControlsMeetOnAnySupportedScreen) {
         const char* name;
         const char* pauseButton;  // the play scenes' panel slides out beside it
     };
-    const Scene withControls[] = {{scenes::MainMenu, nullptr},   {scenes::Settings, nullptr},
-                                  {scenes::LoseScreen, nullptr}, {scenes::Credits, nullptr},
-                                  {scenes::ScoreMode, names::PauseButton}, {scenes::Tutorial, names::PauseButton}};
+    const Scene withControls[] = {{scenes::MainMenu, nullptr},
+                                  {scenes::Settings, nullptr},
+                                  {scenes::LoseScreen, nullptr},
+                                  {scenes::Credits, nullptr},
+                                  {scenes::ScoreMode, names::PauseButton},
+                                  {scenes::Tutorial, names::PauseButton}};
     for (const Shape s : kShapes) {
         for (const Scene& scene : withControls) {
-            const std::string where = std::string(scene.name) + " at " + std::to_string(s.w) + "x" + std::to_string(s.h);
+            const std::string where =
+                std::string(scene.name) + " at " + std::to_string(s.w) + "x" + std::to_string(s.h);
             screens_test::ScreenHarness h(s.w, s.h);
             h.load(scene.name);
             h.frames(150);  // past every entrance and fly-in

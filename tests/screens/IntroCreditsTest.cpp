@@ -24,8 +24,8 @@ TEST(Intro, LogoFadesToAtMost254AndLeavesTheSignInPending) {
         h.frames(steps, kStep);
         return h.get<tv::Image>("IntroLogo")->color.a;
     };
-    EXPECT_EQ(alphaAfter(1), 0);    // step 1 shows 0
-    EXPECT_EQ(alphaAfter(1), 2);    // step 2
+    EXPECT_EQ(alphaAfter(1), 0);      // step 1 shows 0
+    EXPECT_EQ(alphaAfter(1), 2);      // step 2
     EXPECT_EQ(alphaAfter(125), 252);  // step 127
     EXPECT_EQ(alphaAfter(1), 254);    // step 128, and no higher
     EXPECT_EQ(alphaAfter(100), 254);

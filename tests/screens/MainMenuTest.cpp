@@ -6,8 +6,8 @@
 #include "platform/AudioSource.hpp"
 #include "platform/Button.hpp"
 #include "platform/Image.hpp"
-#include "screens/StartGame.hpp"
 #include "screens/ScreenHarness.hpp"
+#include "screens/StartGame.hpp"
 
 namespace {
 
@@ -118,7 +118,8 @@ TEST(MainMenuLeaving, SettingsAndCreditsLeaveAtOnceKeepingWhatTheyNeed) {
         const char* scene;
         bool servicesKept;
     };
-    for (const Case c : {Case{names::SettingsButton, scenes::Settings, true}, Case{names::CreditsButton, scenes::Credits, false}}) {
+    for (const Case c :
+         {Case{names::SettingsButton, scenes::Settings, true}, Case{names::CreditsButton, scenes::Credits, false}}) {
         Harness run;
         run.load(scenes::MainMenu);
         run.frames(2);  // mid fly-in
@@ -150,10 +151,10 @@ TEST(ScreenButtons, EveryButtonPlaysTheSharedClick) {
         const char* button;
     };
     const Case cases[] = {
-        {scenes::MainMenu, names::StartButton},        {scenes::MainMenu, names::TutorialButton},
-        {scenes::MainMenu, names::SettingsButton},     {scenes::MainMenu, names::CreditsButton},
-        {scenes::MainMenu, names::LeaderboardButton},  {scenes::MainMenu, names::AchievementsButton},
-        {scenes::LoseScreen, names::HomeButton},       {scenes::LoseScreen, names::PlayAgainButton},
+        {scenes::MainMenu, names::StartButton},       {scenes::MainMenu, names::TutorialButton},
+        {scenes::MainMenu, names::SettingsButton},    {scenes::MainMenu, names::CreditsButton},
+        {scenes::MainMenu, names::LeaderboardButton}, {scenes::MainMenu, names::AchievementsButton},
+        {scenes::LoseScreen, names::HomeButton},      {scenes::LoseScreen, names::PlayAgainButton},
         {scenes::Credits, names::HomeButton},
     };
     for (const Case& c : cases) {

@@ -9,10 +9,10 @@
 #include "platform/Button.hpp"
 #include "platform/GameServicesClient.hpp"
 #include "platform/Text.hpp"
-#include "support/SilentServices.hpp"
 #include "scenes/Sounds.hpp"
 #include "screens/ScreenHarness.hpp"
 #include "services/PlayServicesManager.hpp"
+#include "support/SilentServices.hpp"
 
 namespace {
 
@@ -145,7 +145,8 @@ TEST_F(ResultScreen, HomeEndsTheMusicAndPlayAgainKeepsIt) {
         const char* scene;
         bool musicKept;
     };
-    for (const Case c : {Case{names::PlayAgainButton, scenes::ScoreMode, true}, Case{names::HomeButton, scenes::MainMenu, false}}) {
+    for (const Case c :
+         {Case{names::PlayAgainButton, scenes::ScoreMode, true}, Case{names::HomeButton, scenes::MainMenu, false}}) {
         h.engine.store().setInt(keys::CameFromTuto, 1);
         visit(1, "00:02:00", "5", "00:30:00");
         h.get<tv::Button>(c.button)->click();

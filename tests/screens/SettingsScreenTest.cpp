@@ -64,8 +64,8 @@ TEST_F(SettingsScreen, ASliderTappedAtEitherEndReachesExactlyThatEnd) {
             float value;
         };
         // The outer edge of the handle standing at an end, the track's end, and the middle.
-        for (Case t : {Case{c.x - half + 1, 0.0f}, Case{c.x - track, 0.0f}, Case{c.x, 0.5f},
-                       Case{c.x + track, 1.0f}, Case{c.x + half - 1, 1.0f}}) {
+        for (Case t : {Case{c.x - half + 1, 0.0f}, Case{c.x - track, 0.0f}, Case{c.x, 0.5f}, Case{c.x + track, 1.0f},
+                       Case{c.x + half - 1, 1.0f}}) {
             slider->setValue(0.3f);
             h.tap(t.x, c.y);
             EXPECT_EQ(slider->value(), t.value) << name << " tapped " << t.x - c.x << " from its middle";

@@ -39,7 +39,8 @@ public:
         return o;
     }
     // Gives the engine a client on this cloud and returns it.
-    tolvane::LocalGameServices& attach(tv::Engine& engine, const std::string& id = "ana", const std::string& name = "Ana") {
+    tolvane::LocalGameServices& attach(tv::Engine& engine, const std::string& id = "ana",
+                                       const std::string& name = "Ana") {
         auto client = std::make_unique<tolvane::LocalGameServices>(options(id, name));
         tolvane::LocalGameServices& c = *client;
         engine.setServices(std::move(client));

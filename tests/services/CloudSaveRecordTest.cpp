@@ -1,6 +1,6 @@
-#include "services/CloudSaveRecord.hpp"
-
 #include <gtest/gtest.h>
+
+#include "services/CloudSaveRecord.hpp"
 
 namespace tolvane {
 namespace {

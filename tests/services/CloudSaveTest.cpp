@@ -156,23 +156,22 @@ TEST_P(FaultySave, NothingIsLost) {
     EXPECT_EQ(client.pendingReplies(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FaultySave,
-    testing::Values(InjectedFault{"signin_fails", Request::SignIn, Fault::Fail, 0},
-                    InjectedFault{"signin_never_answers", Request::SignIn, Fault::Never, 0},
-                    InjectedFault{"signin_answers_twice", Request::SignIn, Fault::Twice, 0},
-                    InjectedFault{"signin_late", Request::SignIn, Fault::Late, 12},
-                    InjectedFault{"open_fails", Request::Open, Fault::Fail, 0},
-                    InjectedFault{"open_never_answers", Request::Open, Fault::Never, 0},
-                    InjectedFault{"open_answers_twice", Request::Open, Fault::Twice, 0},
-                    InjectedFault{"open_late", Request::Open, Fault::Late, 12},
-                    InjectedFault{"read_fails", Request::Read, Fault::Fail, 0},
-                    InjectedFault{"read_never_answers", Request::Read, Fault::Never, 0},
-                    InjectedFault{"read_answers_twice", Request::Read, Fault::Twice, 0},
-                    InjectedFault{"commit_fails", Request::Commit, Fault::Fail, 0},
-                    InjectedFault{"commit_never_answers", Request::Commit, Fault::Never, 0},
-                    InjectedFault{"commit_answers_twice", Request::Commit, Fault::Twice, 0}),
-    [](const testing::TestParamInfo<InjectedFault>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, FaultySave,
+                         testing::Values(InjectedFault{"signin_fails", Request::SignIn, Fault::Fail, 0},
+                                         InjectedFault{"signin_never_answers", Request::SignIn, Fault::Never, 0},
+                                         InjectedFault{"signin_answers_twice", Request::SignIn, Fault::Twice, 0},
+                                         InjectedFault{"signin_late", Request::SignIn, Fault::Late, 12},
+                                         InjectedFault{"open_fails", Request::Open, Fault::Fail, 0},
+                                         InjectedFault{"open_never_answers", Request::Open, Fault::Never, 0},
+                                         InjectedFault{"open_answers_twice", Request::Open, Fault::Twice, 0},
+                                         InjectedFault{"open_late", Request::Open, Fault::Late, 12},
+                                         InjectedFault{"read_fails", Request::Read, Fault::Fail, 0},
+                                         InjectedFault{"read_never_answers", Request::Read, Fault::Never, 0},
+                                         InjectedFault{"read_answers_twice", Request::Read, Fault::Twice, 0},
+                                         InjectedFault{"commit_fails", Request::Commit, Fault::Fail, 0},
+                                         InjectedFault{"commit_never_answers", Request::Commit, Fault::Never, 0},
+                                         InjectedFault{"commit_answers_twice", Request::Commit, Fault::Twice, 0}),
+                         [](const testing::TestParamInfo<InjectedFault>& i) { return std::string(i.param.name); });
 
 TEST_F(CloudSave, RepliesOutOfOrderStillMerge) {
     seedCloud(cloud, "ana", "10|00:30:00");

@@ -2,17 +2,17 @@
 // on the game's thread, one per request; writes wait in the outbox through an outage
 // and a restart of the program, and go out in order; reads fail at once meanwhile.
 #ifdef TOLVANE_ONLINE
-#include "services/HttpGameServices.hpp"
-
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <httplib.h>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
+
+#include "services/HttpGameServices.hpp"
 
 namespace tolvane {
 namespace {
@@ -28,7 +28,8 @@ public:
         http_ = std::make_unique<httplib::Server>();
         http_->Post("/v1/players", [](const httplib::Request&, httplib::Response& res) {
             res.status = 201;
-            res.set_content(json{{"player", "p1"}, {"name", "Ana"}, {"token", std::string(64, 'a')}}.dump(), "application/json");
+            res.set_content(json{{"player", "p1"}, {"name", "Ana"}, {"token", std::string(64, 'a')}}.dump(),
+                            "application/json");
         });
         http_->Post("/v1/session", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"player":"p1","name":"Ana"})", "application/json");
@@ -74,7 +75,7 @@ class HttpServices : public testing::Test {
 protected:
     HttpServices() {
         dir_ = std::filesystem::temp_directory_path() / ("tolvane-http-" + std::to_string(::getpid()) + "-" +
-                                                          testing::UnitTest::GetInstance()->current_test_info()->name());
+                                                         testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
     ~HttpServices() override {

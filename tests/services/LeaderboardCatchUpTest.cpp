@@ -90,14 +90,13 @@ TEST_P(CatchUp, AfterSignIn) {
     EXPECT_EQ(boardEntry(cloud, "ana"), c.expect);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CatchUp,
-    testing::Values(CatchUpCase{"FreshDeviceNoEntry", nullptr, std::nullopt, 83},
-                    CatchUpCase{"SamePlayerLowerEntry", "ana", 6, 83},
-                    CatchUpCase{"SamePlayerHigherEntry", "ana", 90, 90},
-                    CatchUpCase{"AnotherPlayersBest", "bob", 6, 6},
-                    CatchUpCase{"AnotherPlayersBestNoEntry", "bob", std::nullopt, std::nullopt}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CatchUp,
+                         testing::Values(CatchUpCase{"FreshDeviceNoEntry", nullptr, std::nullopt, 83},
+                                         CatchUpCase{"SamePlayerLowerEntry", "ana", 6, 83},
+                                         CatchUpCase{"SamePlayerHigherEntry", "ana", 90, 90},
+                                         CatchUpCase{"AnotherPlayersBest", "bob", 6, 6},
+                                         CatchUpCase{"AnotherPlayersBestNoEntry", "bob", std::nullopt, std::nullopt}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // A best made signed out is refused then, and reaches the board at the next sign-in,
 // in this launch or the next one.

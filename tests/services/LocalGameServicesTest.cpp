@@ -1,10 +1,9 @@
-#include "services/LocalGameServices.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "services/CloudFile.hpp"
 #include "services/GPGSIds.hpp"
+#include "services/LocalGameServices.hpp"
 
 namespace tolvane {
 namespace {

@@ -1,17 +1,16 @@
-#include "services/PlayServicesManager.hpp"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "core/Catalog.hpp"
-#include "play/ColorCollapse.hpp"
 #include "platform/Text.hpp"
+#include "play/ColorCollapse.hpp"
 #include "screens/StartGame.hpp"
 #include "services/CloudFile.hpp"
 #include "services/GPGSIds.hpp"
-#include "support/SilentServices.hpp"
+#include "services/PlayServicesManager.hpp"
 #include "support/Harness.hpp"
+#include "support/SilentServices.hpp"
 #include "tutorial/GuideTexts.hpp"
 #include "tutorial/HoopMTutorial.hpp"
 #include "tutorial/TutorialFixture.hpp"
@@ -59,13 +58,26 @@ TEST_P(Rules, ScoreBandsAndExactPerfectCounts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Rules,
-    testing::Values(RuleCase{"score_9_perfect_4_5", "9", 4.5f, {}}, RuleCase{"score_10", "10", 0, {{GPGSIds::achievement_tolvane_beginner, 3}}},
+    testing::Values(RuleCase{"score_9_perfect_4_5", "9", 4.5f, {}},
+                    RuleCase{"score_10", "10", 0, {{GPGSIds::achievement_tolvane_beginner, 3}}},
                     RuleCase{"score_49_perfect_5_5", "49", 5.5f, {{GPGSIds::achievement_tolvane_beginner, 3}}},
-                    RuleCase{"score_50_perfect_5", "50", 5, {{GPGSIds::achievement_tolvane_pro, 3}, {GPGSIds::achievement_nice_shooter, 3}}},
-                    RuleCase{"score_60_perfect_10", "60", 10, {{GPGSIds::achievement_tolvane_pro, 3}, {GPGSIds::achievement_skilled_shooter, 3}}},
-                    RuleCase{"score_120_perfect_20", "120", 20, {{GPGSIds::achievement_tolvane_master, 3}, {GPGSIds::achievement_shooting_master, 3}}},
-                    RuleCase{"score_200_perfect_50", "200", 50,
-                             {{GPGSIds::achievement_the_perfect_tolvaner, 3}, {GPGSIds::achievement_the_perfect_shooter, 3}}},
+                    RuleCase{"score_50_perfect_5",
+                             "50",
+                             5,
+                             {{GPGSIds::achievement_tolvane_pro, 3}, {GPGSIds::achievement_nice_shooter, 3}}},
+                    RuleCase{"score_60_perfect_10",
+                             "60",
+                             10,
+                             {{GPGSIds::achievement_tolvane_pro, 3}, {GPGSIds::achievement_skilled_shooter, 3}}},
+                    RuleCase{"score_120_perfect_20",
+                             "120",
+                             20,
+                             {{GPGSIds::achievement_tolvane_master, 3}, {GPGSIds::achievement_shooting_master, 3}}},
+                    RuleCase{"score_200_perfect_50",
+                             "200",
+                             50,
+                             {{GPGSIds::achievement_the_perfect_tolvaner, 3},
+                              {GPGSIds::achievement_the_perfect_shooter, 3}}},
                     RuleCase{"no_score_shown", "", 0, {}}),
     [](const testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
 

@@ -18,7 +18,7 @@ TEST(Readme, CountsTheAchievementsAndTheLeaderboardTheGameHas) {
     text << in.rdbuf();
     // The README's lines are wrapped: join them into one run of words.
     const std::string words = std::regex_replace(text.str(), std::regex("\\s+"), " ");
-    const std::array<const char*, 13> numbers{"no",    "one",  "two",  "three", "four",   "five",  "six",
+    const std::array<const char*, 13> numbers{"no",    "one",   "two",  "three", "four",   "five",  "six",
                                               "seven", "eight", "nine", "ten",   "eleven", "twelve"};
     ASSERT_LT(tolvane::GPGSIds::achievements.size(), numbers.size());
     const std::string count = numbers[tolvane::GPGSIds::achievements.size()];

@@ -42,7 +42,9 @@ int xDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceC
 int xShmMap(sqlite3_file* f, int i, int size, int extend, void volatile** p) {
     return real(f)->pMethods->xShmMap(real(f), i, size, extend, p);
 }
-int xShmLock(sqlite3_file* f, int offset, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), offset, n, flags); }
+int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
+    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+}
 void xShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
 int xShmUnmap(sqlite3_file* f, int deleteFlag) { return real(f)->pMethods->xShmUnmap(real(f), deleteFlag); }
 // No memory-mapped reads: every read goes through xRead, where the faults are.
@@ -52,10 +54,25 @@ int xFetch(sqlite3_file*, sqlite3_int64, int, void** p) {
 }
 int xUnfetch(sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; }
 
-const sqlite3_io_methods kMethods = {3,        xClose,        xRead,      xWrite,        xTruncate,
-                                     xSync,    xFileSize,     xLock,      xUnlock,       xCheckReservedLock,
-                                     xFileControl, xSectorSize, xDeviceCharacteristics, xShmMap,  xShmLock,
-                                     xShmBarrier,  xShmUnmap,   xFetch,     xUnfetch};
+const sqlite3_io_methods kMethods = {3,
+                                     xClose,
+                                     xRead,
+                                     xWrite,
+                                     xTruncate,
+                                     xSync,
+                                     xFileSize,
+                                     xLock,
+                                     xUnlock,
+                                     xCheckReservedLock,
+                                     xFileControl,
+                                     xSectorSize,
+                                     xDeviceCharacteristics,
+                                     xShmMap,
+                                     xShmLock,
+                                     xShmBarrier,
+                                     xShmUnmap,
+                                     xFetch,
+                                     xUnfetch};
 
 int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     auto* file = reinterpret_cast<File*>(f);

@@ -38,17 +38,19 @@ protected:
     const tv::Sprite* hoopSprite() { return hoopObject().get<tv::SpriteRenderer>()->sprite; }
 
     // A tap in the middle of the play field.
-    void tapField() { h.tap(0.5f * static_cast<float>(h.engine.screenWidth()), 0.5f * static_cast<float>(h.engine.screenHeight())); }
-    void clickColour(int colour) {
-        h.click(tolvane::names::ColourButtons[colour]);
+    void tapField() {
+        h.tap(0.5f * static_cast<float>(h.engine.screenWidth()), 0.5f * static_cast<float>(h.engine.screenHeight()));
     }
+    void clickColour(int colour) { h.click(tolvane::names::ColourButtons[colour]); }
     int hoopColour() {
         for (int i = 0; i < 6; ++i)
             if (hoopSprite() == tolvane::Art::hoop(h.engine, i)) return i;
         return -1;
     }
 
-    void finishEntrance() { ASSERT_TRUE(h.until([&] { return !hoop().entrance; })); }
+    void finishEntrance() {
+        ASSERT_TRUE(h.until([&] { return !hoop().entrance; }));
+    }
     // The first hoop has stopped in front of the arrow.
     void reachFirstShot() {
         finishEntrance();

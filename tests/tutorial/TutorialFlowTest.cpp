@@ -1,10 +1,9 @@
-#include "tutorial/TutorialFixture.hpp"
-
 #include "core/Adjust.hpp"
 #include "platform/Collider.hpp"
 #include "platform/SpriteRenderer.hpp"
 #include "support/ScreenShape.hpp"
 #include "tutorial/GuideTexts.hpp"
+#include "tutorial/TutorialFixture.hpp"
 
 namespace {
 
@@ -22,7 +21,7 @@ protected:
 TEST_P(WalkTest, PlayerWalksThroughToAScoredRun) {
     const tv::Vec3 start = h.get<Adjust>(names::ScreenScaller)->playerTransform;
     EXPECT_FLOAT_EQ(arrow().position().y, start.y - 5.0f);  // half of a 10-unit-tall view
-    tapField();  // still rising: refused
+    tapField();                                             // still rising: refused
     EXPECT_FALSE(launcher().isShot);
     finishEntrance();
     EXPECT_EQ(arrow().position(), start);
@@ -93,7 +92,8 @@ TEST_P(WalkTest, TheHintRingsTheWholeColourMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WalkTest,
-                         ::testing::Values(ScreenShape{1080, 1920}, ScreenShape{1080, 2220}, ScreenShape{1200, 2000}, ScreenShape{1536, 2048}),
+                         ::testing::Values(ScreenShape{1080, 1920}, ScreenShape{1080, 2220}, ScreenShape{1200, 2000},
+                                           ScreenShape{1536, 2048}),
                          testing_support::shapeName);
 
 // Every content but the two shooting texts refuses a tap, even with the hoop in place;
@@ -107,9 +107,8 @@ TEST_F(TutorialFixture, TapActsOnlyOnShootingTextsInsideTheField) {
     };
     const tv::Vec2 field{540, 960}, menu{540, 110}, aboveMenu{540, 260};
     const Case cases[] = {
-        {guide::TapToShoot, menu, false},  {guide::TapToShoot, aboveMenu, true},
-        {guide::MatchColours, field, true}, {guide::Great, field, false},
-        {guide::Excellent, field, false},  {guide::Completed, field, false},
+        {guide::TapToShoot, menu, false},   {guide::TapToShoot, aboveMenu, true}, {guide::MatchColours, field, true},
+        {guide::Great, field, false},       {guide::Excellent, field, false},     {guide::Completed, field, false},
         {guide::WrongColour, field, false}, {guide::TouchToStart, field, false},
     };
     for (const Case& c : cases) {
