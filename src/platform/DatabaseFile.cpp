@@ -83,7 +83,7 @@ std::string sqliteSays(sqlite3* db, int rc) {
 
 }  // namespace
 
-DatabaseFile::DatabaseFile(Spec spec) : spec_(std::move(spec)) {}
+DatabaseFile::DatabaseFile(Owner owner) : owner_(std::move(owner)) {}
 
 DatabaseFile::~DatabaseFile() { close(); }
 
@@ -95,7 +95,7 @@ void DatabaseFile::close() {
 
 void DatabaseFile::tell(std::string message) {
     problem_ = message;
-    if (spec_.tell) spec_.tell(problem_);
+    if (owner_.tell) owner_.tell(problem_);
 }
 
 DatabaseFile::State DatabaseFile::attach(const std::string& path) {
@@ -141,13 +141,13 @@ DatabaseFile::State DatabaseFile::attach(const std::string& path) {
     std::error_code ec;
     keptAs_ = keepAside(path, ec);
     if (ec) {
-        tell("The " + spec_.what + " " + path + " is damaged (" + why + ") and could not be moved aside (" +
+        tell("The " + owner_.what + " " + path + " is damaged (" + why + ") and could not be moved aside (" +
              ec.message() + "). Progress is not being saved; move that file away to save again.");
         troubleTold_ = true;
         state_ = State::Trouble;
         return state_;
     }
-    tell("The " + spec_.what + " " + path + " was damaged (" + why + "). It was kept as " + keptAs_ +
+    tell("The " + owner_.what + " " + path + " was damaged (" + why + "). It was kept as " + keptAs_ +
          ", unchanged; whatever could still be read was carried over into a new file. Nothing was deleted.");
     return startFresh();
 }
@@ -157,7 +157,7 @@ int DatabaseFile::look(int flags) {
     int rc = sqlite3_open_v2(path_.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db_, kBusyMs);
-        rc = spec_.read(db_);
+        rc = owner_.read(db_);
     }
     if (rc == SQLITE_OK) rc = quickCheck(db_);
     return rc;
@@ -175,7 +175,7 @@ int DatabaseFile::openWritable(int& sysErr, std::string& why) {
     // NORMAL sync survives a killed process without an fsync per frame.
     if (rc == SQLITE_OK) rc = exec(rw, "PRAGMA journal_mode=WAL");
     if (rc == SQLITE_OK) rc = exec(rw, "PRAGMA synchronous=NORMAL");
-    if (rc == SQLITE_OK) rc = exec(rw, (std::string("BEGIN;") + spec_.schema + ";COMMIT").c_str());
+    if (rc == SQLITE_OK) rc = exec(rw, (std::string("BEGIN;") + owner_.schema + ";COMMIT").c_str());
     if (rc != SQLITE_OK) {
         sysErr = rw ? sqlite3_system_errno(rw) : 0;
         why = rc == SQLITE_READONLY && rw ? "SQLite: attempt to write a readonly database" : sqliteSays(rw, rc);
@@ -184,7 +184,7 @@ int DatabaseFile::openWritable(int& sysErr, std::string& why) {
     }
     if (db_) sqlite3_close(db_);
     db_ = rw;
-    if (spec_.tighten) {
+    if (owner_.tighten) {
         // Through the open file, never by a path that could lead elsewhere, and only a
         // file of this user's.
         const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -230,7 +230,7 @@ DatabaseFile::State DatabaseFile::trouble(int rc, int sysErr, const std::string&
     if (troubleTold_) return state_;
     troubleTold_ = true;
     const Cause& c = causeOf(rc, sysErr);
-    tell("Progress is not being saved: the " + spec_.what + " " + path_ + " " + c.says + " (" + detail +
+    tell("Progress is not being saved: the " + owner_.what + " " + path_ + " " + c.says + " (" + detail +
          "). The game plays on with your changes in memory and tries again; " + c.fix + " to save them.");
     return state_;
 }
@@ -238,7 +238,7 @@ DatabaseFile::State DatabaseFile::trouble(int rc, int sysErr, const std::string&
 DatabaseFile::State DatabaseFile::unusable(const std::string& why) {
     close();
     state_ = State::Unusable;
-    tell("The " + spec_.what + " cannot be kept where it should be: " + why + ". Nothing there was changed.");
+    tell("The " + owner_.what + " cannot be kept where it should be: " + why + ". Nothing there was changed.");
     return state_;
 }
 
@@ -246,7 +246,7 @@ void DatabaseFile::wrote(int rc) {
     if (rc == SQLITE_OK || rc == SQLITE_DONE) {
         if (troubleTold_) {
             troubleTold_ = false;
-            tell("The " + spec_.what + " " + path_ + " is being saved again.");
+            tell("The " + owner_.what + " " + path_ + " is being saved again.");
         }
         return;
     }

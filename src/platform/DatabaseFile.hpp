@@ -35,7 +35,7 @@ public:
     static constexpr int kForeign = -1;
     using Tell = std::function<void(const std::string&)>;
 
-    struct Spec {
+    struct Owner {
         std::string what;    // "settings file": how messages name the file
         const char* schema;  // creates the owner's tables where they are missing
         Reader read;
@@ -43,7 +43,7 @@ public:
         bool tighten = false;  // an existing file of this user may be made 0600
     };
 
-    explicit DatabaseFile(Spec spec);
+    explicit DatabaseFile(Owner owner);
     ~DatabaseFile();
     DatabaseFile(const DatabaseFile&) = delete;
     DatabaseFile& operator=(const DatabaseFile&) = delete;
@@ -78,7 +78,7 @@ private:
     State unusable(const std::string& why);
     void tell(std::string message);
 
-    Spec spec_;
+    Owner owner_;
     std::string path_, keptAs_, problem_;
     sqlite3* db_ = nullptr;
     State state_ = State::Closed;
