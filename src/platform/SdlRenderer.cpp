@@ -493,32 +493,16 @@ void SdlRenderer::drawText(const TextDraw& t) {
     const Color rgb{t.color.r, t.color.g, t.color.b, 255};
     TextEntry& e = texts_[t.cacheId];
     e.lastUsed = frames_;
-    if (!e.built || e.version != t.version || e.px != px || e.wrap != wrap || e.bold != t.bold || e.align != t.align ||
-        e.rgb != rgb) {
-        e.version = t.version;
-        e.px = px;
-        e.wrap = wrap;
-        e.bold = t.bold;
-        e.align = t.align;
-        e.rgb = rgb;
+    const TextLook look{t.version, px, wrap, rgb, t.align, t.bold};
+    if (!e.built || e.look != look) {
+        e.look = look;
         e.built = true;
         buildText(e, t);
     }
     if (!e.texture) return;
     const float cx = fit_.x + t.center.x * sc, cy = fit_.y + (static_cast<float>(h_) - t.center.y) * sc;
     const float halfBox = 0.5f * std::max(t.box.x, 0.0f) * sc;
-    float left;
-    switch (t.align) {
-        case TextAlign::Left:
-            left = cx - halfBox;
-            break;
-        case TextAlign::Right:
-            left = cx + halfBox - static_cast<float>(e.w);
-            break;
-        default:
-            left = cx - 0.5f * static_cast<float>(e.w);
-            break;
-    }
+    const float left = alignedLeft(t.align, cx, halfBox, static_cast<float>(e.w));
     const float top = cy - 0.5f * static_cast<float>(e.h);
     // Whole pixels keep the glyphs sharp.
     Command c;
@@ -545,10 +529,10 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
         e.texture = nullptr;
         e.w = e.h = 0;
     };
-    TTF_Font* f = font(e.px, t.bold);
+    TTF_Font* f = font(e.look.px, t.bold);
     if (!f) return drop();
-    layout_.parse(t.content, e.rgb);
-    layout_.wrap(e.wrap, [&](std::size_t begin, std::size_t end) { return measure(f, begin, end); });
+    layout_.parse(t.content, e.look.rgb);
+    layout_.wrap(e.look.wrap, [&](std::size_t begin, std::size_t end) { return measure(f, begin, end); });
     const std::vector<TextLayout::Line>& lines = layout_.lines();
     const int blockW = layout_.widest();
     const int skip = TTF_FontLineSkip(f);

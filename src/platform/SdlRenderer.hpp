@@ -137,11 +137,8 @@ private:
     };
     struct TextEntry {
         SDL_Texture* texture = nullptr;
-        std::uint32_t version = 0;
-        int px = 0, wrap = 0, w = 0, h = 0;
-        Color rgb;
-        TextAlign align = TextAlign::Center;
-        bool bold = false;
+        TextLook look;
+        int w = 0, h = 0;
         bool built = false;
         std::uint64_t lastUsed = 0;
     };

@@ -1,12 +1,38 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Math.hpp"
+#include "Text.hpp"
 
 namespace tv {
+
+// What a text's cached picture was made from: when any of it changes, the picture is
+// made again.
+struct TextLook {
+    std::uint32_t version = 0;
+    int px = 0, wrap = 0;
+    Color rgb;
+    TextAlign align = TextAlign::Center;
+    bool bold = false;
+    friend bool operator==(const TextLook&, const TextLook&) = default;
+};
+
+// The left edge of a line `width` wide, aligned in a box reaching halfBox either side
+// of centerX (a centred text ignores the box).
+inline float alignedLeft(TextAlign align, float centerX, float halfBox, float width) {
+    switch (align) {
+        case TextAlign::Left:
+            return centerX - halfBox;
+        case TextAlign::Right:
+            return centerX + halfBox - width;
+        default:
+            return centerX - 0.5f * width;
+    }
+}
 
 // A text's layout before any glyph is drawn: the colour tags taken out into runs of
 // one colour, then the plain text broken into lines that fit a width. Renderers give

@@ -84,31 +84,15 @@ void WebRenderer::drawText(const TextDraw& t) {
     const Color rgb{t.color.r, t.color.g, t.color.b, 255};
     TextEntry& e = texts_[t.cacheId];
     e.lastUsed = frames_;
-    if (!e.built || e.version != t.version || e.px != t.fontSize || e.wrap != wrap || e.bold != t.bold ||
-        e.align != t.align || e.rgb != rgb) {
-        e.version = t.version;
-        e.px = t.fontSize;
-        e.wrap = wrap;
-        e.bold = t.bold;
-        e.align = t.align;
-        e.rgb = rgb;
+    const TextLook look{t.version, t.fontSize, wrap, rgb, t.align, t.bold};
+    if (!e.built || e.look != look) {
+        e.look = look;
         e.built = true;
         buildText(e, t);
     }
     if (!e.slot) return;
     const float halfBox = 0.5f * std::max(t.box.x, 0.0f);
-    float left;
-    switch (t.align) {
-        case TextAlign::Left:
-            left = t.center.x - halfBox;
-            break;
-        case TextAlign::Right:
-            left = t.center.x + halfBox - static_cast<float>(e.w);
-            break;
-        default:
-            left = t.center.x - 0.5f * static_cast<float>(e.w);
-            break;
-    }
+    const float left = alignedLeft(t.align, t.center.x, halfBox, static_cast<float>(e.w));
     const float top = static_cast<float>(h_) - t.center.y - 0.5f * static_cast<float>(e.h);
     // Whole pixels keep the glyphs sharp; the text's alpha fades all of it at once.
     tvw_text(e.slot, std::round(left), std::round(top), t.color.a);
@@ -118,12 +102,12 @@ void WebRenderer::buildText(TextEntry& e, const TextDraw& t) {
     ++textRenders_;
     const int px = std::clamp(t.fontSize, 1, 1000);
     const int bold = t.bold ? 1 : 0;
-    layout_.parse(t.content, e.rgb);
+    layout_.parse(t.content, e.look.rgb);
     const std::string& plain = layout_.plain();
     auto measure = [&](std::size_t begin, std::size_t end) {
         return end > begin ? tvw_measure(plain.data() + begin, static_cast<int>(end - begin), px, bold) : 0;
     };
-    layout_.wrap(e.wrap, measure);
+    layout_.wrap(e.look.wrap, measure);
     const auto& lines = layout_.lines();
     const int blockW = layout_.widest();
     const int skip = lineSkipPx(px);

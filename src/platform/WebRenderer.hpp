@@ -37,11 +37,8 @@ public:
 private:
     struct TextEntry {
         int slot = 0;  // the page's canvas for it; 0 = none
-        std::uint32_t version = 0;
-        int px = 0, wrap = 0, w = 0, h = 0;
-        Color rgb;
-        TextAlign align = TextAlign::Center;
-        bool bold = false;
+        TextLook look;
+        int w = 0, h = 0;
         bool built = false;
         std::uint64_t lastUsed = 0;
     };
