@@ -532,7 +532,8 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
     TTF_Font* f = font(e.look.px, t.bold);
     if (!f) return drop();
     layout_.parse(t.content, e.look.rgb);
-    layout_.wrap(e.look.wrap, [&](std::size_t begin, std::size_t end) { return measure(f, begin, end); });
+    auto measureRun = [&](std::size_t begin, std::size_t end) { return measure(f, begin, end); };
+    layout_.wrap(e.look.wrap, measureRun);
     const std::vector<TextLayout::Line>& lines = layout_.lines();
     const int blockW = layout_.widest();
     const int skip = TTF_FontLineSkip(f);
@@ -550,32 +551,21 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
     for (int y = 0; y < blockH; ++y)
         std::memset(static_cast<std::uint8_t*>(block->pixels) + y * block->pitch, 0,
                     static_cast<std::size_t>(blockW) * 4);
-    for (std::size_t li = 0; li < lines.size(); ++li) {
-        const TextLayout::Line& l = lines[li];
-        int x0 = 0;
-        if (t.align == TextAlign::Center)
-            x0 = (blockW - l.width) / 2;
-        else if (t.align == TextAlign::Right)
-            x0 = blockW - l.width;
-        const int y0 = static_cast<int>(li) * skip;
-        for (const TextLayout::Span& s : layout_.spans()) {
-            const std::size_t b = std::max(s.begin, l.begin), en = std::min(s.end, l.end);
-            if (b >= en) continue;
-            const int xoff = measure(f, l.begin, b);
-            piece_.assign(layout_.plain(), b, en - b);
-            SDL_Surface* glyphs =
-                TTF_RenderUTF8_Blended(f, piece_.c_str(), SDL_Color{s.color.r, s.color.g, s.color.b, s.color.a});
-            if (!glyphs) continue;
-            if (glyphs->format->format != SDL_PIXELFORMAT_ARGB8888) {
-                SDL_Surface* conv = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
-                SDL_FreeSurface(glyphs);
-                glyphs = conv;
-                if (!glyphs) continue;
-            }
-            stamp(glyphs, block, x0 + xoff, y0, blockW, blockH);
-            SDL_FreeSurface(glyphs);
-        }
-    }
+    layout_.forEachRun(blockW, t.align, measureRun,
+                       [&](std::size_t line, int x, std::size_t begin, std::size_t end, Color color) {
+                           piece_.assign(layout_.plain(), begin, end - begin);
+                           SDL_Surface* glyphs =
+                               TTF_RenderUTF8_Blended(f, piece_.c_str(), SDL_Color{color.r, color.g, color.b, color.a});
+                           if (!glyphs) return;
+                           if (glyphs->format->format != SDL_PIXELFORMAT_ARGB8888) {
+                               SDL_Surface* conv = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
+                               SDL_FreeSurface(glyphs);
+                               glyphs = conv;
+                               if (!glyphs) return;
+                           }
+                           stamp(glyphs, block, x, static_cast<int>(line) * skip, blockW, blockH);
+                           SDL_FreeSurface(glyphs);
+                       });
     // A text that keeps its size keeps its texture.
     if (!e.texture || e.w != blockW || e.h != blockH) {
         drop();

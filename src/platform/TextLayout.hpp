@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -60,6 +61,11 @@ public:
     const std::vector<Span>& spans() const { return spans_; }
     const std::vector<Line>& lines() const { return lines_; }
     int widest() const;
+    // Calls run(line, x, begin, end, color) for every run of one colour on every line,
+    // x being where plain()[begin, end) starts in a block blockW wide whose lines are
+    // aligned as align. measure is the one given to wrap.
+    template <class Measure, class Run>
+    void forEachRun(int blockW, TextAlign align, Measure&& measure, Run&& run) const;
 
     // The colour a tag names: #RRGGBB, #RRGGBBAA or one of the usual rich-text names.
     static bool tagColor(std::string_view v, Color& out);
@@ -106,6 +112,23 @@ void TextLayout::wrap(int wrap, Measure&& measure) {
         }
         if (pe == plain_.size()) break;
         p = pe + 1;
+    }
+}
+
+template <class Measure, class Run>
+void TextLayout::forEachRun(int blockW, TextAlign align, Measure&& measure, Run&& run) const {
+    for (std::size_t li = 0; li < lines_.size(); ++li) {
+        const Line& l = lines_[li];
+        int x0 = 0;
+        if (align == TextAlign::Center)
+            x0 = (blockW - l.width) / 2;
+        else if (align == TextAlign::Right)
+            x0 = blockW - l.width;
+        for (const Span& s : spans_) {
+            const std::size_t b = std::max(s.begin, l.begin), en = std::min(s.end, l.end);
+            if (b >= en) continue;
+            run(li, x0 + measure(l.begin, b), b, en, s.color);
+        }
     }
 }
 

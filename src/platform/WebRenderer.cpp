@@ -123,21 +123,12 @@ void WebRenderer::buildText(TextEntry& e, const TextDraw& t) {
     e.w = blockW;
     e.h = blockH;
     tvw_text_begin(e.slot, blockW, blockH, px, bold);
-    for (std::size_t li = 0; li < lines.size(); ++li) {
-        const TextLayout::Line& l = lines[li];
-        int x0 = 0;
-        if (t.align == TextAlign::Center)
-            x0 = (blockW - l.width) / 2;
-        else if (t.align == TextAlign::Right)
-            x0 = blockW - l.width;
-        const int baseline = static_cast<int>(li) * skip + ascentPx(px);
-        for (const TextLayout::Span& s : layout_.spans()) {
-            const std::size_t b = std::max(s.begin, l.begin), en = std::min(s.end, l.end);
-            if (b >= en) continue;
-            tvw_text_run(e.slot, x0 + measure(l.begin, b), baseline, plain.data() + b, static_cast<int>(en - b),
-                         pack(s.color));
-        }
-    }
+    const int ascent = ascentPx(px);
+    layout_.forEachRun(
+        blockW, t.align, measure, [&](std::size_t line, int x, std::size_t begin, std::size_t end, Color color) {
+            const int baseline = static_cast<int>(line) * skip + ascent;
+            tvw_text_run(e.slot, x, baseline, plain.data() + begin, static_cast<int>(end - begin), pack(color));
+        });
 }
 
 void WebRenderer::evictStaleTexts() {
