@@ -166,12 +166,7 @@ void HttpGameServices::send(std::string method, std::string path, std::string bo
 }
 
 void HttpGameServices::answerLater(std::function<void(const Answer&)> done, int status) {
-    std::lock_guard lock(mutex_);
-    Job job;
-    job.seq = nextSeq_++;
-    job.done = std::move(done);
-    ++inFlight_;
-    answered_.push_back({std::move(job), Answer{status, {}}});
+    replies_.post([done = std::move(done), status] { done(Answer{status, {}}); });
 }
 
 HttpGameServices::Answer HttpGameServices::deliver(const Job& job) {
@@ -257,13 +252,14 @@ void HttpGameServices::pump() {
         }
     }
     // Handlers may ask again; those go out and come back on a later pump.
+    replies_.pump();
     for (auto& [job, answer] : due)
         if (job.done) job.done(answer);
 }
 
 std::size_t HttpGameServices::pending() const {
     std::lock_guard lock(mutex_);
-    return inFlight_;
+    return inFlight_ + replies_.size();
 }
 
 std::size_t HttpGameServices::waitingInOutbox() const {

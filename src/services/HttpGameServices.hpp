@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/GameServicesClient.hpp"
+#include "services/ReplyQueue.hpp"
 #include "services/ServicesOverlay.hpp"
 
 namespace tolvane {
@@ -99,7 +100,7 @@ private:
     void send(std::string method, std::string path, std::string body, bool durable,
               std::function<void(const Answer&)> done, bool authorized = true);
     // An answer without asking the server (status 0: refused), given on the next
-    // pump like any reply.
+    // pump before the server's answers.
     void answerLater(std::function<void(const Answer&)> done, int status = 0);
     void work();
     Answer deliver(const Job& job);
@@ -132,6 +133,7 @@ private:
     std::vector<ServicesOverlay::Entry> top_;
     std::optional<ServicesOverlay::Entry> own_;
     std::map<std::string, std::int64_t, std::less<>> unlocked_;
+    ReplyQueue replies_;  // the answers given without the server
     ServicesOverlay overlay_;
 };
 

@@ -1,16 +1,9 @@
 #include "services/LocalGameServices.hpp"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <memory>
 
 namespace tolvane {
@@ -19,99 +12,9 @@ using Status = tv::GameServicesClient::Status;
 
 namespace {
 
-// One prepared statement; every value goes in through a bound parameter.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (db) sqlite3_prepare_v2(db, sql, -1, &st_, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(st_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return st_ != nullptr; }
-    Statement& bind(int i, std::string_view v) {
-        if (st_) sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bindValue(int i, const sqlite3_value* v) {
-        if (st_) sqlite3_bind_value(st_, i, v);
-        return *this;
-    }
-    Statement& bind(int i, std::int64_t v) {
-        if (st_) sqlite3_bind_int64(st_, i, v);
-        return *this;
-    }
-    Statement& bindBlob(int i, const std::vector<std::uint8_t>& v) {
-        // An empty blob is still a blob, not NULL.
-        if (st_)
-            sqlite3_bind_blob(st_, i, v.empty() ? "" : static_cast<const void*>(v.data()), static_cast<int>(v.size()),
-                              SQLITE_TRANSIENT);
-        return *this;
-    }
-    // True while a row comes back.
-    bool row() { return st_ && sqlite3_step(st_) == SQLITE_ROW; }
-    bool run() { return st_ && sqlite3_step(st_) == SQLITE_DONE; }
-    // SQLite's result of running it to the end, SQLITE_OK when it ran.
-    int result() {
-        if (!st_) return SQLITE_MISUSE;
-        const int rc = sqlite3_step(st_);
-        return rc == SQLITE_DONE ? SQLITE_OK : rc;
-    }
-
-    std::int64_t integer(int col) const { return sqlite3_column_int64(st_, col); }
-    std::string text(int col) const {
-        const unsigned char* t = sqlite3_column_text(st_, col);
-        return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-    }
-    std::vector<std::uint8_t> blob(int col) const {
-        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st_, col));
-        const int n = sqlite3_column_bytes(st_, col);
-        return p ? std::vector<std::uint8_t>(p, p + n) : std::vector<std::uint8_t>();
-    }
-
-private:
-    sqlite3_stmt* st_ = nullptr;
-};
-
-// Runs a write and lets the file know how it went: trouble is told once, and so is
-// its end. A write that changed nothing says nothing about the disk.
-bool written(tv::DatabaseFile& file, Statement& st) {
-    const int rc = st.result();
-    if (rc != SQLITE_MISUSE && (rc != SQLITE_OK || sqlite3_changes(file.db()) > 0)) file.wrote(rc);
-    return rc == SQLITE_OK;
-}
-
 // Open handles kept for reads and commits; an older one has expired, as a real
 // service's would, so a long session's handles do not pile up.
 constexpr std::size_t kOpenHandles = 64;
-
-std::int64_t nowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-// The cloud's tables, how to read every row of one and how to put it back.
-struct TableCopy {
-    const char* table;
-    const char* select;
-    const char* insert;
-};
-constexpr TableCopy kCopies[] = {
-    {"players", "SELECT id, name FROM players", "INSERT OR IGNORE INTO players (id, name) VALUES (?1, ?2)"},
-    {"scores", "SELECT board, player, score, at FROM scores",
-     "INSERT OR IGNORE INTO scores (board, player, score, at) VALUES (?1, ?2, ?3, ?4)"},
-    {"achievements", "SELECT achievement, player, at FROM achievements",
-     "INSERT OR IGNORE INTO achievements (achievement, player, at) VALUES (?1, ?2, ?3)"},
-    {"saves", "SELECT player, name, version, data, description, at FROM saves",
-     "INSERT OR IGNORE INTO saves (player, name, version, data, description, at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"},
-};
-
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS scores (board TEXT NOT NULL, player TEXT NOT NULL, score INTEGER NOT NULL,"
-    " at INTEGER NOT NULL, PRIMARY KEY (board, player));"
-    "CREATE TABLE IF NOT EXISTS achievements (achievement TEXT NOT NULL, player TEXT NOT NULL,"
-    " at INTEGER NOT NULL, PRIMARY KEY (achievement, player));"
-    "CREATE TABLE IF NOT EXISTS saves (player TEXT NOT NULL, name TEXT NOT NULL, version INTEGER NOT NULL,"
-    " data BLOB NOT NULL, description TEXT NOT NULL, at INTEGER NOT NULL, PRIMARY KEY (player, name, version));";
 
 }  // namespace
 
@@ -121,155 +24,20 @@ std::string LocalGameServices::systemUserName() {
     return "player";
 }
 
-LocalGameServices::LocalGameServices(Options options)
-    : options_(std::move(options)),
-      file_({"game-services file", kSchema, [this](sqlite3* db) { return readCloud(db); },
-             [](const std::string& message) { std::fprintf(stderr, "tolvane: %s\n", message.c_str()); }, false}) {
-    const std::string& path = options_.cloudPath;
-    if (path.empty()) return;
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    // A folder made for the cloud is its user's alone, like the data folder.
-    if (!parent.empty() && std::filesystem::create_directories(parent, ec))
-        std::filesystem::permissions(parent, std::filesystem::perms::owner_all, ec);
-    attachCloud();
-}
+LocalGameServices::LocalGameServices(Options options) : options_(std::move(options)), cloud_(options_.cloudPath) {}
 
-void LocalGameServices::attachCloud() {
-    file_.attach(options_.cloudPath);
-    if (!file_.keptAs().empty()) keptAs_ = file_.keptAs();
-    if (file_.fresh() && file_.writable()) {
-        exec("BEGIN");
-        for (std::size_t t = 0; t < salvaged_.size(); ++t)
-            for (const auto& row : salvaged_[t]) {
-                Statement st(db(), kCopies[t].insert);
-                for (std::size_t i = 0; i < row.size(); ++i) st.bindValue(static_cast<int>(i + 1), row[i]);
-                st.run();
-            }
-        exec("COMMIT");
-    }
-    dropSalvage();
-}
-
-int LocalGameServices::readCloud(sqlite3* db) {
-    dropSalvage();
-    salvaged_.resize(std::size(kCopies));
-    // A new file gets our tables; a file with tables must hold exactly ours, with
-    // their columns, or it is another program's and not ours to write into.
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db,
-                                "SELECT name FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
-                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                                -1, &st, nullptr);
-    int tables = 0;
-    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        const std::string_view name = t ? t : "";
-        if (std::none_of(std::begin(kCopies), std::end(kCopies), [&](const TableCopy& c) { return name == c.table; })) {
-            sqlite3_finalize(st);
-            return tv::DatabaseFile::kForeign;
-        }
-        ++tables;
-        rc = SQLITE_OK;
-    }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE && rc != SQLITE_OK) return rc;
-    if (tables == 0) return SQLITE_OK;
-    for (const TableCopy& c : kCopies) {
-        st = nullptr;
-        rc = sqlite3_prepare_v2(db, c.select, -1, &st, nullptr);
-        sqlite3_finalize(st);
-        // A table or column of ours missing: another program's file.
-        if (rc != SQLITE_OK) return (rc & 0xff) == SQLITE_ERROR ? tv::DatabaseFile::kForeign : rc;
-    }
-    // Every table is read to its first damaged page, whatever the one before gave.
-    int first = SQLITE_OK;
-    for (std::size_t t = 0; t < std::size(kCopies); ++t) {
-        st = nullptr;
-        rc = sqlite3_prepare_v2(db, kCopies[t].select, -1, &st, nullptr);
-        // Rows up to the first damaged page are the player's; keep them.
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            std::vector<sqlite3_value*> row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i)
-                row.push_back(sqlite3_value_dup(sqlite3_column_value(st, i)));
-            salvaged_[t].push_back(std::move(row));
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE && first == SQLITE_OK) first = rc;
-    }
-    return first;
-}
-
-void LocalGameServices::dropSalvage() {
-    for (auto& table : salvaged_)
-        for (auto& row : table)
-            for (sqlite3_value* v : row) sqlite3_value_free(v);
-    salvaged_.clear();
-}
-
-bool LocalGameServices::writable() {
-    if (file_.state() == tv::DatabaseFile::State::Trouble) attachCloud();
-    return file_.writable();
-}
-
-LocalGameServices::~LocalGameServices() { dropSalvage(); }
-
-bool LocalGameServices::exec(const char* sql) {
-    return db() && sqlite3_exec(db(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-void LocalGameServices::inject(Request request, Fault fault, int frames) {
-    faults_.emplace(request, std::pair{fault, frames});
-}
-
-void LocalGameServices::schedule(Request request, std::function<bool()> work, std::function<void(bool)> answer) {
-    Fault fault = Fault::Late;
-    int late = 0;
-    if (auto it = faults_.find(request); it != faults_.end()) {
-        fault = it->second.first;
-        late = it->second.second;
-        faults_.erase(it);
-    }
-    if (fault == Fault::Never) return;
-    // The work is done now, as a real client sends its request at once; only the
-    // reply waits. A write asked on the last frame before the program ends is then
-    // kept, and the database's commit makes it durable.
-    const bool ok = fault != Fault::Fail && work();
-    const std::uint64_t due = frame_ + 1 + static_cast<std::uint64_t>(std::max(late, 0));
-    queue_.push_back({due, order_++, [fault, ok, answer = std::move(answer)] {
-                          answer(ok);
-                          if (fault == Fault::Twice) answer(ok);
-                      }});
-}
-
-void LocalGameServices::pump() {
-    ++frame_;
-    std::vector<Pending> due;
-    auto split =
-        std::stable_partition(queue_.begin(), queue_.end(), [this](const Pending& p) { return p.due > frame_; });
-    std::move(split, queue_.end(), std::back_inserter(due));
-    queue_.erase(split, queue_.end());
-    std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.order < b.order; });
-    if (reverse_) std::reverse(due.begin(), due.end());
-    // Replies may ask again; those go to the queue for a later pump.
-    for (Pending& p : due) p.deliver();
-}
-
-bool LocalGameServices::ensurePlayer() {
-    if (writable()) {
-        Statement st(db(),
-                     "INSERT INTO players (id, name) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET name = ?2 "
-                     "WHERE name <> ?2");
-        if (written(file_, st.bind(1, options_.playerId).bind(2, options_.playerName))) return true;
-    }
-    // A cloud that cannot be written for now still signs in a player it knows.
-    Statement known(db(), "SELECT 1 FROM players WHERE id = ?1");
-    return known.bind(1, options_.playerId).row();
+LocalGameServices::Snapshot* LocalGameServices::snapshotOf(std::uint64_t handle) {
+    auto it = snapshots_.find(handle);
+    return it == snapshots_.end() || it->second.player != options_.playerId ? nullptr : &it->second;
 }
 
 void LocalGameServices::signIn(SignInReply reply) {
-    schedule(
-        Request::SignIn, [this] { return active_ && db() && !options_.playerId.empty() && ensurePlayer(); },
+    replies_.schedule(
+        Request::SignIn,
+        [this] {
+            return active_ && cloud_.isOpen() && !options_.playerId.empty() &&
+                   cloud_.enrol(options_.playerId, options_.playerName);
+        },
         // The player counts as signed in once the reply says so, not before.
         [this, reply = std::move(reply)](bool ok) {
             if (ok) signedIn_ = true;
@@ -278,15 +46,10 @@ void LocalGameServices::signIn(SignInReply reply) {
 }
 
 void LocalGameServices::reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) {
-    schedule(
+    replies_.schedule(
         Request::Report,
         [this, score, board = std::string(leaderboard)] {
-            if (!signedIn_ || !writable()) return false;
-            // The board keeps each player's best.
-            Statement st(db(),
-                         "INSERT INTO scores (board, player, score, at) VALUES (?1, ?2, ?3, ?4) "
-                         "ON CONFLICT(board, player) DO UPDATE SET score = ?3, at = ?4 WHERE ?3 > score");
-            return written(file_, st.bind(1, board).bind(2, options_.playerId).bind(3, score).bind(4, nowSeconds()));
+            return signedIn_ && cloud_.reportScore(board, options_.playerId, score);
         },
         [reply = std::move(reply)](bool ok) {
             if (reply) reply(ok);
@@ -295,14 +58,10 @@ void LocalGameServices::reportScore(std::int64_t score, std::string_view leaderb
 
 void LocalGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply reply) {
     auto entry = std::make_shared<std::optional<std::int64_t>>();
-    schedule(
+    replies_.schedule(
         Request::LoadScore,
         [this, entry, board = std::string(leaderboard)] {
-            if (!signedIn_) return false;
-            Statement st(db(), "SELECT score FROM scores WHERE board = ?1 AND player = ?2");
-            if (!st.ok()) return false;
-            if (st.bind(1, board).bind(2, options_.playerId).row()) *entry = st.integer(0);
-            return true;
+            return signedIn_ && cloud_.playerScore(board, options_.playerId, *entry);
         },
         [reply = std::move(reply), entry](bool ok) {
             if (reply) reply(ok, ok ? *entry : std::nullopt);
@@ -310,14 +69,9 @@ void LocalGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply
 }
 
 void LocalGameServices::unlockAchievement(std::string_view achievement, StatusReply reply) {
-    schedule(
+    replies_.schedule(
         Request::Unlock,
-        [this, id = std::string(achievement)] {
-            if (!signedIn_ || !writable()) return false;
-            // Asking again keeps the first unlock and its time.
-            Statement st(db(), "INSERT OR IGNORE INTO achievements (achievement, player, at) VALUES (?1, ?2, ?3)");
-            return written(file_, st.bind(1, id).bind(2, options_.playerId).bind(3, nowSeconds()));
-        },
+        [this, id = std::string(achievement)] { return signedIn_ && cloud_.unlock(id, options_.playerId); },
         [reply = std::move(reply)](bool ok) {
             if (reply) reply(ok);
         });
@@ -327,14 +81,14 @@ void LocalGameServices::openSave(std::string_view name, DataSource, ConflictPoli
     // Every commit is a new version and an open always takes the newest, which is
     // what keeping the most recently saved version means for a conflict.
     auto handle = std::make_shared<SaveHandle>();
-    schedule(
+    replies_.schedule(
         Request::Open,
         [this, handle, name = std::string(name)] {
             if (!signedIn_) return false;
-            Statement st(db(), "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = ?1 AND name = ?2");
-            if (!st.bind(1, options_.playerId).bind(2, name).row()) return false;
+            const std::optional<std::int64_t> version = cloud_.newestVersion(options_.playerId, name);
+            if (!version) return false;
             const std::uint64_t id = nextHandle_++;
-            snapshots_[id] = Snapshot{options_.playerId, name, st.integer(0)};
+            snapshots_[id] = Snapshot{options_.playerId, name, *version};
             if (snapshots_.size() > kOpenHandles) snapshots_.erase(snapshots_.begin());
             *handle = SaveHandle{name, id};
             return true;
@@ -346,16 +100,13 @@ void LocalGameServices::openSave(std::string_view name, DataSource, ConflictPoli
 
 void LocalGameServices::readSave(const SaveHandle& save, ReadReply reply) {
     auto data = std::make_shared<std::vector<std::uint8_t>>();
-    schedule(
+    replies_.schedule(
         Request::Read,
         [this, data, id = save.id] {
-            auto it = snapshots_.find(id);
-            if (!signedIn_ || it == snapshots_.end() || it->second.player != options_.playerId) return false;
-            if (it->second.version == 0) return true;  // nothing saved yet: no bytes
-            Statement st(db(), "SELECT data FROM saves WHERE player = ?1 AND name = ?2 AND version = ?3");
-            if (!st.bind(1, it->second.player).bind(2, it->second.name).bind(3, it->second.version).row()) return false;
-            *data = st.blob(0);
-            return true;
+            const Snapshot* snap = signedIn_ ? snapshotOf(id) : nullptr;
+            if (!snap) return false;
+            if (snap->version == 0) return true;  // nothing saved yet: no bytes
+            return cloud_.readVersion(snap->player, snap->name, snap->version, *data);
         },
         [reply = std::move(reply), data](bool ok) {
             if (reply) reply(ok ? Status::Success : Status::Failure, ok ? *data : std::vector<std::uint8_t>());
@@ -364,63 +115,17 @@ void LocalGameServices::readSave(const SaveHandle& save, ReadReply reply) {
 
 void LocalGameServices::commitSave(const SaveHandle& save, std::string_view description, std::vector<std::uint8_t> data,
                                    CommitReply reply) {
-    schedule(
+    replies_.schedule(
         Request::Commit,
         [this, id = save.id, description = std::string(description), data = std::move(data)] {
-            auto it = snapshots_.find(id);
-            if (!signedIn_ || it == snapshots_.end() || it->second.player != options_.playerId || !writable())
-                return false;
-            const Snapshot& snap = it->second;
-            Statement st(db(),
-                         "INSERT INTO saves (player, name, version, data, description, at) "
-                         "SELECT ?1, ?2, COALESCE(MAX(version), 0) + 1, ?3, ?4, ?5 FROM saves "
-                         "WHERE player = ?1 AND name = ?2");
-            if (!written(file_, st.bind(1, snap.player)
-                                    .bind(2, snap.name)
-                                    .bindBlob(3, data)
-                                    .bind(4, description)
-                                    .bind(5, nowSeconds())))
-                return false;
-            // A short history of each save, not every commit: the game writes back on
-            // many menu visits.
-            Statement trim(db(),
-                           "DELETE FROM saves WHERE player = ?1 AND name = ?2 AND version < "
-                           "(SELECT MAX(version) FROM saves WHERE player = ?1 AND name = ?2) - ?3");
-            written(file_, trim.bind(1, snap.player).bind(2, snap.name).bind(3, std::int64_t{kOlderVersionsKept}));
-            it->second.version = saveVersions(it->second.name);
+            Snapshot* snap = signedIn_ ? snapshotOf(id) : nullptr;
+            if (!snap || !cloud_.commit(snap->player, snap->name, description, data)) return false;
+            snap->version = saveVersions(snap->name);
             return true;
         },
         [reply = std::move(reply), save](bool ok) {
             if (reply) reply(ok ? Status::Success : Status::Failure, save);
         });
-}
-
-std::vector<LocalGameServices::Row> LocalGameServices::leaderboard(std::string_view board, int limit) const {
-    std::vector<Row> rows;
-    Statement st(db(),
-                 "SELECT s.player, COALESCE(p.name, s.player), s.score FROM scores s "
-                 "LEFT JOIN players p ON p.id = s.player WHERE s.board = ?1 ORDER BY s.score DESC, s.at ASC LIMIT ?2");
-    st.bind(1, board).bind(2, static_cast<std::int64_t>(limit));
-    while (st.row()) rows.push_back({st.text(0), st.text(1), st.integer(2)});
-    return rows;
-}
-
-std::int64_t LocalGameServices::unlockedAt(std::string_view achievement) const {
-    Statement st(db(), "SELECT at FROM achievements WHERE achievement = ?1 AND player = ?2");
-    return st.bind(1, achievement).bind(2, options_.playerId).row() ? st.integer(0) : 0;
-}
-
-std::vector<std::uint8_t> LocalGameServices::latestSave(std::string_view name, std::string* description) const {
-    Statement st(db(),
-                 "SELECT data, description FROM saves WHERE player = ?1 AND name = ?2 ORDER BY version DESC LIMIT 1");
-    if (!st.bind(1, options_.playerId).bind(2, name).row()) return {};
-    if (description) *description = st.text(1);
-    return st.blob(0);
-}
-
-int LocalGameServices::saveVersions(std::string_view name) const {
-    Statement st(db(), "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = ?1 AND name = ?2");
-    return st.bind(1, options_.playerId).bind(2, name).row() ? static_cast<int>(st.integer(0)) : 0;
 }
 
 void LocalGameServices::showLeaderboards() {
@@ -431,11 +136,8 @@ void LocalGameServices::showLeaderboards() {
     for (const Row& r : leaderboard(board, kShown))
         top.push_back({static_cast<std::int64_t>(top.size() + 1), r.playerId, r.name, r.score});
     std::optional<ServicesOverlay::Entry> own;
-    Statement st(db(),
-                 "SELECT s.score, (SELECT COUNT(*) FROM scores o WHERE o.board = s.board AND o.score > s.score) "
-                 "FROM scores s WHERE s.board = ?1 AND s.player = ?2");
-    if (st.bind(1, board).bind(2, options_.playerId).row())
-        own = ServicesOverlay::Entry{st.integer(1) + 1, options_.playerId, options_.playerName, st.integer(0)};
+    if (const auto s = cloud_.standing(board, options_.playerId))
+        own = ServicesOverlay::Entry{s->rank, options_.playerId, options_.playerName, s->score};
     overlay_.showLeaderboard(board, top, options_.playerId, own);
 }
 

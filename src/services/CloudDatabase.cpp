@@ -1,0 +1,300 @@
+#include "services/CloudDatabase.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace tolvane {
+
+namespace {
+
+// One prepared statement; every value goes in through a bound parameter.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (db) sqlite3_prepare_v2(db, sql, -1, &st_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return st_ != nullptr; }
+    Statement& bind(int i, std::string_view v) {
+        if (st_) sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bindValue(int i, const sqlite3_value* v) {
+        if (st_) sqlite3_bind_value(st_, i, v);
+        return *this;
+    }
+    Statement& bind(int i, std::int64_t v) {
+        if (st_) sqlite3_bind_int64(st_, i, v);
+        return *this;
+    }
+    Statement& bindBlob(int i, const std::vector<std::uint8_t>& v) {
+        // An empty blob is still a blob, not NULL.
+        if (st_)
+            sqlite3_bind_blob(st_, i, v.empty() ? "" : static_cast<const void*>(v.data()), static_cast<int>(v.size()),
+                              SQLITE_TRANSIENT);
+        return *this;
+    }
+    // True while a row comes back.
+    bool row() { return st_ && sqlite3_step(st_) == SQLITE_ROW; }
+    bool run() { return st_ && sqlite3_step(st_) == SQLITE_DONE; }
+    // SQLite's result of running it to the end, SQLITE_OK when it ran.
+    int result() {
+        if (!st_) return SQLITE_MISUSE;
+        const int rc = sqlite3_step(st_);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+    std::int64_t integer(int col) const { return sqlite3_column_int64(st_, col); }
+    std::string text(int col) const {
+        const unsigned char* t = sqlite3_column_text(st_, col);
+        return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    }
+    std::vector<std::uint8_t> blob(int col) const {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st_, col));
+        const int n = sqlite3_column_bytes(st_, col);
+        return p ? std::vector<std::uint8_t>(p, p + n) : std::vector<std::uint8_t>();
+    }
+
+private:
+    sqlite3_stmt* st_ = nullptr;
+};
+
+// Runs a write and lets the file know how it went: trouble is told once, and so is
+// its end. A write that changed nothing says nothing about the disk.
+bool written(tv::DatabaseFile& file, Statement& st) {
+    const int rc = st.result();
+    if (rc != SQLITE_MISUSE && (rc != SQLITE_OK || sqlite3_changes(file.db()) > 0)) file.wrote(rc);
+    return rc == SQLITE_OK;
+}
+
+std::int64_t nowSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// The cloud's tables, how to read every row of one and how to put it back.
+struct TableCopy {
+    const char* table;
+    const char* select;
+    const char* insert;
+};
+constexpr TableCopy kCopies[] = {
+    {"players", "SELECT id, name FROM players", "INSERT OR IGNORE INTO players (id, name) VALUES (?1, ?2)"},
+    {"scores", "SELECT board, player, score, at FROM scores",
+     "INSERT OR IGNORE INTO scores (board, player, score, at) VALUES (?1, ?2, ?3, ?4)"},
+    {"achievements", "SELECT achievement, player, at FROM achievements",
+     "INSERT OR IGNORE INTO achievements (achievement, player, at) VALUES (?1, ?2, ?3)"},
+    {"saves", "SELECT player, name, version, data, description, at FROM saves",
+     "INSERT OR IGNORE INTO saves (player, name, version, data, description, at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"},
+};
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS scores (board TEXT NOT NULL, player TEXT NOT NULL, score INTEGER NOT NULL,"
+    " at INTEGER NOT NULL, PRIMARY KEY (board, player));"
+    "CREATE TABLE IF NOT EXISTS achievements (achievement TEXT NOT NULL, player TEXT NOT NULL,"
+    " at INTEGER NOT NULL, PRIMARY KEY (achievement, player));"
+    "CREATE TABLE IF NOT EXISTS saves (player TEXT NOT NULL, name TEXT NOT NULL, version INTEGER NOT NULL,"
+    " data BLOB NOT NULL, description TEXT NOT NULL, at INTEGER NOT NULL, PRIMARY KEY (player, name, version));";
+
+}  // namespace
+
+CloudDatabase::CloudDatabase(std::string path)
+    : path_(std::move(path)),
+      file_({"game-services file", kSchema, [this](sqlite3* db) { return readCloud(db); },
+             [](const std::string& message) { std::fprintf(stderr, "tolvane: %s\n", message.c_str()); }, false}) {
+    if (path_.empty()) return;
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::path(path_).parent_path();
+    // A folder made for the cloud is its user's alone, like the data folder.
+    if (!parent.empty() && std::filesystem::create_directories(parent, ec))
+        std::filesystem::permissions(parent, std::filesystem::perms::owner_all, ec);
+    attach();
+}
+
+CloudDatabase::~CloudDatabase() { dropSalvage(); }
+
+void CloudDatabase::attach() {
+    file_.attach(path_);
+    if (!file_.keptAs().empty()) keptAs_ = file_.keptAs();
+    if (file_.fresh() && file_.writable()) {
+        exec("BEGIN");
+        for (std::size_t t = 0; t < salvaged_.size(); ++t)
+            for (const auto& row : salvaged_[t]) {
+                Statement st(db(), kCopies[t].insert);
+                for (std::size_t i = 0; i < row.size(); ++i) st.bindValue(static_cast<int>(i + 1), row[i]);
+                st.run();
+            }
+        exec("COMMIT");
+    }
+    dropSalvage();
+}
+
+int CloudDatabase::readCloud(sqlite3* db) {
+    dropSalvage();
+    salvaged_.resize(std::size(kCopies));
+    // A new file gets our tables; a file with tables must hold exactly ours, with
+    // their columns, or it is another program's and not ours to write into.
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT name FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
+                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                                -1, &st, nullptr);
+    int tables = 0;
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const std::string_view name = t ? t : "";
+        if (std::none_of(std::begin(kCopies), std::end(kCopies), [&](const TableCopy& c) { return name == c.table; })) {
+            sqlite3_finalize(st);
+            return tv::DatabaseFile::kForeign;
+        }
+        ++tables;
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) return rc;
+    if (tables == 0) return SQLITE_OK;
+    for (const TableCopy& c : kCopies) {
+        st = nullptr;
+        rc = sqlite3_prepare_v2(db, c.select, -1, &st, nullptr);
+        sqlite3_finalize(st);
+        // A table or column of ours missing: another program's file.
+        if (rc != SQLITE_OK) return (rc & 0xff) == SQLITE_ERROR ? tv::DatabaseFile::kForeign : rc;
+    }
+    // Every table is read to its first damaged page, whatever the one before gave.
+    int first = SQLITE_OK;
+    for (std::size_t t = 0; t < std::size(kCopies); ++t) {
+        st = nullptr;
+        rc = sqlite3_prepare_v2(db, kCopies[t].select, -1, &st, nullptr);
+        // Rows up to the first damaged page are the player's; keep them.
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            std::vector<sqlite3_value*> row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                row.push_back(sqlite3_value_dup(sqlite3_column_value(st, i)));
+            salvaged_[t].push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE && first == SQLITE_OK) first = rc;
+    }
+    return first;
+}
+
+void CloudDatabase::dropSalvage() {
+    for (auto& table : salvaged_)
+        for (auto& row : table)
+            for (sqlite3_value* v : row) sqlite3_value_free(v);
+    salvaged_.clear();
+}
+
+// A file in trouble is attached again before each write.
+bool CloudDatabase::writable() {
+    if (file_.state() == tv::DatabaseFile::State::Trouble) attach();
+    return file_.writable();
+}
+
+bool CloudDatabase::exec(const char* sql) {
+    return db() && sqlite3_exec(db(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool CloudDatabase::enrol(std::string_view player, std::string_view name) {
+    if (writable()) {
+        Statement st(db(),
+                     "INSERT INTO players (id, name) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET name = ?2 "
+                     "WHERE name <> ?2");
+        if (written(file_, st.bind(1, player).bind(2, name))) return true;
+    }
+    Statement known(db(), "SELECT 1 FROM players WHERE id = ?1");
+    return known.bind(1, player).row();
+}
+
+bool CloudDatabase::reportScore(std::string_view board, std::string_view player, std::int64_t score) {
+    if (!writable()) return false;
+    Statement st(db(),
+                 "INSERT INTO scores (board, player, score, at) VALUES (?1, ?2, ?3, ?4) "
+                 "ON CONFLICT(board, player) DO UPDATE SET score = ?3, at = ?4 WHERE ?3 > score");
+    return written(file_, st.bind(1, board).bind(2, player).bind(3, score).bind(4, nowSeconds()));
+}
+
+bool CloudDatabase::unlock(std::string_view achievement, std::string_view player) {
+    if (!writable()) return false;
+    Statement st(db(), "INSERT OR IGNORE INTO achievements (achievement, player, at) VALUES (?1, ?2, ?3)");
+    return written(file_, st.bind(1, achievement).bind(2, player).bind(3, nowSeconds()));
+}
+
+bool CloudDatabase::commit(std::string_view player, std::string_view save, std::string_view description,
+                           const std::vector<std::uint8_t>& data) {
+    if (!writable()) return false;
+    Statement st(db(),
+                 "INSERT INTO saves (player, name, version, data, description, at) "
+                 "SELECT ?1, ?2, COALESCE(MAX(version), 0) + 1, ?3, ?4, ?5 FROM saves "
+                 "WHERE player = ?1 AND name = ?2");
+    if (!written(file_, st.bind(1, player).bind(2, save).bindBlob(3, data).bind(4, description).bind(5, nowSeconds())))
+        return false;
+    // A short history of each save, not every commit: the game writes back on many
+    // menu visits.
+    Statement trim(db(),
+                   "DELETE FROM saves WHERE player = ?1 AND name = ?2 AND version < "
+                   "(SELECT MAX(version) FROM saves WHERE player = ?1 AND name = ?2) - ?3");
+    written(file_, trim.bind(1, player).bind(2, save).bind(3, std::int64_t{kOlderVersionsKept}));
+    return true;
+}
+
+std::vector<CloudDatabase::Row> CloudDatabase::leaderboard(std::string_view board, int limit) const {
+    std::vector<Row> rows;
+    Statement st(db(),
+                 "SELECT s.player, COALESCE(p.name, s.player), s.score FROM scores s "
+                 "LEFT JOIN players p ON p.id = s.player WHERE s.board = ?1 ORDER BY s.score DESC, s.at ASC LIMIT ?2");
+    st.bind(1, board).bind(2, static_cast<std::int64_t>(limit));
+    while (st.row()) rows.push_back({st.text(0), st.text(1), st.integer(2)});
+    return rows;
+}
+
+std::optional<CloudDatabase::Standing> CloudDatabase::standing(std::string_view board, std::string_view player) const {
+    Statement st(db(),
+                 "SELECT s.score, (SELECT COUNT(*) FROM scores o WHERE o.board = s.board AND o.score > s.score) "
+                 "FROM scores s WHERE s.board = ?1 AND s.player = ?2");
+    if (!st.bind(1, board).bind(2, player).row()) return std::nullopt;
+    return Standing{st.integer(1) + 1, st.integer(0)};
+}
+
+bool CloudDatabase::playerScore(std::string_view board, std::string_view player,
+                                std::optional<std::int64_t>& score) const {
+    Statement st(db(), "SELECT score FROM scores WHERE board = ?1 AND player = ?2");
+    if (!st.ok()) return false;
+    if (st.bind(1, board).bind(2, player).row()) score = st.integer(0);
+    return true;
+}
+
+std::int64_t CloudDatabase::unlockedAt(std::string_view achievement, std::string_view player) const {
+    Statement st(db(), "SELECT at FROM achievements WHERE achievement = ?1 AND player = ?2");
+    return st.bind(1, achievement).bind(2, player).row() ? st.integer(0) : 0;
+}
+
+std::optional<std::int64_t> CloudDatabase::newestVersion(std::string_view player, std::string_view save) const {
+    Statement st(db(), "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = ?1 AND name = ?2");
+    if (!st.bind(1, player).bind(2, save).row()) return std::nullopt;
+    return st.integer(0);
+}
+
+bool CloudDatabase::readVersion(std::string_view player, std::string_view save, std::int64_t version,
+                                std::vector<std::uint8_t>& data) const {
+    Statement st(db(), "SELECT data FROM saves WHERE player = ?1 AND name = ?2 AND version = ?3");
+    if (!st.bind(1, player).bind(2, save).bind(3, version).row()) return false;
+    data = st.blob(0);
+    return true;
+}
+
+std::vector<std::uint8_t> CloudDatabase::latestSave(std::string_view player, std::string_view save,
+                                                    std::string* description) const {
+    Statement st(db(),
+                 "SELECT data, description FROM saves WHERE player = ?1 AND name = ?2 ORDER BY version DESC LIMIT 1");
+    if (!st.bind(1, player).bind(2, save).row()) return {};
+    if (description) *description = st.text(1);
+    return st.blob(0);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,92 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DatabaseFile.hpp"
+
+struct sqlite3;
+struct sqlite3_value;
+
+namespace tolvane {
+
+// The local game services' "cloud": a SQLite database of its own, apart from any
+// device's settings, so several data folders (devices) can share one. It holds the
+// players, the leaderboard scores, the unlocked achievements with their times and the
+// saved games with their last versions. A damaged file is kept aside and every row
+// that could still be read goes into its successor; a file in trouble is attached
+// again before each write.
+class CloudDatabase {
+public:
+    // The file is created 0600 when missing, in a folder of its user's alone.
+    explicit CloudDatabase(std::string path);
+    ~CloudDatabase();
+    CloudDatabase(const CloudDatabase&) = delete;
+    CloudDatabase& operator=(const CloudDatabase&) = delete;
+
+    bool isOpen() const { return db() != nullptr; }
+    // Nothing can be kept at the path (a folder in its place, a link, a name SQLite
+    // refuses).
+    bool unusable() const { return file_.state() == tv::DatabaseFile::State::Unusable; }
+    // What the player was last told about the file; empty when nothing went wrong.
+    const std::string& problem() const { return file_.problem(); }
+    // Where a damaged file was kept, if one was.
+    const std::string& keptAs() const { return keptAs_; }
+    // Versions of a save kept besides the newest: a short history, not every commit.
+    static constexpr int kOlderVersionsKept = 4;
+
+    // Writes: false when nothing was written. A player is added or renamed; a
+    // board keeps each player's best; asking to unlock again keeps the first unlock
+    // and its time; a commit is a new version of the save.
+    // A cloud that cannot be written for now still knows the players it has.
+    bool enrol(std::string_view player, std::string_view name);
+    bool reportScore(std::string_view board, std::string_view player, std::int64_t score);
+    bool unlock(std::string_view achievement, std::string_view player);
+    bool commit(std::string_view player, std::string_view save, std::string_view description,
+                const std::vector<std::uint8_t>& data);
+
+    struct Row {
+        std::string playerId, name;
+        std::int64_t score = 0;
+    };
+    // The board's best first, the earliest first among equals.
+    std::vector<Row> leaderboard(std::string_view board, int limit) const;
+    struct Standing {
+        std::int64_t rank = 0;  // 1: the best
+        std::int64_t score = 0;
+    };
+    std::optional<Standing> standing(std::string_view board, std::string_view player) const;
+    // False when the file could not be read; score is left empty when the player has none.
+    bool playerScore(std::string_view board, std::string_view player, std::optional<std::int64_t>& score) const;
+    // Unlock time in seconds since the epoch, or 0 while locked.
+    std::int64_t unlockedAt(std::string_view achievement, std::string_view player) const;
+    // The newest version of a save (0: nothing saved yet); empty when the file could not be read.
+    std::optional<std::int64_t> newestVersion(std::string_view player, std::string_view save) const;
+    bool readVersion(std::string_view player, std::string_view save, std::int64_t version,
+                     std::vector<std::uint8_t>& data) const;
+    std::vector<std::uint8_t> latestSave(std::string_view player, std::string_view save,
+                                         std::string* description) const;
+
+private:
+    sqlite3* db() const { return file_.db(); }
+    // Attaches the file (again), carrying every row that could be read into a fresh
+    // file when the old one was damaged.
+    void attach();
+    // Checks that the tables are ours and keeps every row that can be read, for a
+    // damaged file's successor.
+    int readCloud(sqlite3* db);
+    void dropSalvage();
+    bool writable();
+    bool exec(const char* sql);
+
+    std::string path_;
+    tv::DatabaseFile file_;
+    // The rows of each table that could be read at the last attach, in table order.
+    using Rows = std::vector<std::vector<sqlite3_value*>>;
+    std::vector<Rows> salvaged_;
+    std::string keptAs_;
+};
+
+}  // namespace tolvane
