@@ -2,15 +2,14 @@
 // by the game's own painters. The build runs it; the install puts the files where
 // desktops look for icons.
 //   paint_icons OUT_PREFIX SIZE...      writes OUT_PREFIX-SIZE.png for each size
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "platform/PixelCanvas.hpp"
+#include "platform/PngImage.hpp"
+#include "platform/RegularFile.hpp"
 #include "scenes/Art.hpp"
 
 int main(int argc, char** argv) {
@@ -28,14 +27,11 @@ int main(int argc, char** argv) {
         }
         tv::PixelCanvas canvas(size, size);
         tolvane::Art::paintIcon(canvas);
-        // The canvas holds 0xAARRGGBB words, which is SDL's ARGB8888.
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(canvas.pixels().data(), size, size, 32, size * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
         const std::string path = std::string(argv[1]) + "-" + std::string(arg) + ".png";
-        const bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
-        if (s) SDL_FreeSurface(s);
-        if (!ok) {
-            std::fprintf(stderr, "paint_icons: cannot write %s: %s\n", path.c_str(), SDL_GetError());
+        std::string png, error;
+        if (!tv::pngBytes(canvas.pixels().data(), size, size, size * 4, png, error) ||
+            !tv::writeWhole(path, png, 0644, error)) {
+            std::fprintf(stderr, "paint_icons: cannot write %s: %s\n", path.c_str(), error.c_str());
             return 1;
         }
     }

@@ -1,7 +1,6 @@
 #include "SdlAudioDevice.hpp"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,16 +11,12 @@
 
 namespace tv {
 
-namespace {
-
-// A voice is its channel plus how many times that channel was started.
-constexpr int kGenerationLimit = (1 << 25);
-
-int voiceOf(int channel, std::uint32_t generation) {
-    return static_cast<int>(generation % kGenerationLimit) * SdlAudioDevice::kChannels + channel;
-}
-
-}  // namespace
+// The mixer's state is shared with SDL's audio thread.
+struct SdlAudioDevice::Lock {
+    explicit Lock(const SdlAudioDevice& d) : id(d.device_) { SDL_LockAudioDevice(id); }
+    ~Lock() { SDL_UnlockAudioDevice(id); }
+    SDL_AudioDeviceID id;
+};
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(Log* log) {
     auto warn = [log](const std::string& why) {
@@ -35,87 +30,96 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(Log* log) {
         warn(std::string("cannot start SDL audio: ") + SDL_GetError());
         return nullptr;
     }
-    // No allowed changes: SDL converts to whatever the card wants, so the clips' raw
-    // samples can be played as they are.
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 1, 512, nullptr, 0) != 0) {
-        warn(std::string("cannot open the audio device: ") + Mix_GetError());
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = [](void* self, Uint8* stream, int len) { fill(self, stream, len); };
+    // No allowed changes: SDL converts to whatever the card wants, so the mixer works
+    // in the clips' own format.
+    std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(0));
+    want.userdata = device.get();
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (id == 0) {
+        warn(std::string("cannot open the audio device: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    Mix_AllocateChannels(kChannels);
-    return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice());
+    device->device_ = id;
+    SDL_PauseAudioDevice(id, 0);
+    return device;
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
-    Mix_HaltChannel(-1);
-    for (auto& [clip, c] : chunks_) Mix_FreeChunk(c.chunk);
-    Mix_CloseAudio();
+    SDL_CloseAudioDevice(device_);  // waits for the audio thread to finish
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-Mix_Chunk* SdlAudioDevice::chunkFor(const AudioClip& clip) {
-    auto it = chunks_.find(&clip);
-    if (it != chunks_.end()) return it->second.chunk;
-    Chunk c;
+void SdlAudioDevice::fill(void* self, std::uint8_t* stream, int len) {
+    static_cast<SdlAudioDevice*>(self)->mixer_.mix(reinterpret_cast<std::int16_t*>(stream),
+                                                   static_cast<std::size_t>(len) / sizeof(std::int16_t));
+}
+
+SdlAudioDevice::Samples SdlAudioDevice::samplesFor(const AudioClip& clip) {
     const std::vector<std::int16_t>& samples = clip.pcm();  // a deferred clip is made here, on its first play
-    if (!samples.empty()) {
-        // SDL_mixer only reads the bytes; the clip outlives the chunk.
-        auto* bytes = reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(samples.data()));
-        Uint32 len = static_cast<Uint32>(samples.size() * sizeof(std::int16_t));
-        if (clip.sampleRate != kRate && clip.sampleRate > 0) {
-            SDL_AudioCVT cvt;
-            if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate, AUDIO_S16SYS, 1, kRate) > 0) {
-                cvt.len = static_cast<int>(len);
-                c.converted.resize(static_cast<std::size_t>(cvt.len) * static_cast<std::size_t>(cvt.len_mult));
-                std::copy(bytes, bytes + len, c.converted.begin());
-                cvt.buf = c.converted.data();
-                if (SDL_ConvertAudio(&cvt) == 0) {
-                    c.converted.resize(static_cast<std::size_t>(cvt.len_cvt));
-                    bytes = c.converted.data();
-                    len = static_cast<Uint32>(c.converted.size());
-                }
-            }
+    if (clip.sampleRate == kRate || clip.sampleRate <= 0 || samples.empty()) return {samples.data(), samples.size()};
+    auto it = converted_.find(&clip);
+    if (it == converted_.end()) {
+        std::vector<std::int16_t> out;
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate, AUDIO_S16SYS, 1, kRate) > 0) {
+            const std::size_t bytes = samples.size() * sizeof(std::int16_t);
+            cvt.len = static_cast<int>(bytes);
+            out.resize((bytes * static_cast<std::size_t>(cvt.len_mult) + 1) / sizeof(std::int16_t));
+            std::copy(samples.begin(), samples.end(), out.begin());
+            cvt.buf = reinterpret_cast<Uint8*>(out.data());
+            if (SDL_ConvertAudio(&cvt) == 0)
+                out.resize(static_cast<std::size_t>(cvt.len_cvt) / sizeof(std::int16_t));
+            else
+                out = samples;
+        } else {
+            out = samples;
         }
-        c.chunk = Mix_QuickLoad_RAW(bytes, len);
+        it = converted_.emplace(&clip, std::move(out)).first;
     }
-    Mix_Chunk* out = c.chunk;
-    chunks_.emplace(&clip, std::move(c));
-    return out;
+    return {it->second.data(), it->second.size()};
 }
 
 int SdlAudioDevice::start(const AudioClip& clip, bool loop, float gain) {
-    Mix_Chunk* chunk = chunkFor(clip);
-    if (!chunk) return -1;
-    const int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-    if (ch < 0 || ch >= kChannels) return -1;  // every voice is busy
-    Mix_Volume(ch, static_cast<int>(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
-    return voiceOf(ch, ++generation_[ch]);
+    const Samples s = samplesFor(clip);
+    const Lock lock(*this);
+    return mixer_.start(s.data, s.count, loop, gain);
 }
 
 int SdlAudioDevice::channelOf(int voice) const {
-    if (voice < 0) return -1;
-    const int ch = voice % kChannels;
-    if (voiceOf(ch, generation_[ch]) != voice) return -1;
-    return Mix_Playing(ch) ? ch : -1;
+    const Lock lock(*this);
+    return mixer_.channelOf(voice);
+}
+
+bool SdlAudioDevice::channelPaused(int channel) const {
+    const Lock lock(*this);
+    return mixer_.paused(channel);
+}
+
+int SdlAudioDevice::channelVolume(int channel) const {
+    const Lock lock(*this);
+    return mixer_.volume(channel);
 }
 
 void SdlAudioDevice::setGain(int voice, float gain) {
-    const int ch = channelOf(voice);
-    if (ch >= 0) Mix_Volume(ch, static_cast<int>(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
+    const Lock lock(*this);
+    mixer_.setGain(voice, gain);
 }
 
 void SdlAudioDevice::setPaused(int voice, bool paused) {
-    const int ch = channelOf(voice);
-    if (ch < 0) return;
-    if (paused && !Mix_Paused(ch))
-        Mix_Pause(ch);
-    else if (!paused && Mix_Paused(ch))
-        Mix_Resume(ch);
+    const Lock lock(*this);
+    mixer_.setPaused(voice, paused);
 }
 
 void SdlAudioDevice::stop(int voice) {
-    const int ch = channelOf(voice);
-    if (ch >= 0) Mix_HaltChannel(ch);
+    const Lock lock(*this);
+    mixer_.stop(voice);
 }
 
 }  // namespace tv

@@ -1,7 +1,6 @@
 #include "SdlRenderer.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "Log.hpp"
+#include "PngImage.hpp"
 #include "RegularFile.hpp"
 #include "Sprite.hpp"
 
@@ -630,37 +630,13 @@ void SdlRenderer::endFrame() {
 
 namespace {
 
-// A surface as PNG bytes in memory, so that the file is written, and every byte of it
-// checked, in one place.
-bool pngBytes(SDL_Surface* surface, std::string& out) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return false;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &out;
-    rw->size = [](SDL_RWops* ctx) -> Sint64 {
-        return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size());
-    };
-    rw->seek = [](SDL_RWops* ctx, Sint64 offset, int whence) -> Sint64 {
-        // Only asking where the end is; the bytes are written in order.
-        return offset == 0 && whence != RW_SEEK_SET ? SDL_RWsize(ctx) : -1;
-    };
-    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-    rw->write = [](SDL_RWops* ctx, const void* p, size_t size, size_t n) -> size_t {
-        static_cast<std::string*>(ctx->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
-        return n;
-    };
-    rw->close = [](SDL_RWops* ctx) -> int {
-        SDL_FreeRW(ctx);
-        return 0;
-    };
-    return IMG_SavePNG_RW(surface, rw, 1) == 0;
-}
-
 // Every byte must reach the file, or the screenshot failed (a full disk among others).
 template <class Fail>
 bool writePng(SDL_Surface* surface, const std::string& path, Fail& fail) {
     std::string png, error;
-    if (!pngBytes(surface, png)) return fail(IMG_GetError());
+    if (!pngBytes(static_cast<const std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch, png,
+                  error))
+        return fail(error);
     if (!writeWhole(path, png, 0644, error)) return fail(error);
     return true;
 }

@@ -1,5 +1,3 @@
-#include <SDL.h>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include "platform/AudioClip.hpp"
@@ -21,9 +19,6 @@ TEST(SdlAudioDevice, AStaleVoiceNeverTouchesTheSoundNowOnItsChannel) {
     log.setEcho(false);
     auto device = tv::SdlAudioDevice::open(&log);
     if (!device) GTEST_SKIP() << "no audio device";
-    // SDL_mixer marks a channel paused with the time of the pause, so a pause in the
-    // very first millisecond would not take.
-    while (SDL_GetTicks() == 0) SDL_Delay(1);
     const tv::AudioClip clip = silence("hum", 22050, 5);
 
     const int first = device->start(clip, false, 1.0f);
@@ -40,15 +35,15 @@ TEST(SdlAudioDevice, AStaleVoiceNeverTouchesTheSoundNowOnItsChannel) {
     device->setGain(first, 0.0f);
     device->stop(first);
     EXPECT_EQ(device->channelOf(second), channel);
-    EXPECT_FALSE(Mix_Paused(channel));
-    EXPECT_EQ(Mix_Volume(channel, -1), MIX_MAX_VOLUME);
+    EXPECT_FALSE(device->channelPaused(channel));
+    EXPECT_EQ(device->channelVolume(channel), tv::VoiceMixer::kFullVolume);
 
     device->setPaused(second, true);
-    EXPECT_TRUE(Mix_Paused(channel));
+    EXPECT_TRUE(device->channelPaused(channel));
     device->setPaused(second, false);
     device->setGain(second, 0.5f);
-    EXPECT_FALSE(Mix_Paused(channel));
-    EXPECT_EQ(Mix_Volume(channel, -1), MIX_MAX_VOLUME / 2);
+    EXPECT_FALSE(device->channelPaused(channel));
+    EXPECT_EQ(device->channelVolume(channel), tv::VoiceMixer::kFullVolume / 2);
 
     // A clip at another rate still plays.
     const tv::AudioClip slow = silence("slow", 11025, 1);
