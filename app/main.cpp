@@ -23,7 +23,7 @@
 #include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
 #ifdef TOLVANE_ONLINE
-#include "services/HttpGameServices.hpp"
+#include "app/OnlineModule.hpp"
 #endif
 
 namespace {
@@ -84,7 +84,8 @@ std::optional<int> prepare(tolvane::app::Options& opt, tv::Replay& replay) {
 // runs is read later, once the run recorder exists. A status to exit with when they
 // cannot start.
 std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Options& opt, const std::string& dataDir,
-                                   tolvane::app::RunRecorder*& runs, tolvane::LocalGameServices*& cloud) {
+                                   tolvane::app::RunRecorder*& runs, tolvane::LocalGameServices*& cloud,
+                                   tv::GameServicesClient*& online) {
     if (!opt.services.empty()) {
 #ifdef TOLVANE_ONLINE
         tolvane::HttpGameServices::Options services;
@@ -97,10 +98,18 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
         services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
         services.runOf = [&runs](std::int64_t score) { return runs ? runs->proofOf(score) : std::string(); };
         services.tell = [&engine](const std::string& m) { engine.log().error(m); };
-        engine.setServices(std::make_unique<tolvane::HttpGameServices>(std::move(services)));
+        std::string error;
+        std::unique_ptr<tv::GameServicesClient> client = tolvane::app::OnlineModule::open(std::move(services), error);
+        if (!client) {
+            std::fprintf(stderr, "tolvane: %s\n", error.c_str());
+            return 1;
+        }
+        online = client.get();
+        engine.setServices(std::move(client));
         return std::nullopt;
 #else
         (void)runs;
+        (void)online;
         return usageError("this build has no online services; build it with the online packages to use --services");
 #endif
     }
@@ -218,7 +227,8 @@ int run(tolvane::app::Options opt) {
 
     tolvane::installGame(engine);
     tolvane::LocalGameServices* cloud = nullptr;
-    if (const std::optional<int> status = installServices(engine, opt, dataDir, runs, cloud)) return *status;
+    tv::GameServicesClient* online = nullptr;
+    if (const std::optional<int> status = installServices(engine, opt, dataDir, runs, cloud, online)) return *status;
     const std::string scene = opt.scene.empty() ? "Intro" : opt.scene;
     if (!engine.scenes().find(scene))
         return usageError("there is no scene named \"" + scene + "\"; the scenes are " + sceneNames(engine));
@@ -254,7 +264,7 @@ int run(tolvane::app::Options opt) {
 #ifdef TOLVANE_ONLINE
     // Answers on their way are worth a moment; writes the server cannot take now stay
     // in the outbox for the next launch.
-    if (auto* online = dynamic_cast<tolvane::HttpGameServices*>(engine.services())) online->drain(5.0, true);
+    if (online) tolvane::app::OnlineModule::drain(*online, 5.0, true);
 #endif
     if (!opt.screenshot.empty()) {
         tv::Renderer* r = backend->renderer();

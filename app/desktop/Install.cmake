@@ -28,6 +28,9 @@ add_custom_command(OUTPUT ${icon_files}
 add_custom_target(icons ALL DEPENDS ${icon_files})
 
 install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET tolvane_online)
+  install(TARGETS tolvane_online LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tolvane)
+endif()
 install(FILES ${desktop_dir}/${TOLVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${desktop_dir}/${TOLVANE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size ${TOLVANE_ICON_SIZES})

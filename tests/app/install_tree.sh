@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a folder of its own and checks what a desktop needs there:
-# the program (which answers --version and finds its font), the desktop entry and the
-# AppStream metainfo (each passing its validator) and the icons at their sizes.
+# the program (which answers --version, finds its font and loads its online module),
+# the desktop entry and the AppStream metainfo (each passing its validator) and the
+# icons at their sizes.
 #   tests/app/install_tree.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -40,4 +41,9 @@ done
 env -u TOLVANE_FONT "$prefix/bin/tolvane" --headless --frames 2 --scene MainMenu --data-dir "$work/data" \
   --screenshot "$work/shot.png" >"$work/out.txt" 2>&1 || { cat "$work/out.txt"; fail "the installed game did not run"; }
 if grep -q "no font" "$work/out.txt" "$work/data/tolvane.log"; then fail "the installed game finds no font"; fi
-echo "install tree: program, desktop entry, metainfo and icons in place and valid"
+# Against a services server it loads its online module from the install (the server
+# here is unreachable: the game plays on and keeps its writes for later).
+"$prefix/bin/tolvane" --headless --frames 2 --scene MainMenu --data-dir "$work/online" \
+  --services http://127.0.0.1:1 >"$work/online.txt" 2>&1 ||
+  { cat "$work/online.txt"; fail "the installed game did not load its online services"; }
+echo "install tree: program, online module, desktop entry, metainfo and icons in place and valid"
