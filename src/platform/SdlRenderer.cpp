@@ -184,9 +184,7 @@ void SdlRenderer::loadFonts(const SdlRendererConfig& config) {
     // font is used for both rather than mixed with the system's bold.
     const char* env = std::getenv("TOLVANE_FONT");
     if (config.fonts.empty() && env && *env) return;
-    std::string triedBold;
-    fontData_[1] =
-        loadFirstFont(config.fonts.empty() ? defaultFonts("DejaVuSans-Bold.ttf") : config.boldFonts, triedBold);
+    boldFontFiles_ = config.fonts.empty() ? defaultFonts("DejaVuSans-Bold.ttf") : config.boldFonts;
 }
 
 TTF_Font* SdlRenderer::font(int px, bool bold) {
@@ -202,6 +200,11 @@ TTF_Font* SdlRenderer::font(int px, bool bold) {
                                        [](const Font& a, const Font& b) { return a.lastUsed < b.lastUsed; });
         TTF_CloseFont(oldest->font);
         fonts_.erase(oldest);
+    }
+    if (bold && !boldFontFiles_.empty()) {
+        std::string tried;
+        fontData_[1] = loadFirstFont(boldFontFiles_, tried);
+        boldFontFiles_.clear();
     }
     const bool ownBold = bold && !fontData_[1].empty();
     const auto& data = fontData_[ownBold ? 1 : 0];

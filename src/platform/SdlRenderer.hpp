@@ -183,6 +183,8 @@ private:
     std::unordered_map<std::uint32_t, SpriteTexture> bigIds_;  // any other id
 
     std::vector<unsigned char> fontData_[2];  // regular, bold; TTF reads them in place
+    // The bold face is read at the first bold text, from these files; most scenes have none.
+    std::vector<std::string> boldFontFiles_;
     std::vector<Font> fonts_;
     std::unordered_map<std::uint64_t, TextEntry> texts_;
     std::uint64_t textRenders_ = 0;
