@@ -74,6 +74,9 @@ fi
 "${game[@]}" --headless >/dev/null 2>&1
 [[ -n "${DISPLAY:-}" ]] && "${game[@]}" >/dev/null 2>&1
 : >"$out/startup.txt"
+# The shared libraries each program loads as it starts (SDL's own drivers come on top, alike).
+libs() { ldd "$1" | grep -c '=>'; }
+echo "libraries floor=$(libs "$b/floor") game=$(libs "$b/tolvane")" >>"$out/startup.txt"
 echo "headless $("$b/startup" --pairs 15 -- "$b/floor" --headless --vs "${game[@]}" --headless)" >>"$out/startup.txt"
 if [[ -n "${DISPLAY:-}" ]]; then
   echo "window $("$b/startup" --pairs 15 --marker "$marker" -- "$b/floor" --vs "${game[@]}" --verbose)" >>"$out/startup.txt"

@@ -151,7 +151,13 @@ w("- **Window**: timed from fork to the first presented frame, the line \"first 
   "GL answer from the store, as every start after the first since boot does; the first start after a boot asks the GL driver itself (a GL context "
   "on a hidden window, which loads llvmpipe), measured apart with `--renderer auto`, which always asks.")
 w("- **Headless**: timed from fork to exit. The game's headless first frame draws nothing (it draws only for a screenshot), so the floor "
-  "(`floor --headless`) starts SDL and quits; the game is `tolvane --headless --scene ScoreMode --frames 1`.\n")
+  "(`floor --headless`) starts SDL and quits; the game is `tolvane --headless --scene ScoreMode --frames 1`: the store, the local cloud's file, "
+  "the scene and one frame.")
+if "libraries" in st:
+    libs = st["libraries"]
+    w(f"- **Libraries** loaded at start (`ldd`, SDL's drivers aside): the floor {libs['floor']} (SDL2 and SDL2_ttf with theirs, for both floors), "
+      f"the game {libs['game']} (the same and SQLite).")
+w("")
 w("| | floor | game | game / floor | floor peak | game peak | game / floor |")
 w("|---|---|---|---|---|---|---|")
 for mode in ("window", "window-probe", "headless"):
@@ -195,9 +201,13 @@ goals.append(("a tap shoots on the frame it is read", "checked by `frame_bench` 
 for goal, fig, met in goals:
     w(f"| {goal} | {fig} | {'yes' if met else '**no**'} |")
 w("")
-w("How the game reaches its first frame: the renderer is chosen first (on this machine SDL's software renderer, as GL runs on llvmpipe; the GL driver is "
+w("How the game reaches its first frame: the program loads no library beyond SDL2, SDL2_ttf (with FreeType, HarfBuzz and libpng under it), "
+  "SQLite and the C and C++ runtimes: sound goes to SDL's own audio device through the game's mixer, screenshots are written by libpng, and the "
+  "HTTP services client, with its TLS and compression libraries, is a module loaded only when `--services` names a server. "
+  "The renderer is chosen first (on this machine SDL's software renderer, as GL runs on llvmpipe; the GL driver is "
   "asked at the first start after a boot and its answer remembered); each sprite is painted the first time it is drawn; each sound is synthesised the first time it plays, the 15 s music loop a note at a "
-  "time over the frames after it starts (see above), so none of it comes before the first frame; the sound card is opened at the first sound.\n")
+  "time over the frames after it starts (see above), so none of it comes before the first frame; the sound card is opened at the first sound; the regular font face is read at start (so a "
+  "missing font is said at once), the bold one at the first bold text.\n")
 unmet = [g for g, _, met in goals if not met]
 if unmet:
     w("Not met in this run: " + "; ".join(unmet) + ".")
