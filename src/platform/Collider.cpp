@@ -10,25 +10,29 @@ namespace tv {
 Collider::~Collider() { engine().physics().remove(this); }
 Rigidbody::~Rigidbody() { engine().physics().remove(this); }
 
-Vec2 Collider::center() const {
-    const Vec3 p = object().position();
+Vec2 Collider::center() const { return centerAt(object().position(), object().lossyScale()); }
+
+Vec2 Collider::halfExtents() const { return halfAt(object().lossyScale()); }
+
+Collider::Extent Collider::extent() const {
     const Vec3 s = object().lossyScale();
-    return {p.x + offset.x * s.x, p.y + offset.y * s.y};
+    return {centerAt(object().position(), s), halfAt(s)};
 }
 
-Vec2 Collider::halfExtents() const {
-    const Vec3 s = object().lossyScale();
+Vec2 Collider::centerAt(Vec3 p, Vec3 s) const { return {p.x + offset.x * s.x, p.y + offset.y * s.y}; }
+
+Vec2 Collider::halfAt(Vec3 s) const {
     if (shape_ == Shape::Box) {
         const auto& box = static_cast<const BoxCollider&>(*this);
         return {0.5f * box.size.x * std::fabs(s.x), 0.5f * box.size.y * std::fabs(s.y)};
     }
-    const float r = radius();
+    const float r = radiusAt(s);
     return {r, r};
 }
 
-float Collider::radius() const {
-    if (shape_ != Shape::Circle) return 0.0f;
-    const Vec3 s = object().lossyScale();
+float Collider::radius() const { return shape_ == Shape::Circle ? radiusAt(object().lossyScale()) : 0.0f; }
+
+float Collider::radiusAt(Vec3 s) const {
     return static_cast<const CircleCollider&>(*this).radiusLocal * std::fmax(std::fabs(s.x), std::fabs(s.y));
 }
 

@@ -19,6 +19,11 @@ public:
     // Box: half extents in world units. Circle: radius in both.
     Vec2 halfExtents() const;
     float radius() const;
+    // Both of the above from one walk up the object's parents.
+    struct Extent {
+        Vec2 center, half;
+    };
+    Extent extent() const;
     bool overlapPoint(Vec2 worldPoint) const;
 
     // Physics side: where the last physics step saw the collider.
@@ -29,6 +34,9 @@ protected:
     explicit Collider(Shape s) : shape_(s) {}
 
 private:
+    Vec2 centerAt(Vec3 position, Vec3 scale) const;
+    Vec2 halfAt(Vec3 scale) const;
+    float radiusAt(Vec3 scale) const;  // a circle's
     Shape shape_;
 };
 

@@ -118,11 +118,10 @@ void GameObject::shift(Vec3 d) {
 void GameObject::markTeleported() {
     // A placed object jumps: its colliders (and its children's) start their next
     // sweep from where they now stand, so nothing between is touched.
-    for (auto& c : components_)
-        if (auto* col = dynamic_cast<Collider*>(c.get())) {
-            col->sweepFrom = col->center();
-            col->sweepValid = true;
-        }
+    for (Collider* col : colliders_) {
+        col->sweepFrom = col->center();
+        col->sweepValid = true;
+    }
     for (const ObjectRef& child : children_)
         if (GameObject* ch = child.get()) ch->markTeleported();
 }
@@ -145,7 +144,10 @@ void GameObject::setParent(GameObject* newParent) {
 void GameObject::attach(std::unique_ptr<Component> c) {
     c->object_ = this;
     if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours_.push_back(b);
-    if (auto* col = dynamic_cast<Collider*>(c.get())) engine().physics().add(col);
+    if (auto* col = dynamic_cast<Collider*>(c.get())) {
+        colliders_.push_back(col);
+        engine().physics().add(col);
+    }
     if (auto* body = dynamic_cast<Rigidbody*>(c.get())) engine().physics().add(body);
     if (auto* source = dynamic_cast<AudioSource*>(c.get())) engine().audio().add(source);
     components_.push_back(std::move(c));

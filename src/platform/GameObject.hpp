@@ -121,6 +121,7 @@ private:
     std::vector<ObjectRef> children_;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<Behaviour*> behaviours_;
+    std::vector<Collider*> colliders_;  // a placed object moves their sweeps' start
     ObjectRef self_;
     std::uint64_t serial_ = 0;
 };

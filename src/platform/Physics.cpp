@@ -124,11 +124,12 @@ void Physics::gather() {
     for (Entry& e : entries_) {
         Collider& c = *e.collider;
         e.live = c.object().activeInHierarchy();
-        e.to = c.center();
+        const Collider::Extent x = c.extent();
+        e.to = x.center;
         e.from = c.sweepValid ? c.sweepFrom : e.to;
         c.sweepFrom = e.to;
         c.sweepValid = true;
-        const Vec2 h = c.halfExtents();
+        const Vec2 h = x.half;
         e.half = h;
         e.box = c.shape() == Collider::Shape::Box;
         e.minX = std::min(e.from.x, e.to.x) - h.x;

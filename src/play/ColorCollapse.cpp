@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/ArrowMotion.hpp"
@@ -66,7 +67,16 @@ void ColorCollapse::onStart() {
 }
 
 void ColorCollapse::onUpdate() {
-    if (tst) tst->setText(floatText(perfectCount));
+    if (!tst) return;
+    // Written out only when the count changed or the text no longer shows it: the
+    // count moves a few times a run, and formatting a float costs more than the rest
+    // of the judge's frame.
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &perfectCount, sizeof bits);  // -0 and 0 read differently
+    if (bits == shownPerfectBits_ && tst->text() == shownPerfect_) return;
+    shownPerfect_ = floatText(perfectCount);
+    shownPerfectBits_ = bits;
+    tst->setText(shownPerfect_);
 }
 
 bool ColorCollapse::ColorMatch() const { return changeC && hoopM && coloursMatch(*changeC, *hoopM); }

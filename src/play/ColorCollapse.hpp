@@ -1,4 +1,8 @@
 #pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "core/LossCause.hpp"
 #include "platform/Component.hpp"
 #include "platform/Handle.hpp"
@@ -70,6 +74,8 @@ private:
 
     tv::ObjectRef ohYeah;
     tv::ObjectRef top;
+    std::string shownPerfect_;  // what onUpdate last wrote for perfectCount's bits
+    std::optional<std::uint32_t> shownPerfectBits_;
     tv::Ref<ChangeColor> changeC;
     tv::Ref<HoopMovement> hoopM;
     tv::Ref<HoopMovement> mainHoop_;  // the object named "Hoop", for the top rule
