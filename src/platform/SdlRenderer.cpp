@@ -71,23 +71,6 @@ std::vector<unsigned char> loadFirstFont(const std::vector<std::string>& paths, 
     return {};
 }
 
-// Copies a glyph run onto the text block, keeping whichever pixel covers more where
-// neighbouring runs overlap (plain blending would darken the transparent block).
-void stamp(const SDL_Surface* src, SDL_Surface* dst, int x0, int y0, int w, int h) {
-    for (int y = 0; y < src->h; ++y) {
-        const int dy = y0 + y;
-        if (dy < 0 || dy >= h) continue;
-        const auto* s =
-            reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src->pixels) + y * src->pitch);
-        auto* d = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + dy * dst->pitch);
-        for (int x = 0; x < src->w; ++x) {
-            const int dx = x0 + x;
-            if (dx < 0 || dx >= w) continue;
-            if ((s[x] >> 24) > (d[dx] >> 24)) d[dx] = s[x];
-        }
-    }
-}
-
 }  // namespace
 
 int SdlRenderer::driverIndex(const std::string& name) {
@@ -187,12 +170,12 @@ void SdlRenderer::loadFonts(const SdlRendererConfig& config) {
     boldFontFiles_ = config.fonts.empty() ? defaultFonts("DejaVuSans-Bold.ttf") : config.boldFonts;
 }
 
-TTF_Font* SdlRenderer::font(int px, bool bold) {
+SdlRenderer::Font* SdlRenderer::font(int px, bool bold) {
     px = std::clamp(px, 1, 1000);
     for (Font& f : fonts_)
         if (f.px == px && f.bold == bold) {
             f.lastUsed = frames_;
-            return f.font;
+            return &f;
         }
     if (fonts_.size() >= kMaxFonts) {
         // Texts that grow and shrink ask for many sizes; the least recent goes.
@@ -211,8 +194,8 @@ TTF_Font* SdlRenderer::font(int px, bool bold) {
     TTF_Font* f = TTF_OpenFontRW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1, px);
     if (!f) return nullptr;
     if (bold && !ownBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
-    fonts_.push_back({px, bold, f, frames_});
-    return f;
+    fonts_.push_back({px, bold, f, frames_, std::make_unique<SdlGlyphCache>(f)});
+    return &fonts_.back();
 }
 
 SdlRenderer::Fit SdlRenderer::fitInto(int outW, int outH) const {
@@ -516,14 +499,6 @@ void SdlRenderer::drawText(const TextDraw& t) {
     commands_.push_back(c);
 }
 
-int SdlRenderer::measure(TTF_Font* f, std::size_t begin, std::size_t end) {
-    if (end <= begin) return 0;
-    piece_.assign(layout_.plain(), begin, end - begin);
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(f, piece_.c_str(), &w, &h) != 0) return 0;
-    return w;
-}
-
 void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
     ++textRenders_;
     ++textureEpoch_;
@@ -532,10 +507,16 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
         e.texture = nullptr;
         e.w = e.h = 0;
     };
-    TTF_Font* f = font(e.look.px, t.bold);
-    if (!f) return drop();
+    Font* font = this->font(e.look.px, t.bold);
+    if (!font) return drop();
+    TTF_Font* f = font->font;
+    SdlGlyphCache& glyphs = *font->glyphs;
     layout_.parse(t.content, e.look.rgb);
-    auto measureRun = [&](std::size_t begin, std::size_t end) { return measure(f, begin, end); };
+    const std::string_view plain = layout_.plain();
+    // From glyphs kept per font size: a text rendered again allocates nothing.
+    auto measureRun = [&](std::size_t begin, std::size_t end) {
+        return end > begin ? glyphs.measure(plain.substr(begin, end - begin)) : 0;
+    };
     layout_.wrap(e.look.wrap, measureRun);
     const std::vector<TextLayout::Line>& lines = layout_.lines();
     const int blockW = layout_.widest();
@@ -556,18 +537,8 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
                     static_cast<std::size_t>(blockW) * 4);
     layout_.forEachRun(blockW, t.align, measureRun,
                        [&](std::size_t line, int x, std::size_t begin, std::size_t end, Color color) {
-                           piece_.assign(layout_.plain(), begin, end - begin);
-                           SDL_Surface* glyphs =
-                               TTF_RenderUTF8_Blended(f, piece_.c_str(), SDL_Color{color.r, color.g, color.b, color.a});
-                           if (!glyphs) return;
-                           if (glyphs->format->format != SDL_PIXELFORMAT_ARGB8888) {
-                               SDL_Surface* conv = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
-                               SDL_FreeSurface(glyphs);
-                               glyphs = conv;
-                               if (!glyphs) return;
-                           }
-                           stamp(glyphs, block, x, static_cast<int>(line) * skip, blockW, blockH);
-                           SDL_FreeSurface(glyphs);
+                           glyphs.draw(plain.substr(begin, end - begin), block, x, static_cast<int>(line) * skip,
+                                       blockW, blockH, color);
                        });
     // A text that keeps its size keeps its texture.
     if (!e.texture || e.w != blockW || e.h != blockH) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Renderer.hpp"
+#include "SdlGlyphCache.hpp"
 #include "TextLayout.hpp"
 
 struct SDL_FRect;
@@ -147,15 +148,15 @@ private:
         bool bold;
         TTF_Font* font;
         std::uint64_t lastUsed;
+        std::unique_ptr<SdlGlyphCache> glyphs;
     };
     SpriteTexture* spriteTexture(const Sprite& s);
     SpriteTexture& spriteSlot(std::uint32_t id);
     SDL_Texture* scaledTexture(SpriteTexture& slot, const Sprite& s, int w, int h, Color rgb);
     static void release(SpriteTexture& slot);
     void loadFonts(const SdlRendererConfig& config);
-    TTF_Font* font(int px, bool bold);
+    Font* font(int px, bool bold);
     void buildText(TextEntry& e, const TextDraw& t);
-    int measure(TTF_Font* f, std::size_t begin, std::size_t end);
     void evictStaleTexts();
 
     SDL_Renderer* r_ = nullptr;
@@ -191,7 +192,6 @@ private:
 
     // Layout scratch, reused so a re-render allocates little and a frame nothing.
     TextLayout layout_;
-    std::string piece_;
     std::vector<std::uint64_t> stale_;
 };
 
