@@ -4,8 +4,11 @@
 // the cheapest way SDL allows: each sprite copied from a texture made once at its drawn
 // pixel size with its tint in it, opaque ones without blending, plain ones as filled
 // rectangles, texts rendered once at their drawn pixel size, no clear under an opaque
-// backdrop. Floor and game take turns, pair after pair; each figure is the median of the
-// per-pair ratios. The paused frame is measured the same way against the play frame.
+// backdrop. The run clock changes ten times a second in the game, so the floor's does
+// too: its glyphs are rendered once, and at each change they are blitted onto a kept
+// surface that updates the clock's texture (no allocation, one copy per frame). Floor and game take turns, pair after
+// pair; each figure is the median of the per-pair ratios. The paused frame is measured the same way against the play
+// frame.
 //   draw_bench [--pairs N] [--frames K]        the paired figures
 //   draw_bench --driver floor|play|paused N     N frames of one side (for callgrind)
 #include <SDL.h>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TimeText.hpp"
 #include "platform/Renderer.hpp"
 #include "platform/SdlBackend.hpp"
 #include "platform/SdlRenderer.hpp"
@@ -132,6 +136,8 @@ public:
                 SDL_Surface* g =
                     f ? TTF_RenderUTF8_Blended(f, c.content.c_str(), SDL_Color{c.color.r, c.color.g, c.color.b, 255})
                       : nullptr;
+                if (g && !clock_.texture)
+                    if (const auto t = tolvane::parseTimeText(c.content)) startClock(f, *t, c.color, g);
                 if (f) TTF_CloseFont(f);
                 if (!g) continue;
                 it.texture = SDL_CreateTextureFromSurface(r_, g);
@@ -142,12 +148,16 @@ public:
                           static_cast<float>(g->h)};
                 SDL_FreeSurface(g);
                 it.blend = true;
+                if (clock_.block && !clock_.texture) clock_.texture = it.texture;
             }
             first = false;
             items_.push_back(it);
         }
     }
     ~Floor() {
+        for (SDL_Surface* s : clock_.glyphs)
+            if (s) SDL_FreeSurface(s);
+        if (clock_.block) SDL_FreeSurface(clock_.block);
         for (Item& it : items_)
             if (it.texture) SDL_DestroyTexture(it.texture);
         if (r_) SDL_DestroyRenderer(r_);
@@ -157,6 +167,7 @@ public:
     bool ok() const { return r_ != nullptr; }
     void frame() {
         SDL_PumpEvents();
+        tickClock();
         if (clear_) {
             SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
             SDL_RenderClear(r_);
@@ -208,6 +219,51 @@ private:
         const bool opaque = std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
         SDL_SetTextureBlendMode(t, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         return t;
+    }
+    // The clock as the game counts it at 60 frames a second: a tenth every 6 frames.
+    struct Clock {
+        SDL_Surface* glyphs[128] = {};  // digits and ':' as the font renders them alone
+        int advance[128] = {};
+        SDL_Surface* block = nullptr;  // the clock's picture, its texture's size
+        SDL_Texture* texture = nullptr;
+        tolvane::TimeFields time;
+        int frames = 0;
+    } clock_;
+    void startClock(TTF_Font* f, const tolvane::TimeFields& t, tv::Color color, const SDL_Surface* shown) {
+        for (const char ch : std::string_view("0123456789:")) {
+            SDL_Surface* g = TTF_RenderGlyph32_Blended(f, static_cast<Uint32>(ch), {color.r, color.g, color.b, 255});
+            if (!g) return;
+            clock_.glyphs[static_cast<int>(ch)] = SDL_ConvertSurfaceFormat(g, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(g);
+            SDL_SetSurfaceBlendMode(clock_.glyphs[static_cast<int>(ch)], SDL_BLENDMODE_NONE);
+            int minx, maxx, miny, maxy;
+            TTF_GlyphMetrics32(f, static_cast<Uint32>(ch), &minx, &maxx, &miny, &maxy,
+                               &clock_.advance[static_cast<int>(ch)]);
+        }
+        clock_.block = SDL_CreateRGBSurfaceWithFormat(0, shown->w, shown->h, 32, SDL_PIXELFORMAT_ARGB8888);
+        clock_.time = t;
+    }
+    void tickClock() {
+        if (!clock_.texture || ++clock_.frames % 6 != 0) return;
+        tolvane::TimeFields& t = clock_.time;
+        if (++t.tenths == 10) {
+            t.tenths = 0;
+            if (++t.seconds == 60) {
+                t.seconds = 0;
+                ++t.minutes;
+            }
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d:%02d:0%d", t.minutes % 100, t.seconds, t.tenths);
+        SDL_FillRect(clock_.block, nullptr, 0);
+        SDL_Rect at{0, 0, 0, 0};
+        for (const char* p = text; *p; ++p) {
+            const int ch = static_cast<unsigned char>(*p) & 0x7F;
+            if (!clock_.glyphs[ch]) continue;
+            SDL_BlitSurface(clock_.glyphs[ch], nullptr, clock_.block, &at);
+            at.x += clock_.advance[ch];
+        }
+        SDL_UpdateTexture(clock_.texture, nullptr, clock_.block->pixels, clock_.block->pitch);
     }
     SDL_Window* window_ = nullptr;
     SDL_Renderer* r_ = nullptr;
