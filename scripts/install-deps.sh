@@ -13,7 +13,7 @@ elif [ "${1:-}" = "web" ]; then
 else
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libpng-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libpng-dev
   libsqlite3-dev sqlite3 fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   xvfb desktop-file-utils appstream

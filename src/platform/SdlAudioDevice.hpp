@@ -5,21 +5,26 @@
 #include <vector>
 
 #include "AudioDevice.hpp"
-#include "VoiceMixer.hpp"
+
+struct Mix_Chunk;
 
 namespace tv {
 
 class Log;
 
-// The sound card through SDL's own audio: 22050 Hz mono, 32 voices mixed by a
-// VoiceMixer on SDL's audio thread (SDL converts to whatever the card wants). A voice
-// number names one playing of a clip, as the mixer says.
+// The sound card through SDL_mixer: 22050 Hz mono, 32 voices. A voice number names
+// one playing of a clip; once its channel was reused for another sound, calls with
+// the old number do nothing, so a late stop never silences someone else's sound.
+// SDL_mixer is loaded at the first open, not with the program: it brings its codecs'
+// libraries along, which no frame before the first sound needs.
 class SdlAudioDevice final : public AudioDevice {
 public:
-    static constexpr int kChannels = VoiceMixer::kChannels;
+    static constexpr int kChannels = 32;
     static constexpr int kRate = 22050;
+    static constexpr int kFullVolume = 128;  // SDL_mixer's MIX_MAX_VOLUME
 
-    // Null (after a warning) when there is no sound card; the game then runs silent.
+    // Null (after a warning) when SDL_mixer or a sound card is missing; the game then
+    // runs silent.
     static std::unique_ptr<SdlAudioDevice> open(Log* log = nullptr);
     ~SdlAudioDevice() override;
     SdlAudioDevice(const SdlAudioDevice&) = delete;
@@ -32,24 +37,23 @@ public:
 
     // The channel a voice still plays on, or -1 when it is over.
     int channelOf(int voice) const;
-    // A channel's state as the mixer holds it.
+    // A channel's state as SDL_mixer holds it.
     bool channelPaused(int channel) const;
     int channelVolume(int channel) const;
 
-private:
-    explicit SdlAudioDevice(std::uint32_t device) : device_(device) {}
-    // The samples as the device plays them: the clip's own, or converted from another rate.
-    struct Samples {
-        const std::int16_t* data = nullptr;
-        std::size_t count = 0;
-    };
-    Samples samplesFor(const AudioClip& clip);
-    static void fill(void* self, std::uint8_t* stream, int len);
+    struct Mixer;  // SDL_mixer's functions, as loaded
 
-    struct Lock;
-    std::uint32_t device_;
-    VoiceMixer mixer_;
-    std::unordered_map<const AudioClip*, std::vector<std::int16_t>> converted_;  // clips at another rate
+private:
+    explicit SdlAudioDevice(const Mixer& mix) : mix_(mix) {}
+    struct Chunk {
+        Mix_Chunk* chunk = nullptr;
+        std::vector<std::uint8_t> converted;  // only for clips at another sample rate
+    };
+    Mix_Chunk* chunkFor(const AudioClip& clip);
+
+    const Mixer& mix_;
+    std::unordered_map<const AudioClip*, Chunk> chunks_;
+    std::uint32_t generation_[kChannels] = {};
 };
 
 }  // namespace tv

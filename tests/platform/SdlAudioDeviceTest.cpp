@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/AudioClip.hpp"
@@ -19,6 +20,9 @@ TEST(SdlAudioDevice, AStaleVoiceNeverTouchesTheSoundNowOnItsChannel) {
     log.setEcho(false);
     auto device = tv::SdlAudioDevice::open(&log);
     if (!device) GTEST_SKIP() << "no audio device";
+    // SDL_mixer marks a channel paused with the time of the pause, so a pause in the
+    // very first millisecond would not take.
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
     const tv::AudioClip clip = silence("hum", 22050, 5);
 
     const int first = device->start(clip, false, 1.0f);
@@ -36,14 +40,14 @@ TEST(SdlAudioDevice, AStaleVoiceNeverTouchesTheSoundNowOnItsChannel) {
     device->stop(first);
     EXPECT_EQ(device->channelOf(second), channel);
     EXPECT_FALSE(device->channelPaused(channel));
-    EXPECT_EQ(device->channelVolume(channel), tv::VoiceMixer::kFullVolume);
+    EXPECT_EQ(device->channelVolume(channel), tv::SdlAudioDevice::kFullVolume);
 
     device->setPaused(second, true);
     EXPECT_TRUE(device->channelPaused(channel));
     device->setPaused(second, false);
     device->setGain(second, 0.5f);
     EXPECT_FALSE(device->channelPaused(channel));
-    EXPECT_EQ(device->channelVolume(channel), tv::VoiceMixer::kFullVolume / 2);
+    EXPECT_EQ(device->channelVolume(channel), tv::SdlAudioDevice::kFullVolume / 2);
 
     // A clip at another rate still plays.
     const tv::AudioClip slow = silence("slow", 11025, 1);
