@@ -115,6 +115,14 @@ void Physics::step(float dt) {
         body->velocity = body->velocity + gravity * (body->gravityScale * dt);
         body->object().shift({body->velocity.x * dt, body->velocity.y * dt, 0});
     }
+    // Room for every collider to touch four others at once, made in the first step of
+    // a scene, so a run's busiest moments do not grow the lists mid-play.
+    const std::size_t room = 4 * entries_.size();
+    if (next_.capacity() < room) {
+        current_.reserve(room);
+        next_.reserve(room);
+        events_.reserve(room);
+    }
     gather();
     broadAndNarrow();
     deliver();
