@@ -17,8 +17,11 @@ const runs = Number(process.argv[2] || 7);
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
                 '.woff2': 'font/woff2', '.webmanifest': 'application/manifest+json' };
 
-// A static host as a real one would be set up: gzip for all but the already-packed fonts and images.
+// A static host as a real one would be set up: gzip for all but the already-packed fonts
+// and images, each file packed once and kept (as a host's precompressed files are), so
+// no load waits for the packing.
 function serve(extra) {
+  const packedFiles = new Map();
   const server = http.createServer((req, res) => {
     let name = new URL(req.url, 'http://x').pathname;
     if (name in extra) {
@@ -31,11 +34,14 @@ function serve(extra) {
       res.writeHead(404);
       return res.end();
     }
-    const ext = path.extname(file), body = fs.readFileSync(file);
-    const packed = ext === '.png' || ext === '.woff2';
+    const ext = path.extname(file), packed = ext === '.png' || ext === '.woff2';
+    if (!packedFiles.has(file)) {
+      const body = fs.readFileSync(file);
+      packedFiles.set(file, packed ? body : zlib.gzipSync(body, { level: 9 }));
+    }
     res.writeHead(200, { 'content-type': TYPES[ext] || 'application/octet-stream',
                          ...(packed ? {} : { 'content-encoding': 'gzip' }) });
-    res.end(packed ? body : zlib.gzipSync(body, { level: 9 }));
+    res.end(packedFiles.get(file));
   });
   return new Promise((r) => server.listen(0, '127.0.0.1', () => r(server)));
 }

@@ -114,13 +114,11 @@ mergeInto(LibraryManager.library, {
     const c = TVW.makeCanvas(w, h);
     const x = c.getContext('2d');
     const data = x.createImageData(w, h);
-    const src = HEAPU8.subarray(ptr, ptr + w * h * 4), dst = data.data;
-    // 0xAARRGGBB words are B, G, R, A in memory.
-    for (let i = 0; i < src.length; i += 4) {
-      dst[i] = src[i + 2];
-      dst[i + 1] = src[i + 1];
-      dst[i + 2] = src[i];
-      dst[i + 3] = src[i + 3];
+    const src = HEAPU32.subarray(ptr >> 2, (ptr >> 2) + w * h), dst = new Uint32Array(data.data.buffer);
+    // 0xAARRGGBB words to the image's R, G, B, A bytes (0xAABBGGRR read as a word).
+    for (let i = 0; i < src.length; ++i) {
+      const v = src[i];
+      dst[i] = (v & 0xff00ff00) | ((v >>> 16) & 0xff) | ((v & 0xff) << 16);
     }
     x.putImageData(data, 0, 0);
     TVW.images[id] = c;

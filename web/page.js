@@ -68,6 +68,7 @@ const Keep = {
   prefix: 'tolvane:',
   known: new Map(),  // path -> "mtime:size" last copied
   told: false,
+  dirty: false,      // something under the folder was written, made, moved or removed
 
   storage() {
     try { return window.localStorage; } catch (e) { return null; }
@@ -110,8 +111,28 @@ const Keep = {
     }
   },
   signature(st) { return st.mtime.getTime() + ':' + st.size; },
+  // Every change to the folder goes through these calls of the file system (the
+  // game's SQLite writes, a damaged file moved aside, a journal removed), so a frame
+  // that stored nothing costs no walk of the folder.
+  watch(FS) {
+    const under = (p) => typeof p !== 'string' || p === this.root || p.startsWith(this.root + '/');
+    const wrap = (name, pathOf) => {
+      const real = FS[name];
+      FS[name] = function (...args) {
+        if (!Keep.dirty && pathOf(...args).some(under)) Keep.dirty = true;
+        return real.apply(this, args);
+      };
+    };
+    wrap('write', (stream) => [stream.path]);
+    wrap('mknod', (path) => [path]);
+    wrap('rename', (from, to) => [from, to]);
+    wrap('unlink', (path) => [path]);
+    wrap('truncate', (target) => [typeof target === 'string' ? target : FS.getPath(target)]);
+  },
   // After a frame: every file that changed, and none that went.
   save(FS) {
+    if (!this.dirty) return;
+    this.dirty = false;
     const ls = this.storage();
     if (!ls) return;
     const seen = new Set();
@@ -131,6 +152,8 @@ const Keep = {
           this.known.set(path, sig);
         } catch (e) {
           this.trouble(e.name === 'QuotaExceededError' ? 'its storage is full' : String(e));
+          // Tried again after the next frame: space may have been freed.
+          this.dirty = true;
         }
       }
     };
@@ -214,6 +237,11 @@ function start() {
     message.textContent = text;
     message.hidden = false;
   };
+  const failed = (e) => {
+    show(String(e.message || e));
+    console.error('tolvane: ' + (e.message || e));
+    api.done = true;
+  };
   const lines = [];
   const api = (window.tolvane = {
     ready: false,
@@ -259,6 +287,16 @@ function start() {
   };
   window.addEventListener('resize', resize);
   resize();
+  // Made now, while the game's code is on its way, rather than in its first frame.
+  canvas.getContext('2d', { alpha: false }).fillRect(0, 0, canvas.width, canvas.height);
+
+  // The game's code compiles while it arrives (the page's preload has asked for it
+  // already); a host that serves it under another type gets it compiled whole.
+  const wasm = (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch('app.wasm')) : Promise.reject())
+    .catch(() => fetch('app.wasm').then((r) => {
+      if (!r.ok) throw new Error('HTTP ' + r.status + ' for app.wasm');
+      return r.arrayBuffer();
+    }).then((bytes) => WebAssembly.compile(bytes)));
 
   const fontLoads = [['normal', 'DejaVuSans'], ['bold', 'DejaVuSans-Bold']].map(([weight, file]) => {
     const face = new FontFace('TolvaneSans', 'url(fonts/' + file + '.woff2)', { weight });
@@ -288,6 +326,11 @@ function start() {
   window.Module = {
     canvas,
     noInitialRun: true,
+    instantiateWasm: (imports, done) => {
+      wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+        .catch((e) => failed(new Error('the game could not load (' + e + ')')));
+      return {};
+    },
     print: (text) => { lines.push(text); console.log(text); },
     printErr: (text) => {
       lines.push(text);
@@ -300,7 +343,9 @@ function start() {
 
   Promise.all([runtime, replayLoad, ...fontLoads]).then(([, replayText]) => {
     const FS = Module.FS;
+    Keep.watch(FS);
     Keep.restore(FS);
+    Keep.dirty = false;
     FS.mkdirTree('/scratch');
     if (replayText !== null) FS.writeFile('/replay.txt', replayText);
     if (options.hands) Module._tv_web_use_hands();
@@ -332,6 +377,8 @@ function start() {
       }
     };
     if (!options.step) {
+      // The first frame at once: the display's next tick would only make it wait.
+      frame(pacer.tick(performance.now()));
       requestAnimationFrame(tick);
     } else {
       // Up to n frames of 1/60 s, stopping early at a tap for the test to make.
@@ -378,15 +425,8 @@ function start() {
     window.addEventListener('keydown', (e) => {
       if (e.key === 'Escape' && !e.repeat) Module._tv_web_back();
     });
-  }).catch((e) => {
-    show(String(e.message || e));
-    console.error('tolvane: ' + (e.message || e));
-    api.done = true;
-  });
+  }).catch(failed);
 
-  const script = document.createElement('script');
-  script.src = 'app.js';
-  document.body.appendChild(script);
 
   if ('serviceWorker' in navigator && !options.replayUrl && location.protocol !== 'file:')
     navigator.serviceWorker.register('sw.js').catch((e) => console.warn('tolvane: warning: no offline start (' + e + ')'));
