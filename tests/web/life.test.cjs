@@ -5,32 +5,72 @@ const path = require('node:path');
 const { serve, launch, phone, watch, ready, noProblems, root } = require('./support.cjs');
 const { makePacer } = require(path.join(root, 'web/page.js'));
 
-test('a hidden page pauses the run, and the run stays paused when it comes back', async () => {
-  const server = await serve();
-  const browser = await launch();
+// Two ways a page goes away. Leaving it for another page and coming back through the
+// back-forward cache is all the browser's own: pagehide, the page hidden, shown again,
+// pageshow. A switched tab cannot be: headless Chromium keeps every tab visible
+// whatever is done (another tab brought to front, the window minimised, the page
+// frozen), so it is told to the page as a browser tells it.
+const aways = [
+  {
+    name: 'a hidden page',
+    backForwardCache: false,
+    seenAway: true,  // paused at once
+    async leave(page) {
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+    },
+    async back(page) {
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+    },
+  },
+  {
+    name: 'a page left for another',
+    backForwardCache: true,
+    seenAway: false,
+    async leave(page, url) {
+      await page.evaluate(() => { window.sameDocument = true; });
+      await page.goto(url + 'away.html');
+    },
+    async back(page) {
+      // A page restored from the cache fires no load event.
+      await page.goBack({ waitUntil: 'commit' });
+      await page.waitForFunction(() => window.sameDocument === true);
+    },
+  },
+];
+
+test('a page hidden or left pauses the run, and the run stays paused when it comes back', async () => {
+  const server = await serve({ '/away.html': '<!doctype html><title>away</title><link rel="icon" href="data:,">' });
   try {
-    const page = await (await browser.newContext(phone)).newPage();
-    const problems = watch(page);
-    await page.goto(server.url + '?scene=ScoreMode&seed=3');
-    await ready(page);
-    await page.waitForFunction(() => window.tolvane.frames > 30);
-    assert.strictEqual(await page.evaluate(() => window.tolvane.paused()), false);
-    // Headless Chromium keeps every tab visible, so the page is told as a browser
-    // tells it when the player switches away.
-    const setHidden = (hidden) => page.evaluate((h) => {
-      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, hidden);
-    await setHidden(true);
-    assert.strictEqual(await page.evaluate(() => window.tolvane.paused()), true, 'paused as soon as hidden');
-    await setHidden(false);
-    const frames = await page.evaluate(() => window.tolvane.frames);
-    await page.waitForFunction((n) => window.tolvane.frames > n + 30, frames);
-    assert.strictEqual(await page.evaluate(() => window.tolvane.paused()), true, 'waits for the player');
-    noProblems(problems);
+    for (const away of aways) {
+      const browser = await launch({ backForwardCache: away.backForwardCache });
+      try {
+        const page = await (await browser.newContext(phone)).newPage();
+        const problems = watch(page);
+        await page.goto(server.url + '?scene=ScoreMode&seed=3');
+        await ready(page);
+        await page.waitForFunction(() => window.tolvane.frames > 30);
+        assert.strictEqual(await page.evaluate(() => window.tolvane.paused()), false, away.name);
+        await away.leave(page, server.url);
+        if (away.seenAway) assert.strictEqual(await page.evaluate(() => window.tolvane.paused()), true, away.name);
+        await away.back(page);
+        const frames = await page.evaluate(() => window.tolvane.frames);
+        assert.strictEqual(await page.evaluate(() => window.tolvane.paused()), true, away.name + ': paused on coming back');
+        await page.waitForFunction((n) => window.tolvane.frames > n + 30, frames);
+        assert.strictEqual(await page.evaluate(() => window.tolvane.paused()), true, away.name + ': waits for the player');
+        noProblems(problems);
+      } finally {
+        await browser.close();
+      }
+    }
   } finally {
-    await browser.close();
     server.close();
   }
 });

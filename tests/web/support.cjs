@@ -44,8 +44,10 @@ const launchArgs = () => (process.getuid && process.getuid() === 0 ? ['--no-sand
 
 const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625, hasTouch: true, isMobile: true };
 
-async function launch() {
-  return chromium.launch({ executablePath: chromiumPath, args: launchArgs() });
+// backForwardCache: keep a page that was left, as browsers do (Playwright turns it off).
+async function launch({ backForwardCache = false } = {}) {
+  return chromium.launch({ executablePath: chromiumPath, args: launchArgs(),
+                           ...(backForwardCache ? { ignoreDefaultArgs: ['--disable-back-forward-cache'] } : {}) });
 }
 
 // A page that remembers every console error and uncaught error or rejection.
@@ -74,11 +76,13 @@ function parseState(text) {
 }
 
 // Runs a stepped page (?step&hands&autoplay=N) until `until(scenes)` holds, making
-// every tap the autoplayer asks for as a real touch on the screen.
-async function walk(page, until, maxSteps = 400) {
+// every tap the autoplayer asks for as a real touch on the screen (a click with
+// { mouse: true }).
+async function walk(page, until, { maxSteps = 400, mouse = false } = {}) {
   for (let i = 0; i < maxSteps; ++i) {
     const r = await page.evaluate(() => window.tolvane.step(600));
-    if (r.tap) await page.touchscreen.tap(r.tap[0], r.tap[1]);
+    if (r.tap && mouse) await page.mouse.click(r.tap[0], r.tap[1]);
+    else if (r.tap) await page.touchscreen.tap(r.tap[0], r.tap[1]);
     const scenes = await page.evaluate(() => window.tolvane.scenes);
     if (until(scenes)) return scenes;
     if (await page.evaluate(() => window.tolvane.done)) break;
