@@ -275,7 +275,7 @@ function start() {
   });
 
   // Real pixels: the canvas holds as many as the screen shows.
-  let redraw = false;
+  let redraw = false, placed = false;
   const resize = () => {
     const dpr = window.devicePixelRatio || 1;
     const w = Math.max(1, Math.round(canvas.clientWidth * dpr)), h = Math.max(1, Math.round(canvas.clientHeight * dpr));
@@ -283,7 +283,17 @@ function start() {
       canvas.width = w;
       canvas.height = h;
       redraw = true;
+      placed = false;
     }
+  };
+  // A phone held sideways keeps the game upright between two bars; the left one asks
+  // for the phone to be turned, where there is room to say it.
+  const turn = document.getElementById('turn');
+  const placeTurn = () => {
+    const bar = game.view().ox / (window.devicePixelRatio || 1);
+    const sideways = window.innerWidth > window.innerHeight && window.matchMedia('(pointer: coarse)').matches;
+    turn.hidden = !(sideways && bar >= 120);
+    turn.style.width = bar + 'px';
   };
   window.addEventListener('resize', resize);
   resize();
@@ -359,6 +369,11 @@ function start() {
     const pacer = makePacer(1000 / 60);
     const frame = (seconds) => {
       const over = Module._tv_web_frame(seconds);
+      // The game's screen is placed on the canvas as its frame is drawn.
+      if (!placed) {
+        placed = true;
+        placeTurn();
+      }
       if (!api.firstFrameMs) api.firstFrameMs = performance.now();
       api.frames += 1;
       Keep.save(FS);
