@@ -150,14 +150,15 @@ async function mainThreadPerFrame(page, cdp, counter, seconds) {
       allocs.push((a1[0] - a0[0]) / (a1[1] - a0[1]));
       // One frame's canvas calls, with every picture they draw.
       const data = await page.evaluate(() => new Promise((resolve) => {
+        // The page's context and the one frames are drawn on are the same canvas's here.
         const v = Module.tvView, real = v.ctx, ops = [], keys = new Map(), images = {};
         const key = (c) => { if (!keys.has(c)) { keys.set(c, keys.size); images[keys.get(c)] = c.toDataURL(); } return { img: keys.get(c) }; };
-        v.ctx = new Proxy(real, {
+        v.page = v.ctx = new Proxy(real, {
           get(t, p) { const f = t[p]; return typeof f === 'function' ? (...a) => { ops.push([p, a.map((x) => (x instanceof HTMLCanvasElement ? key(x) : x))]); return f.apply(t, a); } : f; },
           set(t, p, val) { ops.push(['set', p, val]); t[p] = val; return true; },
         });
         const f = window.tolvane.frames;
-        const wait = () => { if (window.tolvane.frames > f) { v.ctx = real; resolve({ w: v.canvas.width, h: v.canvas.height, ops, images }); } else requestAnimationFrame(wait); };
+        const wait = () => { if (window.tolvane.frames > f) { v.page = v.ctx = real; resolve({ w: v.canvas.width, h: v.canvas.height, ops, images }); } else requestAnimationFrame(wait); };
         requestAnimationFrame(wait);
       }));
       await context.close();

@@ -78,11 +78,23 @@ mergeInto(LibraryManager.library, {
     TVW.h = h;
     TVW.fit(w, h);
     if (!TVW.kept) {
-      // The bars around a letterboxed screen.
-      TVW.page.setTransform(1, 0, 0, 1, 0, 0);
-      TVW.page.fillStyle = '#000';
-      TVW.page.fillRect(0, 0, TVW.canvas.width, TVW.canvas.height);
-    } else if (TVW.kept.width !== w || TVW.kept.height !== h) {
+      // Only the game's screen, in whole pixels, is drawn on: the bars around it stay
+      // as a resize left them (black), so they cost nothing per frame.
+      const p = TVW.page, x0 = TVW.ox, y0 = TVW.oy;
+      const x1 = Math.min(TVW.canvas.width, Math.ceil(x0 + w * TVW.scale));
+      const y1 = Math.min(TVW.canvas.height, Math.ceil(y0 + h * TVW.scale));
+      p.save();
+      p.setTransform(1, 0, 0, 1, 0, 0);
+      p.beginPath();
+      p.rect(x0, y0, x1 - x0, y1 - y0);
+      p.clip();
+      p.globalAlpha = 1;
+      p.fillStyle = TVW.style(clear | 255);
+      p.fillRect(x0, y0, x1 - x0, y1 - y0);
+      TVW.base();
+      return;
+    }
+    if (TVW.kept.width !== w || TVW.kept.height !== h) {
       TVW.kept.width = w;
       TVW.kept.height = h;
     }
@@ -94,7 +106,10 @@ mergeInto(LibraryManager.library, {
 
   tvw_end__deps: ['$TVW'],
   tvw_end: function () {
-    if (!TVW.kept) return;
+    if (!TVW.kept) {
+      TVW.page.restore();
+      return;
+    }
     const p = TVW.page;
     p.setTransform(1, 0, 0, 1, 0, 0);
     p.fillStyle = '#000';
