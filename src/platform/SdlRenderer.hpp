@@ -100,6 +100,8 @@ private:
     // whole screen opaquely makes it unneeded.
     void settleClear(const SDL_FRect* opaqueCover);
     void toTarget(Vec2 center, float w, float h, SDL_FRect& out) const;
+    // Whether a picture drawn at r (target pixels), turned by rotationDeg, misses the target.
+    bool offTarget(const SDL_FRect& r, float rotationDeg) const;
     void fill(const SDL_FRect& rect, Color c);
 
     // One draw of the frame, kept until its end: a frame the same as the last one is

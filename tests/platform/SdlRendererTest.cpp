@@ -86,6 +86,43 @@ TEST(SdlRenderer, PlacesTurnsMirrorsAndTintsSpritesInGamePixels) {
     }
 }
 
+// A sprite wholly off the screen shows nothing, so it is not painted yet; one that
+// reaches in by any part, turned or not, is painted and drawn.
+TEST(SdlRenderer, PaintsASpriteOnlyOnceAnyPartOfItIsOnTheScreen) {
+    struct OffCase {
+        const char* what;
+        Vec2 center;
+        float rotation;
+        bool painted;
+    };
+    // 16 x 16 sprites on a 64 x 64 screen, y up.
+    const OffCase cases[] = {
+        {"left of it", {-9.5f, 32}, 0, false},
+        {"right of it", {73.5f, 32}, 0, false},
+        {"below it", {32, -9.5f}, 0, false},
+        {"above it", {32, 73.5f}, 0, false},
+        {"one pixel in at the left", {-7, 32}, 0, true},
+        {"one pixel in at the top", {32, 71}, 0, true},
+        {"left of it, but turned so a corner reaches in", {-9.5f, 32}, 45, true},
+    };
+    for (const OffCase& c : cases) {
+        int paints = 0;
+        const tv::Sprite sprite(7, "white", 16, 16, 1.0f, [&paints](tv::PixelCanvas& canvas) {
+            ++paints;
+            canvas.clear(kWhite);
+        });
+        auto r = offscreen();
+        r->beginFrame(kBlack);
+        r->drawSprite(sprite, c.center, {16, 16}, c.rotation, kWhite);
+        r->endFrame();
+        EXPECT_EQ(paints, c.painted ? 1 : 0) << c.what;
+        bool lit = false;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) lit = lit || !near(r->pixel(x, y), kBlack);
+        EXPECT_EQ(lit, c.painted) << c.what;
+    }
+}
+
 TEST(SdlRenderer, RectanglesBlendAndScreenshotsKeepTheTopRowFirst) {
     auto r = offscreen();
     r->beginFrame(kBlack);
