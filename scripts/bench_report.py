@@ -202,10 +202,11 @@ for goal, fig, met in goals:
     w(f"| {goal} | {fig} | {'yes' if met else '**no**'} |")
 w("")
 w("How the game reaches its first frame: the program loads no library beyond SDL2, SDL2_ttf (with FreeType, HarfBuzz and libpng under it), "
-  "SQLite and the C and C++ runtimes: sound goes to SDL's own audio device through the game's mixer, screenshots are written by libpng, and the "
+  "SQLite and the C and C++ runtimes: SDL_mixer, with its codecs' libraries, is loaded at the first sound, screenshots are written by libpng, and the "
   "HTTP services client, with its TLS and compression libraries, is a module loaded only when `--services` names a server. "
   "The renderer is chosen first (on this machine SDL's software renderer, as GL runs on llvmpipe; the GL driver is "
-  "asked at the first start after a boot and its answer remembered); each sprite is painted the first time it is drawn; each sound is synthesised the first time it plays, the 15 s music loop a note at a "
+  "asked at the first start after a boot and its answer remembered); each sprite is painted the first time it is drawn on screen (one wholly off it, as both hoops, the arrow and the pause panel's icons are at "
+  "ScoreMode's first frame, waits until it comes into view); each sound is synthesised the first time it plays, the 15 s music loop a note at a "
   "time over the frames after it starts (see above), so none of it comes before the first frame; the sound card is opened at the first sound; the regular font face is read at start (so a "
   "missing font is said at once), the bold one at the first bold text.\n")
 unmet = [g for g, _, met in goals if not met]
