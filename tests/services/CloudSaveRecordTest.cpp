@@ -16,6 +16,8 @@ struct MergeCase {
     const char* storedTime;
     bool samePlayer;
     Action expected;
+    // Listed and reported by its name, not its bytes.
+    friend void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Merge : public testing::TestWithParam<MergeCase> {};

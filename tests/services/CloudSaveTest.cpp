@@ -63,6 +63,8 @@ struct MergeFlow {
     int expectFirstTime;
     const char* expectCloud;
     const char* expectUser;
+    // Listed and reported by its name, not its bytes.
+    friend void PrintTo(const MergeFlow& c, std::ostream* os) { *os << c.name; }
 };
 
 class MergeThroughGame : public CloudSave, public testing::WithParamInterface<MergeFlow> {};
@@ -131,6 +133,8 @@ struct InjectedFault {
     Request request;
     Fault fault;
     int frames;
+    // Listed and reported by its name, not its bytes.
+    friend void PrintTo(const InjectedFault& c, std::ostream* os) { *os << c.name; }
 };
 
 class FaultySave : public CloudSave, public testing::WithParamInterface<InjectedFault> {};

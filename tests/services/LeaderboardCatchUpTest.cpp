@@ -69,6 +69,8 @@ struct CatchUpCase {
     const char* currentUser;  // null: no player stored on the device yet
     std::optional<std::int64_t> entry;
     std::optional<std::int64_t> expect;
+    // Listed and reported by its name, not its bytes.
+    friend void PrintTo(const CatchUpCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CatchUp : public testing::TestWithParam<CatchUpCase> {};

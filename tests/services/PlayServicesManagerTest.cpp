@@ -33,6 +33,8 @@ struct RuleCase {
     const char* score;
     float perfect;
     std::map<std::string, int> expected;  // over 3 frames
+    // Listed and reported by its name, not its bytes.
+    friend void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Rules : public testing::TestWithParam<RuleCase> {};
