@@ -143,7 +143,7 @@ void keepScoreMode(Game& g, std::uint64_t frame) {
 // ScoreMode's busy frame under the pause, once the darkener has faded in.
 void setUpScoreModePaused(Game& g) {
     setUpScoreMode(g);
-    need<PauseGame>(g, "pauseManager").Pause();
+    need<PauseGame>(g, names::PauseManager).Pause();
     g.frames(60);
 }
 
@@ -170,7 +170,7 @@ constexpr std::uint64_t kCreditsRewind = 300;
 
 void setUpCredits(Game& g) {
     g.busy = {};
-    g.busy.credits = &need<creditsMover>(g, "CreditsMover");
+    g.busy.credits = &need<creditsMover>(g, names::CreditsMover);
     if (tv::GameObject* all = g.busy.credits->allCreditTexts.get()) g.busy.creditsStart = all->position();
     g.busy.creditsSpeed = g.busy.credits->speed;
     idle(g);
@@ -217,13 +217,13 @@ CreditsPass creditsPass(int passes) {
     Game g;
     g.engine.loadSceneNow(scenes::Credits);
     CreditsPass out;
-    tv::ObjectRef first = g.engine.world().find("AllCreditTexts");
+    tv::ObjectRef first = g.engine.world().find(names::CreditTexts);
     int frames = 0;
     for (int done = 0; done < passes && frames < 100000; ++frames) {
         const std::uint64_t before = allocationCount();
         g.frames(1);
         if (first) continue;  // the scene was built again: a pass ended
-        first = g.engine.world().find("AllCreditTexts");
+        first = g.engine.world().find(names::CreditTexts);
         ++done;
         out.framesPerPass = static_cast<double>(frames + 1) / done;
         out.allocationsAtReload = static_cast<double>(allocationCount() - before);

@@ -61,6 +61,26 @@ inline constexpr const char* MiniBackG = "MiniBackG";
 inline constexpr const char* Scaler = "Scaler";
 inline constexpr const char* Left = "Left";
 inline constexpr const char* Stroke = "Stroke";
+// The play field and the hoop's hit zones, one spelling in the scored run and the
+// tutorial.
+inline constexpr const char* RightWall = "RightWall";
+inline constexpr const char* LeftWall = "LeftWall";
+inline constexpr const char* TopCollider = "TopCollider";
+inline constexpr const char* BottomLine = "BottomLine";  // where a sunk hoop turns back
+inline constexpr const char* TopLine = "TopLine";        // above it an arrow comes back
+inline constexpr const char* SecondPos = "SecondPos";    // the entry point on the left
+inline constexpr const char* TouchArea = "backGround";
+inline constexpr const char* HoopSlower = "hoopSlower";
+inline constexpr const char* HoopCenter = "HoopCenter";
+inline constexpr const char* HoopRing = "HoopRing";
+// The scored run's pause panel and the credits' roll.
+inline constexpr const char* PauseManager = "pauseManager";
+inline constexpr const char* Question = "question";
+inline constexpr const char* QuestionShadow = "question2";
+inline constexpr const char* YesButton = "YesButton";
+inline constexpr const char* NoButton = "NoButton";
+inline constexpr const char* CreditTexts = "AllCreditTexts";
+inline constexpr const char* CreditsMover = "CreditsMover";
 // Controls and texts of the screens, one spelling in every scene; the autoplayer and
 // the tests find them by these too.
 inline constexpr const char* PauseButton = "PauseButton";

@@ -51,7 +51,7 @@ void buildCredits(tv::Engine& engine) {
     auto& w = engine.world();
 
     // The first line starts just above the bottom edge, so the screen is never empty.
-    tv::GameObject& all = kit.ui("AllCreditTexts", {kit.W * 0.5f, kit.px(120), 0}, {0, 0});
+    tv::GameObject& all = kit.ui(names::CreditTexts, {kit.W * 0.5f, kit.px(120), 0}, {0, 0});
     std::array<tv::GameObject*, kLines.size()> lines{};
     float y = 0;
     for (std::size_t i = 0; i < kLines.size(); ++i) {
@@ -67,7 +67,7 @@ void buildCredits(tv::Engine& engine) {
         kit.ui(names::HomeButton, kit.fromTop(kit.px(130), kit.px(130)), {kit.px(150), kit.px(150)});
     kit.image(homeObject, Art::get(engine, "ui.home"));
 
-    tv::GameObject& moverObject = w.create("CreditsMover");
+    tv::GameObject& moverObject = w.create(names::CreditsMover);
     auto& mover = moverObject.add<creditsMover>();
     tv::Button& home = kit.bind(homeObject, mover, &creditsMover::ReturnHome);
     home.key = tv::Key::Back;

@@ -85,8 +85,8 @@ tv::GameObject& hoopObject(SceneKit& kit, const char* name, const char* postTag,
         kit.box(post, Geometry::kPostSize);
         post.add<changeDirection>();
     }
-    kit.box(kit.object("center", tags::Center, {}, &hoop), Geometry::kCentreSize, Geometry::kCentreOffset);
-    kit.box(kit.object("ring", tags::Circle, {}, &hoop), Geometry::kRingSize, Geometry::kRingOffset);
+    kit.box(kit.object(names::HoopCenter, tags::Center, {}, &hoop), Geometry::kCentreSize, Geometry::kCentreOffset);
+    kit.box(kit.object(names::HoopRing, tags::Circle, {}, &hoop), Geometry::kRingSize, Geometry::kRingOffset);
     return hoop;
 }
 
@@ -120,20 +120,20 @@ Field addField(SceneKit& kit) {
         kit.box(w, {1, 1});
         return w;
     };
-    tv::GameObject& rightWall = wall("rightWall");
-    tv::GameObject& leftWall = wall("leftWall");
-    tv::GameObject& topCollider = kit.object("topCollider", tags::Top, {});
+    tv::GameObject& rightWall = wall(names::RightWall);
+    tv::GameObject& leftWall = wall(names::LeftWall);
+    tv::GameObject& topCollider = kit.object(names::TopCollider, tags::Top, {});
     topCollider.setLocalScale({12, 1, 1});
     kit.box(topCollider, {1, 1});
-    kit.box(kit.object("hoopSlower", tags::HoopSlower, {0, kSlowerY, 0}), kSlowerSize);
-    tv::GameObject& bottom = kit.object("bottom", "Untagged", {0, kBottomY, 0});
-    tv::GameObject& returnMarker = kit.object("top", "Untagged", {0, kReturnY, 0});
+    kit.box(kit.object(names::HoopSlower, tags::HoopSlower, {0, kSlowerY, 0}), kSlowerSize);
+    tv::GameObject& bottom = kit.object(names::BottomLine, "Untagged", {0, kBottomY, 0});
+    tv::GameObject& returnMarker = kit.object(names::TopLine, "Untagged", {0, kReturnY, 0});
     tv::GameObject& twoHoopCh = kit.object("twoHoopCh", "Untagged", {});
     kit.box(twoHoopCh, {1, 1});
-    tv::GameObject& resPawnLeft = kit.object("resPawnLeft", "Untagged", {});
+    tv::GameObject& resPawnLeft = kit.object(names::SecondPos, "Untagged", {});
     // The touch area: between the colour menu (top at 170 design pixels, 0.89 units
     // above the bottom) and the heads-up row (140 pixels, 0.73 units below the top).
-    tv::GameObject& touchArea = kit.object("backGround", "Untagged", {0, 0.075f, 0});
+    tv::GameObject& touchArea = kit.object(names::TouchArea, "Untagged", {0, 0.075f, 0});
     kit.box(touchArea, {12.0f, 8.25f});
     touchArea.add<tv::KeyTap>(tv::Key::Fire);  // the fire key taps the play area
     return {rightWall, leftWall, topCollider, bottom, returnMarker, twoHoopCh, resPawnLeft, touchArea};
@@ -204,7 +204,7 @@ Panel addPausePanel(SceneKit& kit) {
     const float W = kit.W, H = kit.H;
     tv::GameObject& darkObj = kit.ui("darkener", {W * 0.5f, H * 0.5f, 0}, {W, H});
     kit.image(darkObj, Art::get(e, "ui.darkener"), {255, 255, 255, 0});
-    auto& pauseManager = kit.object("pauseManager", "Untagged", {}).add<PauseGame>();
+    auto& pauseManager = kit.object(names::PauseManager, "Untagged", {}).add<PauseGame>();
     auto iconButton = [&](const char* name, tv::Vec3 pos, const char* sprite,
                           void (PauseGame::*action)()) -> tv::Button& {
         tv::GameObject& o = kit.ui(name, pos, {kit.px(kHudSize), kit.px(kHudSize)});
@@ -221,12 +221,12 @@ Panel addPausePanel(SceneKit& kit) {
     // screens: both shrink alike and wrap alike, the shadow still right under it.
     const tv::Vec2 questionSize{W * 0.95f, kit.px(200)};
     tv::GameObject& questionBox = kit.ui("questionBox", {W * 0.5f, H * 0.55f, 0}, questionSize);
-    tv::GameObject& q2Obj = kit.ui("question2", {kit.px(3), -kit.px(3), 0}, questionSize, &questionBox);
+    tv::GameObject& q2Obj = kit.ui(names::QuestionShadow, {kit.px(3), -kit.px(3), 0}, questionSize, &questionBox);
     kit.text(q2Obj, "", 64, hiddenQuestion);
-    tv::GameObject& questionObj = kit.ui("question", {0, 0, 0}, questionSize, &questionBox);
+    tv::GameObject& questionObj = kit.ui(names::Question, {0, 0, 0}, questionSize, &questionBox);
     kit.text(questionObj, "", 64, hiddenQuestion);
-    tv::Button& yes = iconButton("yesButton", {W * 0.5f - kit.px(150), H * 0.45f, 0}, "ui.yes", &PauseGame::Yes);
-    tv::Button& no = iconButton("noButton", {W * 0.5f + kit.px(150), H * 0.45f, 0}, "ui.no", &PauseGame::No);
+    tv::Button& yes = iconButton(names::YesButton, {W * 0.5f - kit.px(150), H * 0.45f, 0}, "ui.yes", &PauseGame::Yes);
+    tv::Button& no = iconButton(names::NoButton, {W * 0.5f + kit.px(150), H * 0.45f, 0}, "ui.no", &PauseGame::No);
     yes.object().setActive(false);
     no.object().setActive(false);
 

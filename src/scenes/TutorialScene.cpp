@@ -73,19 +73,19 @@ Field addField(SceneKit& kit) {
         kit.box(w, {kWallWidth, 14.0f});
         return w;
     };
-    tv::GameObject& rightWall = wall("RightWall");
-    tv::GameObject& leftWall = wall("LeftWall");
-    tv::GameObject& topCollider = kit.object("TopCollider", tags::Top, {});
+    tv::GameObject& rightWall = wall(names::RightWall);
+    tv::GameObject& leftWall = wall(names::LeftWall);
+    tv::GameObject& topCollider = kit.object(names::TopCollider, tags::Top, {});
     kit.box(topCollider, {2.0f * halfW + 4.0f, 1.0f});
 
-    tv::GameObject& bottom = kit.object("BottomLine", "Untagged", {0, kBottomY, 0});
-    tv::GameObject& top = kit.object("TopLine", "Untagged", {0, kTopY, 0});
-    tv::GameObject& secondPos = kit.object("SecondPos", "Untagged", {});
+    tv::GameObject& bottom = kit.object(names::BottomLine, "Untagged", {0, kBottomY, 0});
+    tv::GameObject& top = kit.object(names::TopLine, "Untagged", {0, kTopY, 0});
+    tv::GameObject& secondPos = kit.object(names::SecondPos, "Untagged", {});
 
     // The touch area: the play field between the colour menu and the pause button.
     const float areaBottom = -5.0f + kit.px(kMenuTop) * unitsPerPx;
     const float areaTop = 5.0f - kit.px(kHudMargin + kIconSize * 0.5f + 20.0f) * unitsPerPx;
-    tv::GameObject& touchArea = kit.object("backGround", "Untagged", {0, 0.5f * (areaBottom + areaTop), 0});
+    tv::GameObject& touchArea = kit.object(names::TouchArea, "Untagged", {0, 0.5f * (areaBottom + areaTop), 0});
     kit.box(touchArea, {2.0f * halfW, areaTop - areaBottom});
     touchArea.add<tv::KeyTap>(tv::Key::Fire);  // the fire key taps the play area
     return {rightWall, leftWall, topCollider, bottom, top, secondPos, touchArea};
@@ -95,8 +95,8 @@ Field addField(SceneKit& kit) {
 // it, so a rising arrow meets the centre first; a narrow sensor at the hoop's centre
 // turns it at the walls.
 void addHoopParts(SceneKit& kit, tv::GameObject& hoop) {
-    kit.circle(kit.object("HoopCenter", tags::Center, {}, &hoop), 0.22f);
-    kit.box(kit.object("HoopRing", tags::Circle, {0, 0.2f, 0}, &hoop), {1.4f, 0.12f});
+    kit.circle(kit.object(names::HoopCenter, tags::Center, {}, &hoop), 0.22f);
+    kit.box(kit.object(names::HoopRing, tags::Circle, {0, 0.2f, 0}, &hoop), {1.4f, 0.12f});
     tv::GameObject& turner = kit.object("HoopTurner", "Untagged", {}, &hoop);
     kit.box(turner, {0.1f, 0.3f});
     turner.add<ChangeDirectionT>();

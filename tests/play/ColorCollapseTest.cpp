@@ -51,7 +51,7 @@ TEST_F(ScoreModeRun, CentreContactStopsAndCentresTheHoopOnTheArrow) {
 
 TEST_F(ScoreModeRun, ContactRulesHonourRestAndGuards) {
     playing();
-    tv::GameObject& top = *h.find("topCollider");
+    tv::GameObject& top = *h.find(names::TopCollider);
     tv::Collider& post = part(hoopObj(), tags::SideHoop);
 
     matchArrow();
@@ -184,7 +184,7 @@ TEST_F(ScoreModeRun, EveryLossTellsItsCauseOnTheResultScreen) {
             } else if (contact == "post") {
                 judge->onTriggerEnter(part(hoopObj(), tags::SideHoop));
             } else {
-                judge->onTriggerEnter(*h.find("topCollider")->get<tv::Collider>());
+                judge->onTriggerEnter(*h.find(names::TopCollider)->get<tv::Collider>());
             }
         }
         if (c.contacts.empty()) hoopObj().setPosition({0, bottomY() - 0.01f, 0});

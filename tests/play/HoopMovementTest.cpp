@@ -149,7 +149,7 @@ TEST_F(ScoreModeRun, ColourMixingChangesOnFixedSteps50_200_350UntilScored) {
 
 TEST_F(ScoreModeRun, SlowDownZoneSlowsBothHoopsWithTwoInPlayAndRestoresOnLeaving) {
     playing();
-    tv::GameObject& zone = *h.find("hoopSlower");
+    tv::GameObject& zone = *h.find(names::HoopSlower);
     tv::Collider& zoneBox = *zone.get<tv::Collider>();
     auto* post = hoopObj().children()[0]->get<changeDirection>();
     ASSERT_TRUE(post);

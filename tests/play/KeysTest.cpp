@@ -54,7 +54,7 @@ TEST_F(KeysRun, FireShootsOncePerPressLikeATapAndNotWhilePaused) {
 
 TEST_F(KeysRun, BackPausesAsksToQuitAndAnswersNo) {
     playing();
-    tv::Text& q = *h.get<tv::Text>("question");
+    tv::Text& q = *h.get<tv::Text>(names::Question);
     h.engine.input().pressBack();
     h.frames(12);
     EXPECT_EQ(h.engine.timeScale(), 0.0f) << "a running game pauses";

@@ -7,7 +7,7 @@ using namespace tolvane;
 struct PauseRun : ScoreModeRun {
     tv::Image& darkener() { return *h.get<tv::Image>("darkener"); }
     const tv::Sprite* pauseSprite() { return h.get<tv::Image>(names::PauseButton)->sprite; }
-    bool answersShown() { return h.engine.world().find("yesButton") && h.engine.world().find("noButton"); }
+    bool answersShown() { return h.engine.world().find(names::YesButton) && h.engine.world().find(names::NoButton); }
 };
 
 TEST_F(PauseRun, PauseDarkensInTenFramesAndResumesOnTheTenthFadeFrame) {
@@ -44,9 +44,9 @@ TEST_F(PauseRun, QuestionFadesIn51FramesBlocksThePauseButtonAndFadesOutOnNo) {
     playing();
     pause->Pause();
     pause->Home();
-    tv::Text& q = *h.get<tv::Text>("question");
+    tv::Text& q = *h.get<tv::Text>(names::Question);
     EXPECT_EQ(q.text(), PauseGame::kQuitQuestion);
-    EXPECT_EQ(h.get<tv::Text>("question2")->text(), PauseGame::kQuitQuestion);
+    EXPECT_EQ(h.get<tv::Text>(names::QuestionShadow)->text(), PauseGame::kQuitQuestion);
     h.frames(50);
     EXPECT_EQ(q.color().a, 250);
     EXPECT_FALSE(answersShown());
@@ -76,7 +76,7 @@ TEST_F(PauseRun, YesQuitsToTheMenuOrRestartsTheRun) {
         quit ? pause->Home() : pause->Refresh();
         h.frames(52);
         ASSERT_TRUE(answersShown());
-        h.click("yesButton");
+        h.click(names::YesButton);
         EXPECT_EQ(h.engine.timeScale(), 1.0f);
         EXPECT_FALSE(h.engine.audio().paused());
         if (quit) {

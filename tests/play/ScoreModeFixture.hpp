@@ -40,7 +40,7 @@ struct ScoreModeRun : ::testing::Test {
         launcher = h.get<tolvane::ThrowArrow>(tolvane::names::Player);
         menu = h.get<tolvane::ChangeColor>(tolvane::names::Player);
         clock = h.get<tolvane::TimerManager>(tolvane::names::TimerManager);
-        pause = h.get<tolvane::PauseGame>("pauseManager");
+        pause = h.get<tolvane::PauseGame>(tolvane::names::PauseManager);
         arrow = h.find(tolvane::names::Player);
         ASSERT_TRUE(hoop && judge && launcher && menu && clock && pause && arrow);
     }

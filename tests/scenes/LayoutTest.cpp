@@ -86,8 +86,8 @@ TEST(Layout, ThePauseQuestionAndItsShadowWrapAlikeOnEveryScreen) {
     for (const Shape s : kShapes) {
         screens_test::ScreenHarness h(s.w, s.h);
         h.load(scenes::ScoreMode);
-        const tv::GameObject& q = *h.find("question");
-        const tv::GameObject& shadow = *h.find("question2");
+        const tv::GameObject& q = *h.find(names::Question);
+        const tv::GameObject& shadow = *h.find(names::QuestionShadow);
         EXPECT_EQ(q.lossyScale().x, shadow.lossyScale().x) << s.w << "x" << s.h;
         EXPECT_EQ(q.lossyScale().y, shadow.lossyScale().y) << s.w << "x" << s.h;
         EXPECT_EQ(q.rectSize().x, shadow.rectSize().x) << s.w << "x" << s.h;

@@ -47,13 +47,13 @@ TEST(Intro, MainMenuLoadsOnTheLimitStep) {
 class Credits : public ::testing::Test {
 protected:
     void SetUp() override { h.load(scenes::Credits); }
-    creditsMover& mover() { return *h.get<creditsMover>("CreditsMover"); }
+    creditsMover& mover() { return *h.get<creditsMover>(names::CreditsMover); }
     Harness h;
 };
 
 TEST_F(Credits, ScrollSpeedsUpForTheLastLinesThenStartsOver) {
     const float startSpeed = mover().speed;
-    const tv::ObjectRef firstPass = h.engine.world().find("AllCreditTexts");
+    const tv::ObjectRef firstPass = h.engine.world().find(names::CreditTexts);
     const tv::ObjectRef top = h.engine.world().find("CreditsTop");
     const tv::ObjectRef beforeLast = mover().oneBeforeLast;
     ASSERT_LT(startSpeed, 4.0f);
@@ -71,7 +71,7 @@ TEST_F(Credits, ScrollSpeedsUpForTheLastLinesThenStartsOver) {
 
 TEST_F(Credits, LineAboveTopAtTheFirstFrameSwitchesAtOnce) {
     // Lift the list so the line before last already stands above the top marker.
-    tv::GameObject& all = *h.find("AllCreditTexts");
+    tv::GameObject& all = *h.find(names::CreditTexts);
     const float lift = mover().top->position().y - mover().oneBeforeLast->position().y + 1.0f;
     all.setPosition(all.position() + tv::Vec3{0, lift, 0});
     ASSERT_LT(mover().quenbyInc->position().y, mover().top->position().y - 10.0f);
@@ -82,9 +82,9 @@ TEST_F(Credits, LineAboveTopAtTheFirstFrameSwitchesAtOnce) {
 
 TEST_F(Credits, ScrollsEvenWithoutTheTopMarker) {
     mover().top = {};
-    const float y = h.find("AllCreditTexts")->position().y;
+    const float y = h.find(names::CreditTexts)->position().y;
     h.frames(1);
-    EXPECT_FLOAT_EQ(h.find("AllCreditTexts")->position().y, y + mover().speed);
+    EXPECT_FLOAT_EQ(h.find(names::CreditTexts)->position().y, y + mover().speed);
 }
 
 TEST_F(Credits, HomeReturnsToTheMenu) {

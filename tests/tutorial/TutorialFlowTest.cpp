@@ -227,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, CountdownTest, ::testing::Values(100, 61),
 TEST_F(TutorialFixture, MatchingHitStopsHoopAndIgnoresOtherTagsAndRestingArrow) {
     reachFirstShot();
     ColorCollapseT& j = judge();
-    tv::GameObject& wall = *h.find("RightWall");
-    tv::GameObject& centre = *h.find("HoopCenter");
+    tv::GameObject& wall = *h.find(names::RightWall);
+    tv::GameObject& centre = *h.find(names::HoopCenter);
     // A resting arrow ignores even the centre.
     j.onTriggerEnter(*centre.get<tv::Collider>());
     EXPECT_EQ(guide(), guide::TapToShoot);
