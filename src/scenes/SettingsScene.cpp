@@ -1,3 +1,8 @@
+#include <array>
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
@@ -20,134 +25,175 @@ constexpr float kTrackW = 620, kTrackH = 36, kHandle = 84;
 // The two backdrop swatches (300 wide) and their names, 100 design pixels apart.
 constexpr float kGrayX = 340, kDarkGrayX = 740;
 
-}  // namespace
-
-void buildSettings(tv::Engine& engine) {
-    SceneKit kit(engine);
-    auto& w = engine.world();
-
-    // The chosen backdrop fills the screen behind the controls, so the texts can be
-    // seen recoloured against it.
+// The chosen backdrop fills the screen behind the controls, so the texts can be seen
+// recoloured against it.
+void addBackdrop(SceneKit& kit) {
     tv::GameObject& backdrop = kit.ui(names::MiniBackG, {kit.W * 0.5f, kit.H * 0.5f, 0}, {kit.W, kit.H});
-    kit.image(backdrop, Art::get(engine, "bg.darkgray"));
-    tv::GameObject& passer = w.create("BackgroundPasser");
-    auto& bp = passer.add<BackgroundPasser>();
-    bp.gray = Art::get(engine, "bg.gray");
-    bp.darkGray = Art::get(engine, "bg.darkgray");
+    kit.image(backdrop, Art::get(kit.engine, "bg.darkgray"));
+    auto& bp = kit.engine.world().create("BackgroundPasser").add<BackgroundPasser>();
+    bp.gray = Art::get(kit.engine, "bg.gray");
+    bp.darkGray = Art::get(kit.engine, "bg.darkgray");
+}
 
-    // Everything on the panel hangs from "Scaler", which goes first on the way home.
-    tv::GameObject& scaler = kit.ui(names::Scaler, {kit.W * 0.5f, kit.H * 0.5f, 0}, {kit.W, kit.H});
-    const float cx = kit.W * 0.5f;
-    auto at = [&](float x, float yDown) {  // a design point as the panel's local position
-        return kit.at(x, yDown) - tv::Vec3{cx, kit.H * 0.5f, 0};
+// Everything on the panel hangs from "Scaler", which goes first on the way home;
+// places are design points, from the top.
+class Panel {
+public:
+    explicit Panel(SceneKit& kit)
+        : kit_(kit), scaler_(kit.ui(names::Scaler, {kit.W * 0.5f, kit.H * 0.5f, 0}, {kit.W, kit.H})) {}
+
+    tv::Vec3 at(float x, float yDown) const { return kit_.at(x, yDown) - tv::Vec3{kit_.W * 0.5f, kit_.H * 0.5f, 0}; }
+    tv::GameObject& ui(const std::string& name, float x, float yDown, tv::Vec2 size) {
+        return kit_.ui(name, at(x, yDown), size, &scaler_);
+    }
+    tv::Text& label(const char* name, const char* content, float x, float yDown, float font, float width,
+                    tv::TextAlign align = tv::TextAlign::Center) {
+        tv::GameObject& o = ui(name, x, yDown, {kit_.px(width), kit_.px(font * 1.5f)});
+        return kit_.text(o, content, font, {255, 255, 255, 255}, align);
+    }
+    // A volume slider with its level icon on the left.
+    std::pair<tv::Ref<tv::Slider>, tv::Ref<tv::Image>> slider(const char* name, float yDown, const char* iconName);
+
+private:
+    SceneKit& kit_;
+    tv::GameObject& scaler_;
+};
+
+std::pair<tv::Ref<tv::Slider>, tv::Ref<tv::Image>> Panel::slider(const char* name, float yDown, const char* iconName) {
+    tv::Engine& engine = kit_.engine;
+    // The control reaches half a handle past each end of the track, where the handle
+    // stands at 0 and at 1, and holds the value at that end there.
+    tv::GameObject& o = ui(name, 600, yDown, {kit_.px(kTrackW + kHandle), kit_.px(kHandle)});
+    tv::GameObject& track = kit_.ui(std::string(name) + "Track", {0, 0, 0}, {kit_.px(kTrackW), kit_.px(kTrackH)}, &o);
+    kit_.image(track, Art::get(engine, "ui.slider.track"));
+    tv::GameObject& handle = kit_.ui(std::string(name) + "Handle", {kit_.px(kTrackW) * 0.5f, 0, 0},
+                                     {kit_.px(kHandle), kit_.px(kHandle)}, &o);
+    kit_.image(handle, Art::get(engine, "ui.slider.handle"));
+    auto& s = o.add<tv::Slider>();
+    s.endMargin = kit_.px(kHandle) * 0.5f;
+    const float half = kit_.px(kTrackW) * 0.5f;
+    s.addListener([h = handle.ref(), half](float v) {
+        if (h) h->setLocalPosition({-half + 2.0f * half * v, 0, 0});
+    });
+    tv::GameObject& icon = ui(iconName, 150, yDown, {kit_.px(110), kit_.px(110)});
+    kit_.image(icon, Art::get(engine, "ui.level.strong"));
+    return {o.getRef<tv::Slider>(), icon.getRef<tv::Image>()};
+}
+
+// The texts settingsBackG recolours, in its order.
+using Labels = std::array<tv::Ref<tv::Text>, 9>;
+
+// The labels of the panel; the ninth, the player's status, comes with the controls.
+void addLabels(Panel& panel, Labels& labels) {
+    tv::Text& title = panel.label("TitleText", "Settings", 540, 170, kTitleFont, 900);
+    title.bold = true;
+    const tv::Text* texts[] = {
+        &title,
+        &panel.label("EffectsText", "Effects volume", 540, 380, kLabelFont, 900),
+        &panel.label("ButtonsText", "Button volume", 540, 640, kLabelFont, 900),
+        &panel.label("MusicText", "Music", 300, 900, kLabelFont, 400),
+        &panel.label("BackdropText", "Backdrop", 540, 1080, kLabelFont, 900),
+        &panel.label("GrayText", "Gray", kGrayX, 1400, kSmallFont, 360),
+        &panel.label("DarkGrayText", "Dark gray", kDarkGrayX, 1400, kSmallFont, 360),
+        &panel.label("CloudText", "Cloud save", 480, 1560, kSmallFont, 420, tv::TextAlign::Left),
     };
-    auto label = [&](const char* name, const char* content, float x, float yDown, float font, float width,
-                     tv::TextAlign align = tv::TextAlign::Center) -> tv::Text& {
-        tv::GameObject& o = kit.ui(name, at(x, yDown), {kit.px(width), kit.px(font * 1.5f)}, &scaler);
-        return kit.text(o, content, font, {255, 255, 255, 255}, align);
-    };
+    for (std::size_t i = 0; i < std::size(texts); ++i) labels[i] = texts[i]->object().getRef<tv::Text>();
+}
 
-    tv::Text& t1 = label("TitleText", "Settings", 540, 170, kTitleFont, 900);
-    t1.bold = true;
-    tv::Text& t2 = label("EffectsText", "Effects volume", 540, 380, kLabelFont, 900);
-    tv::Text& t3 = label("ButtonsText", "Button volume", 540, 640, kLabelFont, 900);
-    tv::Text& t4 = label("MusicText", "Music", 300, 900, kLabelFont, 400);
-    tv::Text& t5 = label("BackdropText", "Backdrop", 540, 1080, kLabelFont, 900);
-    tv::Text& t6 = label("GrayText", "Gray", kGrayX, 1400, kSmallFont, 360);
-    tv::Text& t7 = label("DarkGrayText", "Dark gray", kDarkGrayX, 1400, kSmallFont, 360);
-    tv::Text& t8 = label("CloudText", "Cloud save", 480, 1560, kSmallFont, 420, tv::TextAlign::Left);
-
-    auto slider = [&](const char* name, float yDown, const char* iconName) {
-        // The control reaches half a handle past each end of the track, where the
-        // handle stands at 0 and at 1, and holds the value at that end there.
-        tv::GameObject& o = kit.ui(name, at(600, yDown), {kit.px(kTrackW + kHandle), kit.px(kHandle)}, &scaler);
-        tv::GameObject& track = kit.ui(std::string(name) + "Track", {0, 0, 0}, {kit.px(kTrackW), kit.px(kTrackH)}, &o);
-        kit.image(track, Art::get(engine, "ui.slider.track"));
-        tv::GameObject& handle = kit.ui(std::string(name) + "Handle", {kit.px(kTrackW) * 0.5f, 0, 0},
-                                        {kit.px(kHandle), kit.px(kHandle)}, &o);
-        kit.image(handle, Art::get(engine, "ui.slider.handle"));
-        auto& s = o.add<tv::Slider>();
-        s.endMargin = kit.px(kHandle) * 0.5f;
-        const float half = kit.px(kTrackW) * 0.5f;
-        s.addListener([h = handle.ref(), half](float v) {
-            if (h) h->setLocalPosition({-half + 2.0f * half * v, 0, 0});
-        });
-        tv::GameObject& icon = kit.ui(iconName, at(150, yDown), {kit.px(110), kit.px(110)}, &scaler);
-        kit.image(icon, Art::get(engine, "ui.level.strong"));
-        return std::pair{o.getRef<tv::Slider>(), icon.getRef<tv::Image>()};
-    };
-    auto [effects, s1] = slider("EffectsSlider", 500, "EffectsLevel");
-    auto [buttons, s2] = slider("ButtonsSlider", 760, "ButtonsLevel");
-
-    tv::GameObject& musicSwitch = kit.ui(names::MusicToggle, at(780, 900), {kit.px(200), kit.px(100)}, &scaler);
-    kit.image(musicSwitch, Art::get(engine, "ui.toggle.on"));
+// The music switch shows whether the music is on.
+tv::Ref<tv::Toggle> addMusicSwitch(SceneKit& kit, Panel& panel) {
+    tv::GameObject& musicSwitch = panel.ui(names::MusicToggle, 780, 900, {kit.px(200), kit.px(100)});
+    kit.image(musicSwitch, Art::get(kit.engine, "ui.toggle.on"));
     auto& toggle = musicSwitch.add<tv::Toggle>();
-    toggle.addListener([img = musicSwitch.getRef<tv::Image>(), on = Art::get(engine, "ui.toggle.on"),
-                        off = Art::get(engine, "ui.toggle.off")](bool isOn) {
+    toggle.addListener([img = musicSwitch.getRef<tv::Image>(), on = Art::get(kit.engine, "ui.toggle.on"),
+                        off = Art::get(kit.engine, "ui.toggle.off")](bool isOn) {
         if (img) img->sprite = isOn ? on : off;
     });
+    return musicSwitch.getRef<tv::Toggle>();
+}
 
-    tv::GameObject& managerObject = w.create("SettingsManager");
-    auto& sm = managerObject.add<SettingsManager>();
-    tv::Ref<SettingsManager> smRef = managerObject.getRef<SettingsManager>();
+// The manager's buttons: the two backdrops, sign-in with the cloud's logo and the
+// player's status, and home.
+struct Controls {
+    tv::GameObject &cloud, &status;
+    tv::Button &signIn, &home;
+};
+
+Controls addControls(SceneKit& kit, Panel& panel, SettingsManager& sm) {
+    tv::Engine& engine = kit.engine;
     auto action = [&sm](void (SettingsManager::*f)()) { return SceneKit::calls(sm, f); };
-
     auto choice = [&](const char* name, const char* sprite, float x, std::function<void()> onClick) -> tv::Button& {
-        tv::GameObject& o = kit.ui(name, at(x, 1240), {kit.px(300), kit.px(220)}, &scaler);
+        tv::GameObject& o = panel.ui(name, x, 1240, {kit.px(300), kit.px(220)});
         kit.image(o, Art::get(engine, sprite));
         return kit.button(o, std::move(onClick));
     };
     choice("GrayChoice", "bg.gray", kGrayX, action(&SettingsManager::Gray));
     choice("DarkGrayChoice", "bg.darkgray", kDarkGrayX, action(&SettingsManager::DarkGray));
 
-    tv::GameObject& cloud = kit.ui("CloudLogo", at(170, 1560), {kit.px(140), kit.px(100)}, &scaler);
+    tv::GameObject& cloud = panel.ui("CloudLogo", 170, 1560, {kit.px(140), kit.px(100)});
     kit.image(cloud, Art::get(engine, "ui.cloud.white"));
-    tv::GameObject& google = kit.ui(names::SignInButton, at(840, 1560), {kit.px(150), kit.px(150)}, &scaler);
+    tv::GameObject& google = panel.ui(names::SignInButton, 840, 1560, {kit.px(150), kit.px(150)});
     kit.image(google, Art::get(engine, "ui.signin"));
     tv::Button& googleBtn = kit.button(google, action(&SettingsManager::LogToGoogleBtn));
 
-    tv::GameObject& status = kit.ui("UserStatus", at(200, 1700), {kit.px(960), kit.px(80)}, &scaler);
-    tv::Text& t9 = kit.text(status, "", kSmallFont);
+    tv::GameObject& status = panel.ui("UserStatus", 200, 1700, {kit.px(960), kit.px(80)});
+    kit.text(status, "", kSmallFont);
 
-    tv::GameObject& home = kit.ui(names::HomeButton, at(130, 1830), {kit.px(130), kit.px(130)}, &scaler);
+    tv::GameObject& home = panel.ui(names::HomeButton, 130, 1830, {kit.px(130), kit.px(130)});
     kit.image(home, Art::get(engine, "ui.home"));
     tv::Button& homeBtn = kit.button(home, action(&SettingsManager::ReturnHome));
     homeBtn.key = tv::Key::Back;
+    return {cloud, status, googleBtn, homeBtn};
+}
+
+}  // namespace
+
+void buildSettings(tv::Engine& engine) {
+    SceneKit kit(engine);
+    auto& w = engine.world();
+
+    addBackdrop(kit);
+    Panel panel(kit);
+    Labels labels;
+    addLabels(panel, labels);
+    auto [effects, s1] = panel.slider("EffectsSlider", 500, "EffectsLevel");
+    auto [buttons, s2] = panel.slider("ButtonsSlider", 760, "ButtonsLevel");
+    const tv::Ref<tv::Toggle> music = addMusicSwitch(kit, panel);
+
+    tv::GameObject& managerObject = w.create("SettingsManager");
+    auto& sm = managerObject.add<SettingsManager>();
+    const Controls controls = addControls(kit, panel, sm);
+    labels[8] = controls.status.getRef<tv::Text>();
 
     // The click sound plays out even though the home button loads another scene.
     tv::GameObject& sounder = w.create(names::BtnSounder, tags::Sounder);
     kit.source(sounder, Sounds::get(engine, "click"), "Buttons").finishAfterDestroy = true;
     sounder.add<ButtonSound>();
 
-    sm.homeBtn = homeBtn.object().getRef<tv::Button>();
+    sm.homeBtn = controls.home.object().getRef<tv::Button>();
     sm.audMix = &engine.audio().mixer();
-    sm.player = status.ref();
+    sm.player = controls.status.ref();
     sm.soundEffects = effects;
     sm.buttonMusic = buttons;
-    sm.backG = musicSwitch.getRef<tv::Toggle>();
+    sm.backG = music;
     sm.logIn = Art::get(engine, "ui.signout");  // signed in: the button now signs out
     sm.logOut = Art::get(engine, "ui.signin");
-    sm.googleBtn = googleBtn.object().getRef<tv::Button>();
-    sm.userNameNStatus = status.getRef<tv::Text>();
+    sm.googleBtn = controls.signIn.object().getRef<tv::Button>();
+    sm.userNameNStatus = controls.status.getRef<tv::Text>();
     sm.s1 = s1;
     sm.s2 = s2;
     sm.zero = Art::get(engine, "ui.level.zero");
     sm.medium = Art::get(engine, "ui.level.medium");
     sm.strong = Art::get(engine, "ui.level.strong");
     if (buttons)
-        buttons->addListener([smRef](float) {
+        buttons->addListener([smRef = managerObject.getRef<SettingsManager>()](float) {
             if (smRef) smRef->UpdateVolume();
         });
 
-    tv::GameObject& looks = w.create("settingsBackG");
-    auto& sb = looks.add<settingsBackG>();
-    const tv::Ref<tv::Text> texts[] = {
-        t1.object().getRef<tv::Text>(), t2.object().getRef<tv::Text>(), t3.object().getRef<tv::Text>(),
-        t4.object().getRef<tv::Text>(), t5.object().getRef<tv::Text>(), t6.object().getRef<tv::Text>(),
-        t7.object().getRef<tv::Text>(), t8.object().getRef<tv::Text>(), t9.object().getRef<tv::Text>()};
-    sb.t1 = texts[0], sb.t2 = texts[1], sb.t3 = texts[2], sb.t4 = texts[3], sb.t5 = texts[4];
-    sb.t6 = texts[5], sb.t7 = texts[6], sb.t8 = texts[7], sb.t9 = texts[8];
-    sb.cloudLogo = cloud.getRef<tv::Image>();
+    auto& sb = w.create("settingsBackG").add<settingsBackG>();
+    sb.t1 = labels[0], sb.t2 = labels[1], sb.t3 = labels[2], sb.t4 = labels[3], sb.t5 = labels[4];
+    sb.t6 = labels[5], sb.t7 = labels[6], sb.t8 = labels[7], sb.t9 = labels[8];
+    sb.cloudLogo = controls.cloud.getRef<tv::Image>();
     sb.white = Art::get(engine, "ui.cloud.white");
     sb.gray = Art::get(engine, "ui.cloud.gray");
 }
