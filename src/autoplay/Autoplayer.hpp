@@ -50,7 +50,6 @@ public:
     void beforeFrame(double frameSeconds);
     bool done() const { return runCount_ >= config_.runs; }
 
-    int runCount() const { return runCount_; }
     int highestScore() const { return scoreCounts_.empty() ? 0 : scoreCounts_.rbegin()->first; }
     int stuckScenes() const { return stuck_; }
     std::string summary() const;

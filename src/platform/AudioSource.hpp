@@ -32,7 +32,6 @@ public:
     bool isPlaying() const { return playing_ && !paused_; }
 
     // Audio system side.
-    float playhead() const { return playhead_; }
     bool paused() const { return paused_; }
     int voice = -1;
     std::uint32_t playCount() const { return playCount_; }

@@ -71,7 +71,6 @@ public:
 
     // Time
     float deltaTime() const { return deltaTime_; }                  // scaled duration of this frame
-    float unscaledDeltaTime() const { return unscaledDeltaTime_; }  // real duration, neither clamped nor scaled
     float fixedDeltaTime() const { return static_cast<float>(config_.fixedStep); }
     float timeScale() const { return timeScale_; }
     void setTimeScale(float s) { timeScale_ = s; }

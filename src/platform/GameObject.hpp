@@ -26,7 +26,6 @@ public:
 
     const std::string& name() const { return name_; }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
     Space space() const { return space_; }
 
     bool activeSelf() const { return active_; }
@@ -49,12 +48,10 @@ public:
     void translate(Vec3 d);
     // Moves by d along the world axes, sweeping like translate (physics bodies).
     void shift(Vec3 d);
-    Vec3 localPosition() const { return localPosition_; }
     void setLocalPosition(Vec3 p);
     // Rotation about the depth axis in degrees, counter-clockwise.
     float rotation() const;
     float localRotation() const { return localRotation_; }
-    void setLocalRotation(float degrees) { localRotation_ = degrees; }
     void rotate(float degrees) { localRotation_ += degrees; }
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(Vec3 s) { localScale_ = s; }

@@ -32,11 +32,6 @@ public:
         ++version_;
     }
     int fontSize() const { return fontSize_; }
-    void setFontSize(int s) {
-        if (s == fontSize_) return;
-        fontSize_ = s;
-        ++version_;
-    }
     std::uint32_t version() const { return version_; }
 
     TextAlign align = TextAlign::Center;
