@@ -70,7 +70,7 @@ public:
     int screenHeight() const { return config_.screenHeight; }
 
     // Time
-    float deltaTime() const { return deltaTime_; }                  // scaled duration of this frame
+    float deltaTime() const { return deltaTime_; }  // scaled duration of this frame
     float fixedDeltaTime() const { return static_cast<float>(config_.fixedStep); }
     float timeScale() const { return timeScale_; }
     void setTimeScale(float s) { timeScale_ = s; }
