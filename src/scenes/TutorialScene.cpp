@@ -3,6 +3,7 @@
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
 #include "scenes/Art.hpp"
+#include "scenes/Geometry.hpp"
 #include "scenes/SceneKit.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/Sounds.hpp"
@@ -201,7 +202,7 @@ void buildTutorial(tv::Engine& engine) {
     // hoop's start lowers it for the entrance (the launcher also reads it from the
     // fitting, so either order holds).
     tv::GameObject& arrow = kit.sprite(names::Player, "Untagged", Art::arrow(engine, 0), kArrowScenePos, 1.0f, 2);
-    kit.box(arrow, {0.3f, 1.3f});
+    kit.box(arrow, {0.3f, Geometry::kArrowLength});
     arrow.add<tv::Rigidbody>();
     ThrowAT& launcher = arrow.add<ThrowAT>();
     launcher.backGround = field.touchArea.ref();

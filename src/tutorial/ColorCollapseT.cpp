@@ -25,7 +25,7 @@ void ColorCollapseT::onStart() {
     tA = object().getRef<ThrowAT>();
     changeC = object().getRef<ChangeColorT>();
     hoopM = tv::findPartner<HoopMTutorial>(e, names::Hoop);
-    fade = tv::findPartner<ColorFade>(e, names::TopScreen);
+    fade_ = tv::findPartner<ColorFade>(e, names::TopScreen);
     effects_ = tv::findPartner<tv::AudioSource>(e, names::TopScreen);
     time2 = 0;
     wrongColor = false;
@@ -49,7 +49,7 @@ void ColorCollapseT::onTriggerEnter(tv::Collider& other) {
         return;
     }
     hoopM->setGuide(guide::Excellent);
-    if (fade) fade->startFading = false;
+    if (fade_) fade_->startFading = false;
     if (tv::ObjectRef stroke = engine().world().find(names::Stroke)) engine().world().destroy(stroke);
 }
 

@@ -39,7 +39,7 @@ private:
     tv::Ref<ThrowAT> tA;
     tv::Ref<ChangeColorT> changeC;
     tv::Ref<HoopMTutorial> hoopM;
-    tv::Ref<ColorFade> fade;
+    tv::Ref<ColorFade> fade_;
     tv::Ref<tv::AudioSource> effects_;
 };
 

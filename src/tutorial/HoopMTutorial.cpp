@@ -18,7 +18,7 @@ void HoopMTutorial::onStart() {
     tv::Engine& e = engine();
     aD = tv::findPartner<Adjust>(e, names::ScreenScaller);
     sr = object().getRef<tv::SpriteRenderer>();
-    fade = tv::findPartner<ColorFade>(e, names::TopScreen);
+    fade_ = tv::findPartner<ColorFade>(e, names::TopScreen);
     left_ = tv::findPartnerObject(e, names::Left);
 
     secondTime = false;
@@ -76,7 +76,7 @@ void HoopMTutorial::drift() {
     JumpForce = 0.0f;
     turnDown = 0.0f;
     if (secondTime) {
-        if (fade) fade->startFading = true;
+        if (fade_) fade_->startFading = true;
         setGuide(guide::MatchColours);
     }
     showGuide(true);

@@ -68,7 +68,7 @@ private:
     void handOver();
 
     tv::Ref<Adjust> aD;
-    tv::Ref<ColorFade> fade;
+    tv::Ref<ColorFade> fade_;
     tv::ObjectRef left_;
     std::uint8_t ranger = 255;
     int randomColor = 0;
