@@ -60,7 +60,9 @@ bool WebRenderer::uploaded(const Sprite& s) {
     if (id >= sprites_.size()) sprites_.resize(id + 1, nullptr);
     if (sprites_[id] == &s) return true;
     const auto& px = s.pixels();
-    if (s.width() <= 0 || s.height() <= 0 || px.size() < static_cast<std::size_t>(s.width()) * s.height()) return false;
+    if (s.width() <= 0 || s.height() <= 0 ||
+        px.size() < static_cast<std::size_t>(s.width()) * static_cast<std::size_t>(s.height()))
+        return false;
     tvw_sprite_image(id, px.data(), s.width(), s.height());
     sprites_[id] = &s;
     return true;
