@@ -37,7 +37,8 @@ db=$(pg_conninfo "$tmp/pg")
 # Starts the server (on the given port, or a free one) and sets url.
 start_server() {
   : >"$tmp/server.out"
-  "$server" --database "$db" --port "${1:-0}" --threads 16 >"$tmp/server.out" 2>>"$tmp/server.err" &
+  "$server" --database "$db" --port "${1:-0}" --threads 16 --allow-origin http://game.example \
+    >"$tmp/server.out" 2>>"$tmp/server.err" &
   server_pid=$!
   for _ in $(seq 100); do
     url=$(sed -n 's/^tolvane-server listening on //p' "$tmp/server.out")

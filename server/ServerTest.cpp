@@ -196,6 +196,44 @@ TEST_F(Probe, RateLimitedPerPlayer) {
     EXPECT_EQ(call("GET", "/v1/achievements", "", calm).status, 200);
 }
 
+// scripts/server-test.sh lets pages of http://game.example call, and no other: the
+// browser's preflight and every answer, refusals too, say so, and never let cookies in.
+TEST_F(Probe, OnlyTheAllowedOriginMayCallFromAPage) {
+    const Server& s = Server::get();
+    httplib::Client c(s.host, s.port);
+    struct Case {
+        const char* origin;
+        int preflight;
+        const char* allowed;  // what Access-Control-Allow-Origin answers; "" none
+    } cases[] = {
+        {"http://game.example", 204, "http://game.example"},
+        {"http://evil.example", 403, ""},
+        {"http://game.example.evil.example", 403, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.origin);
+        const httplib::Headers asked{{"Origin", k.origin},
+                                     {"Access-Control-Request-Method", "POST"},
+                                     {"Access-Control-Request-Headers", "authorization, content-type"}};
+        const httplib::Result pre = c.Options("/v1/leaderboards/leaderboard_best_score/scores", asked);
+        ASSERT_TRUE(pre);
+        EXPECT_EQ(pre->status, k.preflight);
+        EXPECT_EQ(pre->get_header_value("Access-Control-Allow-Origin"), k.allowed);
+        EXPECT_FALSE(pre->has_header("Access-Control-Allow-Credentials"));
+        if (k.preflight == 204) {
+            EXPECT_NE(pre->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+            EXPECT_NE(pre->get_header_value("Access-Control-Allow-Methods").find("POST"), std::string::npos);
+        }
+        // An answer and a refusal (no token) alike.
+        for (const char* path : {"/v1/health", "/v1/achievements"}) {
+            const httplib::Result r = c.Get(path, {{"Origin", k.origin}});
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), k.allowed) << path;
+            EXPECT_EQ(r->get_header_value("Vary"), "Origin") << path;
+        }
+    }
+}
+
 // Two players, each having played on a device of their own: the board that either
 // of them reads holds both bests, ranked.
 TEST_F(Probe, TwoPlayersOnOneBoard) {

@@ -112,11 +112,44 @@ struct Player {
     std::string publicId, name;
 };
 
+// Cross-origin answers for a browser's page on another site. The token travels as a
+// bearer header that the page sets itself, and credentials (cookies) are never
+// allowed, so a page of another site can act for no player.
+void allowCrossOrigin(const std::vector<std::string>& allowed, const httplib::Request& req, httplib::Response& res) {
+    if (res.has_header("Access-Control-Allow-Origin")) return;
+    const std::string origin = ServicesApi::corsOrigin(allowed, req.get_header_value("Origin"));
+    if (!allowed.empty()) res.set_header("Vary", "Origin");
+    if (origin.empty()) return;
+    res.set_header("Access-Control-Allow-Origin", origin);
+}
+
 }  // namespace
+
+std::string ServicesApi::corsOrigin(const std::vector<std::string>& allowed, const std::string& origin) {
+    if (allowed.empty()) return "*";
+    if (origin.empty()) return {};
+    return std::find(allowed.begin(), allowed.end(), origin) != allowed.end() ? origin : std::string();
+}
 
 void ServicesApi::install(httplib::Server& http) {
     http.set_payload_max_length(config_.maxBody);
     const Config cfg = config_;
+
+    // The browser asks before a request with a token or a JSON body.
+    http.Options(R"(/v1/.*)", [cfg](const httplib::Request& req, httplib::Response& res) {
+        allowCrossOrigin(cfg.allowedOrigins, req, res);
+        if (!res.has_header("Access-Control-Allow-Origin")) {
+            res.status = 403;
+            res.set_content(R"({"error":"pages of this origin may not call this server"})", "application/json");
+            return;
+        }
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "GET, POST");
+        res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+        res.set_header("Access-Control-Max-Age", "600");
+    });
+    http.set_post_routing_handler(
+        [cfg](const httplib::Request& req, httplib::Response& res) { allowCrossOrigin(cfg.allowedOrigins, req, res); });
 
     // Every handler: JSON in, JSON out; refusals and failures become clear answers,
     // never a crash.
@@ -374,7 +407,10 @@ void ServicesApi::install(httplib::Server& http) {
         res.set_content(R"({"ok":true})", "application/json");
     });
 
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    // Refusals before any handler (too large a body) reach the page too, so that it
+    // reads them as refusals and not as an unreachable server.
+    http.set_error_handler([cfg](const httplib::Request& req, httplib::Response& res) {
+        allowCrossOrigin(cfg.allowedOrigins, req, res);
         if (!res.body.empty()) return;
         const char* why = res.status == 413   ? "the body is larger than this server takes"
                           : res.status == 404 ? "there is no such request"

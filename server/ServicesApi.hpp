@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -19,6 +20,10 @@ public:
         int requestsPerWindow = 120;  // per player, in each window
         int windowSeconds = 10;
         std::size_t maxBody = 4u << 20;  // a run's recording is most of a report
+        // The pages on other sites that may call (a browser's Origin, such as
+        // "https://game.example"); empty: any. No cookie is ever taken, so a page
+        // acts for a player only with the token it holds itself.
+        std::vector<std::string> allowedOrigins;
     };
     explicit ServicesApi(Config config) : config_(std::move(config)) {}
     void install(httplib::Server& http);
@@ -26,6 +31,10 @@ public:
     static constexpr std::size_t kMaxName = 40;
     static constexpr std::size_t kMaxDescription = 200;
     static constexpr std::size_t kMaxSave = 4096;
+
+    // What Access-Control-Allow-Origin answers a request from origin: "*", origin
+    // itself, or nothing when it may not call.
+    static std::string corsOrigin(const std::vector<std::string>& allowed, const std::string& origin);
 
 private:
     Config config_;

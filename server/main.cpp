@@ -24,7 +24,9 @@ constexpr const char* kUsage =
     "  --host HOST          the address to listen on (default 127.0.0.1)\n"
     "  --port N             the port (default 8765; 0 picks a free one)\n"
     "  --threads N          requests answered at once (default: 4 per core, at least 16)\n"
-    "  --rate N             requests a player may make in 10 seconds (default 120)\n";
+    "  --rate N             requests a player may make in 10 seconds (default 120)\n"
+    "  --allow-origin URL   a web page's origin that may call (repeatable; default: any,\n"
+    "                       never with cookies)\n";
 
 bool number(std::string_view s, int& out, int lo, int hi) {
     if (s.empty() || s.size() > 9) return false;
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
             ok = number(v, port, 0, 65535);
         else if (a == "--threads")
             ok = number(v, threads, 1, 1024);
+        else if (a == "--allow-origin")
+            config.allowedOrigins.emplace_back(v);
         else if (a == "--rate")
             ok = number(v, config.requestsPerWindow, 1, 1000000);
         else

@@ -316,4 +316,48 @@ mergeInto(LibraryManager.library, {
     TVA.halt(v);
     TVA.voices.delete(id);
   },
+
+  // The game services' requests (FetchTransport): the browser's fetch in place of
+  // sockets. The token goes as a bearer header and the page sends no cookies, so
+  // another site cannot act for the player. Every request is answered once, with
+  // status 0 when the server was not reached, from the event loop between frames.
+  $TVS: {
+    forgotten: null,  // ids whose answers nobody waits for (a Set, made at the first)
+    answer: function (id, status, text) {
+      if (TVS.forgotten && TVS.forgotten.delete(id)) return;
+      const bytes = lengthBytesUTF8(text) + 1, ptr = _malloc(bytes);
+      stringToUTF8(text, ptr, bytes);
+      Module['_tv_web_services_answer'](id, status, ptr);
+      _free(ptr);
+    },
+  },
+
+  tvs_fetch__deps: ['$TVS', 'malloc', 'free'],
+  tvs_fetch: function (id, url, method, body, token) {
+    const m = UTF8ToString(method), headers = {}, init = { method: m, headers: headers, mode: 'cors',
+                                                           credentials: 'omit', cache: 'no-store' };
+    const t = UTF8ToString(token);
+    if (t) headers['Authorization'] = 'Bearer ' + t;
+    if (m !== 'GET') {
+      headers['Content-Type'] = 'application/json';
+      init.body = UTF8ToString(body);
+    }
+    // A score report waits for its run to be played again on the server.
+    if (typeof AbortController !== 'undefined') {
+      const abort = new AbortController();
+      setTimeout(function () { abort.abort(); }, 20000);
+      init.signal = abort.signal;
+    }
+    let status = 0;
+    fetch(UTF8ToString(url), init)
+      .then(function (r) { status = r.status; return r.text(); })
+      .then(function (text) { TVS.answer(id, status, text); },
+            function () { TVS.answer(id, 0, ''); });
+  },
+
+  tvs_forget__deps: ['$TVS'],
+  tvs_forget: function (id) {
+    if (!TVS.forgotten) TVS.forgotten = new Set();
+    TVS.forgotten.add(id);
+  },
 });

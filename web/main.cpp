@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/Options.hpp"
+#include "app/RunRecorder.hpp"
 #include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "platform/Engine.hpp"
@@ -18,6 +19,7 @@
 #include "platform/WebBackend.hpp"
 #include "scenes/Game.hpp"
 #include "services/GPGSIds.hpp"
+#include "services/HttpGameServices.hpp"
 #include "services/LocalGameServices.hpp"
 
 // Every allocation on the C++ side is counted, so a benchmark can tell whether a
@@ -53,6 +55,8 @@ struct Game {
     tv::Replay replay;
     std::size_t replayAt = 0;
     std::unique_ptr<tolvane::Autoplayer> bot;
+    // With a services server (?services=URL): the runs, whose recordings prove scores.
+    std::unique_ptr<tolvane::app::RunRecorder> runs;
     int framesRun = 0;
     bool over = false;
     std::string result;  // what the page may read: the state, a replay's verdict
@@ -72,7 +76,21 @@ int fail(const std::string& why) {
     return 2;
 }
 
-void installServices(Game& g, const std::string& cloudPath) {
+void installServices(Game& g, const std::string& dataDir, const std::string& cloudPath) {
+    if (!g.opt.services.empty() && g.opt.replay.empty()) {
+        // Its account and outbox live in the data folder the page keeps.
+        tolvane::HttpGameServices::Options online;
+        online.url = g.opt.services;
+        online.dataDir = dataDir;
+        online.playerName =
+            g.opt.playerName.empty() ? (g.opt.player.empty() ? "player" : g.opt.player) : g.opt.playerName;
+        for (auto a : tolvane::GPGSIds::achievements) online.achievements.emplace_back(a);
+        online.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
+        online.runOf = [&g](std::int64_t score) { return g.runs ? g.runs->proofOf(score) : std::string(); };
+        online.tell = [&g](const std::string& m) { g.engine.log().error(m); };
+        g.engine.setServices(std::make_unique<tolvane::HttpGameServices>(std::move(online)));
+        return;
+    }
     tolvane::LocalGameServices::Options services;
     services.cloudPath = cloudPath;
     services.playerId = g.opt.player.empty() ? "player" : g.opt.player;
@@ -134,14 +152,17 @@ EMSCRIPTEN_KEEPALIVE int tv_web_frame(double seconds) {
     }
     if (g.backend.takeFocusLost()) {
         if (g.recorder.isOpen()) g.recorder.focusLost();
+        if (g.runs) g.runs->focusLost();
         g.engine.reportFocusLost();
     }
     if (g.opt.headless) seconds = 1.0 / g.opt.fps;
     if (g.bot) g.bot->beforeFrame(seconds);
+    if (g.runs) g.runs->beforeFrame(seconds);
     if (g.recorder.isOpen())
         g.recorder.runFrame(seconds);
     else
         g.engine.runFrame(seconds);
+    if (g.runs) g.runs->afterFrame();
     ++g.framesRun;
     if (g.opt.frames && g.framesRun >= *g.opt.frames) g.over = true;
     return g.over ? 1 : 0;
@@ -174,6 +195,22 @@ EMSCRIPTEN_KEEPALIVE void tv_web_hidden() {
 }
 
 EMSCRIPTEN_KEEPALIVE double tv_web_allocations() { return allocationCount; }
+
+// With a services server: "signedIn=0|1 pending=N outbox=N unanswered=N offline=0|1":
+// requests whose replies the game has not had yet, those of them kept in the outbox,
+// those the server has still to answer, and whether it was found unreachable; empty
+// without one.
+EMSCRIPTEN_KEEPALIVE const char* tv_web_services() {
+    static std::string text;
+    const auto* online = game ? dynamic_cast<const tolvane::HttpGameServices*>(game->engine.services()) : nullptr;
+    text = online ? "signedIn=" + std::to_string(online->isSignedIn() ? 1 : 0) +
+                        " pending=" + std::to_string(online->pending()) +
+                        " outbox=" + std::to_string(online->waitingInOutbox()) +
+                        " unanswered=" + std::to_string(online->unanswered()) +
+                        " offline=" + std::to_string(online->offline() ? 1 : 0)
+                  : std::string();
+    return text.c_str();
+}
 
 // 0 while the game is paused.
 EMSCRIPTEN_KEEPALIVE float tv_web_time_scale() { return game ? game->engine.timeScale() : 1.0f; }
@@ -231,8 +268,9 @@ int main(int argc, char** argv) {
     else
         engine.store().open(dataDir + "/settings.db");
     tolvane::installGame(engine);
-    installServices(g, replaying ? std::string(kScratch) + "/cloud.db" : (opt.cloud.empty() ? kCloud : opt.cloud));
-    auto* cloud = static_cast<tolvane::LocalGameServices*>(engine.services());
+    installServices(g, dataDir,
+                    replaying ? std::string(kScratch) + "/cloud.db" : (opt.cloud.empty() ? kCloud : opt.cloud));
+    auto* cloud = dynamic_cast<tolvane::LocalGameServices*>(engine.services());
 
     const std::string scene = opt.scene.empty() ? "Intro" : opt.scene;
     if (!engine.scenes().find(scene)) return fail("there is no scene named \"" + scene + "\"");
@@ -274,5 +312,7 @@ int main(int argc, char** argv) {
         g.bot = std::make_unique<tolvane::Autoplayer>(engine, bc);
     }
     engine.loadSceneNow(scene);
+    if (!opt.services.empty() && !replaying)
+        g.runs = std::make_unique<tolvane::app::RunRecorder>(engine, dataDir + "/best-run.rec");
     return 0;
 }

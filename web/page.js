@@ -250,6 +250,8 @@ function start() {
     lines,
     state: () => (api.ready ? Module.UTF8ToString(Module._tv_web_state()) : ''),
     paused: () => api.ready && Module._tv_web_time_scale() === 0,
+    // With ?services=URL: "signedIn=0|1 pending=N outbox=N unanswered=N offline=0|1".
+    services: () => (api.ready ? Module.UTF8ToString(Module._tv_web_services()) : ''),
     // For the benchmark: operator new calls so far, and when the first frame was drawn.
     allocations: () => (api.ready ? Module._tv_web_allocations() : 0),
     firstFrameMs: 0,

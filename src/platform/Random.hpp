@@ -1,13 +1,78 @@
 #pragma once
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace tv {
+
+// The 64-bit Mersenne Twister (the same numbers as std::mt19937_64), written out so
+// that its state as text is the same on every build: the standard libraries print
+// theirs in different layouts, and a recording made in the browser must start where
+// it did on the server that checks it. The text is 312 words and the position, as
+// the desktop's library prints its own, so older recordings still read.
+class Mt64 {
+public:
+    static constexpr std::size_t kN = 312;
+    explicit Mt64(std::uint64_t seed = 5489u) { this->seed(seed); }
+    void seed(std::uint64_t s) {
+        x_[0] = s;
+        for (std::size_t i = 1; i < kN; ++i) x_[i] = 6364136223846793005ull * (x_[i - 1] ^ (x_[i - 1] >> 62)) + i;
+        p_ = kN;
+    }
+    std::uint64_t operator()() {
+        if (p_ >= kN) twist();
+        std::uint64_t z = x_[p_++];
+        z ^= (z >> 29) & 0x5555555555555555ull;
+        z ^= (z << 17) & 0x71d67fffeda60000ull;
+        z ^= (z << 37) & 0xfff7eee000000000ull;
+        return z ^ (z >> 43);
+    }
+    std::string text() const {
+        std::string out;
+        for (std::uint64_t w : x_) out += std::to_string(w) + ' ';
+        return out + std::to_string(p_);
+    }
+    // False (and the state unchanged) unless text is 312 words and a position.
+    bool read(std::string_view text) {
+        std::array<std::uint64_t, kN> x{};
+        const char* at = text.data();
+        const char* end = at + text.size();
+        auto number = [&](std::uint64_t& v) {
+            while (at < end && (*at == ' ' || *at == '\n' || *at == '\t')) ++at;
+            const auto [next, ec] = std::from_chars(at, end, v);
+            if (ec != std::errc() || next == at) return false;
+            at = next;
+            return true;
+        };
+        for (std::uint64_t& w : x)
+            if (!number(w)) return false;
+        std::uint64_t pos = 0;
+        if (!number(pos) || pos > kN) return false;
+        while (at < end && (*at == ' ' || *at == '\n' || *at == '\t')) ++at;
+        if (at != end) return false;
+        x_ = x;
+        p_ = static_cast<std::size_t>(pos);
+        return true;
+    }
+
+private:
+    void twist() {
+        constexpr std::uint64_t kUpper = ~std::uint64_t{0} << 31, kLower = ~kUpper;
+        for (std::size_t i = 0; i < kN; ++i) {
+            const std::uint64_t y = (x_[i] & kUpper) | (x_[(i + 1) % kN] & kLower);
+            x_[i] = x_[(i + 156) % kN] ^ (y >> 1) ^ ((y & 1) ? 0xb5026f5aa96619e9ull : 0);
+        }
+        p_ = 0;
+    }
+
+    std::array<std::uint64_t, kN> x_{};
+    std::size_t p_ = kN;
+};
 
 // Seedable uniform draws; both ends of every range are included. The draws are made
 // here, not by the standard library's distributions, whose algorithms differ from one
@@ -37,24 +102,12 @@ public:
     }
 
     // The generator's whole state as text, so a recording can start mid-game.
-    std::string state() const {
-        std::ostringstream out;
-        out << gen_;
-        return out.str();
-    }
+    std::string state() const { return gen_.text(); }
     // False (and the generator unchanged) when the text is not such a state.
-    bool setState(std::string_view text) {
-        std::istringstream in{std::string(text)};
-        std::mt19937_64 g;
-        if (!(in >> g)) return false;
-        in >> std::ws;
-        if (!in.eof()) return false;
-        gen_ = g;
-        return true;
-    }
+    bool setState(std::string_view text) { return gen_.read(text); }
 
 private:
-    std::mt19937_64 gen_;
+    Mt64 gen_;
 };
 
 }  // namespace tv

@@ -1,8 +1,6 @@
 #include "services/HttpGameServices.hpp"
 
 #include <fcntl.h>
-#include <httplib.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "services/Outbox.hpp"
 
@@ -67,13 +66,7 @@ T field(const json& j, const char* key, T fallback) {
 
 }  // namespace
 
-HttpGameServices::HttpGameServices(Options options) : options_(std::move(options)) {
-    // "http://host:port"; the program checks the form before it gets here.
-    std::string rest = options_.url.substr(std::string_view("http://").size());
-    while (!rest.empty() && rest.back() == '/') rest.pop_back();
-    const std::size_t colon = rest.rfind(':');
-    host_ = rest.substr(0, colon);
-    port_ = colon == std::string::npos ? 80 : std::atoi(rest.c_str() + colon + 1);
+HttpGameServices::HttpGameServices(Options options) : options_(std::move(options)), retryWait_(kFirstRetry) {
     // The server takes names of printable ASCII up to 40 characters.
     for (char c : options_.playerName.substr(0, 40)) playerName_ += c >= 0x20 && c < 0x7f ? c : '?';
     if (playerName_.empty()) playerName_ = "player";
@@ -82,8 +75,10 @@ HttpGameServices::HttpGameServices(Options options) : options_(std::move(options
     outbox_ = std::make_unique<Outbox>(outboxPath);
     if (!outbox_->problem().empty() && options_.tell) options_.tell(outbox_->problem());
     workerOutbox_ = std::make_unique<Outbox>(outboxPath);
+    transport_ = options_.transport ? std::move(options_.transport) : makeServicesTransport(options_.url);
     // What an earlier launch could not deliver goes first, in its order; nobody waits
     // for its answers any more.
+    std::lock_guard lock(mutex_);
     for (Outbox::Entry& e : outbox_->all()) {
         Job job;
         job.seq = nextSeq_++;
@@ -95,17 +90,11 @@ HttpGameServices::HttpGameServices(Options options) : options_(std::move(options
         ++inFlight_;
         ++durableInFlight_;
     }
-    worker_ = std::thread([this] { work(); });
+    sendNextLocked();
 }
 
-HttpGameServices::~HttpGameServices() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    worker_.join();
-}
+// The transport goes first: once it is gone, no answer can come for a job.
+HttpGameServices::~HttpGameServices() { transport_.reset(); }
 
 void HttpGameServices::loadAccount() {
     std::ifstream in(options_.dataDir + "/" + kAccountFile);
@@ -134,7 +123,7 @@ bool HttpGameServices::saveAccount() {
 
 std::string HttpGameServices::newRequestId() {
     std::vector<std::uint8_t> raw(16);
-    if (::getrandom(raw.data(), raw.size(), 0) != static_cast<ssize_t>(raw.size()))
+    if (::getentropy(raw.data(), raw.size()) != 0)
         for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(nextSeq_ >> (i % 8 * 8) ^ i);
     return hex(raw);
 }
@@ -155,96 +144,71 @@ void HttpGameServices::send(std::string method, std::string path, std::string bo
                 "A request could not be kept in the outbox; it is sent once, and lost if the server "
                 "does not answer. Free some space in the data folder.");
     }
-    {
-        std::lock_guard lock(mutex_);
-        job.seq = nextSeq_++;
-        ++inFlight_;
-        if (job.outboxId) ++durableInFlight_;
-        jobs_.push_back(std::move(job));
+    std::lock_guard lock(mutex_);
+    job.seq = nextSeq_++;
+    ++inFlight_;
+    // Reads cannot wait like writes: while the server is unreachable they fail now,
+    // so the game hears at once.
+    if (offline_ && !job.outboxId) {
+        answered_.push_back({std::move(job), Answer{}});
+        return;
     }
-    wake_.notify_all();
+    if (job.outboxId) ++durableInFlight_;
+    jobs_.push_back(std::move(job));
+    sendNextLocked();
 }
 
 void HttpGameServices::answerLater(std::function<void(const Answer&)> done, int status) {
     replies_.post([done = std::move(done), status] { done(Answer{status, {}}); });
 }
 
-HttpGameServices::Answer HttpGameServices::deliver(const Job& job) {
-    thread_local std::unique_ptr<httplib::Client> http;
-    if (!http) {
-        http = std::make_unique<httplib::Client>(host_, port_);
-        // The server's queue of new connections is short; a connection it could not
-        // take yet is tried again by the system within seconds.
-        http->set_connection_timeout(5, 0);
-        // A score report waits for its run to be played again on the server.
-        http->set_read_timeout(20, 0);
-        http->set_write_timeout(10, 0);
-        // One connection per request: an idle kept-alive connection would hold one
-        // of the server's threads for nobody.
-        http->set_keep_alive(false);
-        // Headers and body go out as separate writes; waiting to merge them would
-        // cost a delayed acknowledgement on every request.
-        http->set_tcp_nodelay(true);
-    }
-    httplib::Headers headers;
-    if (job.authorized) {
-        std::string token;
-        {
-            std::lock_guard lock(mutex_);
-            token = token_;
-        }
-        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    }
-    httplib::Result r = job.method == "GET" ? http->Get(job.path, headers)
-                                            : http->Post(job.path, headers, job.body, "application/json");
-    if (!r) {
-        http.reset();  // a fresh connection next time
-        return {};
-    }
-    return {r->status, r->body};
+void HttpGameServices::sendNextLocked() {
+    if (out_ || jobs_.empty() || (offline_ && std::chrono::steady_clock::now() < retryAt_)) return;
+    out_ = true;
+    const Job& job = jobs_.front();
+    transport_->send({job.method, job.path, job.body, job.authorized ? token_ : std::string()},
+                     [this](Answer a) { finished(std::move(a)); });
 }
 
-void HttpGameServices::work() {
-    auto wait = kFirstRetry;
-    std::unique_lock lock(mutex_);
-    while (true) {
-        wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-        if (stop_) return;
-        const Job job = jobs_.front();
-        lock.unlock();
-        const Answer a = deliver(job);
-        // Not reached, or the server could not do it now: a kept write waits and
-        // goes again; it holds back the writes after it, so they stay in order.
-        const bool again = job.outboxId && (a.status == 0 || a.status == 429 || a.status >= 500);
-        if (!again) {
-            wait = kFirstRetry;
-            if (job.outboxId) workerOutbox_->remove(job.outboxId);
-        }
-        lock.lock();
-        offline_ = again;
-        if (again) {
-            // Reads cannot wait like writes: they fail now, so the game hears at once.
-            for (auto it = jobs_.begin() + 1; it != jobs_.end();) {
-                if (it->outboxId) {
-                    ++it;
-                    continue;
-                }
-                answered_.push_back({std::move(*it), Answer{}});
-                it = jobs_.erase(it);
-            }
-            wake_.wait_for(lock, wait, [this] { return stop_; });
-            wait = std::min<std::chrono::milliseconds>(wait * 2, kLastRetry);
-            continue;
-        }
-        answered_.push_back({std::move(jobs_.front()), a});
-        jobs_.pop_front();
+void HttpGameServices::finished(Answer a) {
+    std::int64_t outboxId;
+    {
+        std::lock_guard lock(mutex_);
+        outboxId = jobs_.front().outboxId;
     }
+    // Not reached, or the server could not do it now: a kept write waits and goes
+    // again; it holds back the writes after it, so they stay in order.
+    const bool again = outboxId && (a.status == 0 || a.status == 429 || a.status >= 500);
+    // Out of the outbox before the lock is taken again: the game's thread never waits
+    // on the disk for it. The first job stays first until it is answered.
+    if (!again && outboxId) workerOutbox_->remove(outboxId);
+    std::lock_guard lock(mutex_);
+    out_ = false;
+    offline_ = again;
+    if (again) {
+        retryAt_ = std::chrono::steady_clock::now() + retryWait_;
+        retryWait_ = std::min<std::chrono::milliseconds>(retryWait_ * 2, kLastRetry);
+        for (auto it = jobs_.begin() + 1; it != jobs_.end();) {
+            if (it->outboxId) {
+                ++it;
+                continue;
+            }
+            answered_.push_back({std::move(*it), Answer{}});
+            it = jobs_.erase(it);
+        }
+        return;
+    }
+    retryWait_ = kFirstRetry;
+    answered_.push_back({std::move(jobs_.front()), std::move(a)});
+    jobs_.pop_front();
+    sendNextLocked();
 }
 
 void HttpGameServices::pump() {
     std::vector<std::pair<Job, Answer>> due;
     {
         std::lock_guard lock(mutex_);
+        sendNextLocked();  // a kept write whose wait is over
         due.swap(answered_);
         for (const auto& [job, answer] : due) {
             --inFlight_;
@@ -267,15 +231,22 @@ std::size_t HttpGameServices::waitingInOutbox() const {
     return durableInFlight_;
 }
 
+std::size_t HttpGameServices::unanswered() const {
+    std::lock_guard lock(mutex_);
+    return jobs_.size();
+}
+
+bool HttpGameServices::offline() const {
+    std::lock_guard lock(mutex_);
+    return offline_;
+}
+
 bool HttpGameServices::drain(double seconds, bool untilOffline) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         pump();
         if (pending() == 0) return true;
-        if (untilOffline) {
-            std::lock_guard lock(mutex_);
-            if (offline_) return false;
-        }
+        if (untilOffline && offline()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     pump();

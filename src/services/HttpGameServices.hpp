@@ -1,5 +1,5 @@
 #pragma once
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -8,23 +8,24 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/GameServicesClient.hpp"
 #include "services/ReplyQueue.hpp"
 #include "services/ServicesOverlay.hpp"
+#include "services/ServicesTransport.hpp"
 
 namespace tolvane {
 
 class Outbox;
 
-// Game services on a services server, over HTTP. The first sign-in on a device
-// registers a player; the token that proves it is kept in the data folder, for its
-// user alone. Network work runs on a thread of its own, so the game never waits on
-// it; replies come back to the game's thread from pump(), one per request. Writes (scores, unlocks, saves) are kept in
-// an outbox in the data folder until the server has answered them, and go out in order when it is back; a read that
-// finds the server unreachable fails at once.
+// Game services on a services server, over HTTP with JSON. The first sign-in on a
+// device registers a player; the token that proves it is kept in the data folder, for
+// its user alone. The requests travel by a transport (sockets on a thread of their own,
+// or the browser's fetch), so the game never waits on the network; replies come back
+// to the game's thread from pump(), one per request. Writes (scores, unlocks, saves)
+// are kept in an outbox in the data folder until the server has answered them, and go
+// out in order when it is back; a read that finds the server unreachable fails at once.
 class HttpGameServices : public tv::GameServicesClient {
 public:
     struct Options {
@@ -37,6 +38,8 @@ public:
         std::function<std::string(std::int64_t score)> runOf;
         // Whatever goes wrong that the player should know, and how to mend it.
         std::function<void(const std::string&)> tell;
+        // How requests travel; null: this build's own (makeServicesTransport).
+        std::unique_ptr<ServicesTransport> transport;
     };
 
     explicit HttpGameServices(Options options);
@@ -75,17 +78,16 @@ public:
     // Requests sent and not yet answered, and those of them kept in the outbox.
     std::size_t pending() const;
     std::size_t waitingInOutbox() const;
+    // Requests the server has still to answer, and whether it was last found
+    // unreachable (the kept writes then wait to be sent again).
+    std::size_t unanswered() const;
+    bool offline() const;
     // Blocks, pumping, until every request is answered or the time is up; with
     // untilOffline, also stops as soon as the server is found unreachable (what is
     // kept in the outbox goes at the next launch). The program calls it as it ends.
     bool drain(double seconds, bool untilOffline = false);
 
-    // An answer: the HTTP status (0: the server was not reached) and the JSON body.
-    struct Answer {
-        int status = 0;
-        std::string body;
-        bool ok() const { return status >= 200 && status < 300; }
-    };
+    using Answer = ServicesTransport::Answer;
 
 private:
     struct Job {
@@ -102,31 +104,32 @@ private:
     // An answer without asking the server (status 0: refused), given on the next
     // pump before the server's answers.
     void answerLater(std::function<void(const Answer&)> done, int status = 0);
-    void work();
-    Answer deliver(const Job& job);
+    // With the lock held: hands the first request to the transport when none is out.
+    void sendNextLocked();
+    // The transport's answer to the first request, on whichever thread it comes.
+    void finished(Answer answer);
     void loadAccount();
     bool saveAccount();
     void startSession(SignInReply reply);
     std::string newRequestId();
 
     Options options_;
-    std::string host_;
-    int port_ = 0;
     bool initialized_ = false, active_ = false, signedIn_ = false;
     std::string playerId_, playerName_;
 
     std::unique_ptr<Outbox> outbox_;        // the game thread's connection
-    std::unique_ptr<Outbox> workerOutbox_;  // the worker's
+    std::unique_ptr<Outbox> workerOutbox_;  // the transport's thread's, for answered writes
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;                          // to send, in order
+    std::deque<Job> jobs_;                          // to send, in order; the first may be out
     std::vector<std::pair<Job, Answer>> answered_;  // to hand to the game
-    std::string token_;                             // read by the worker when it sends
+    std::string token_;                             // sent with every authorized request
     std::size_t inFlight_ = 0, durableInFlight_ = 0;
-    bool stop_ = false, offline_ = false;
+    bool out_ = false;      // the first job is with the transport
+    bool offline_ = false;  // a kept write found the server unreachable; it goes again at retryAt_
+    std::chrono::steady_clock::time_point retryAt_;
+    std::chrono::milliseconds retryWait_;
     std::uint64_t nextSeq_ = 1;
-    std::thread worker_;
 
     std::map<std::uint64_t, std::pair<std::string, std::int64_t>> handles_;  // save name, version
     std::uint64_t nextHandle_ = 1;
@@ -135,6 +138,7 @@ private:
     std::map<std::string, std::int64_t, std::less<>> unlocked_;
     ReplyQueue replies_;  // the answers given without the server
     ServicesOverlay overlay_;
+    std::unique_ptr<ServicesTransport> transport_;
 };
 
 }  // namespace tolvane

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "platform/Random.hpp"
 
@@ -42,4 +45,43 @@ TEST(Random, BothEndsAreReachedAndNothingPastThem) {
     EXPECT_LE(hi, 1.0f);
     EXPECT_LT(lo, 1e-4f);
     EXPECT_GT(hi, 1.0f - 1e-4f);
+}
+
+// The generator is the standard's 64-bit Mersenne Twister, and its state reads the
+// same on every build: a run recorded in the browser (another standard library)
+// starts on the server where it did.
+TEST(Random, StateIsTheStandardTwisterInOneLayoutEverywhere) {
+    tv::Mt64 ours(42);
+    std::mt19937_64 std64(42);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(ours(), std64()) << i;  // past three twists
+    const std::string mid = ours.text();
+#ifdef __GLIBCXX__
+    // This library prints the same layout, so recordings made before still read.
+    std::ostringstream printed;
+    printed << std64;
+    EXPECT_EQ(mid, printed.str());
+#endif
+    tv::Mt64 resumed(1);
+    ASSERT_TRUE(resumed.read(mid));
+    for (int i = 0; i < 700; ++i) ASSERT_EQ(resumed(), std64()) << i;
+
+    const std::string words = mid.substr(0, mid.rfind(' '));
+    const struct {
+        const char* why;
+        std::string text;
+    } bad[] = {
+        {"empty", ""},
+        {"no position", words},
+        {"position past the words", words + " 313"},
+        {"a word too many", mid + " 7"},
+        {"a negative word", "-" + mid},
+        {"a word past 64 bits", "18446744073709551616" + mid.substr(mid.find(' '))},
+        {"not a number", words + " x"},
+    };
+    for (const auto& b : bad) {
+        tv::Mt64 kept(9);
+        const std::string before = kept.text();
+        EXPECT_FALSE(kept.read(b.text)) << b.why;
+        EXPECT_EQ(kept.text(), before) << b.why;
+    }
 }
