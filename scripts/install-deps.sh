@@ -7,7 +7,7 @@ set -euo pipefail
 if [ "${1:-}" = "clang" ]; then
   packages=(clang clang-format)
 elif [ "${1:-}" = "web" ]; then
-  packages=(emscripten node-acorn chromium fonttools python3-brotli fonts-dejavu-core python3 cmake)
+  packages=(emscripten node-acorn chromium fonttools python3-brotli fonts-dejavu-core python3 cmake nlohmann-json3-dev)
   # Node and npm: Debian's, unless a Node with its own npm is there already.
   command -v npm >/dev/null || packages+=(nodejs npm)
 else
