@@ -302,10 +302,10 @@ function start() {
   // Made now, while the game's code is on its way, rather than in its first frame.
   canvas.getContext('2d', { alpha: false }).fillRect(0, 0, canvas.width, canvas.height);
 
-  // The game's code compiles while it arrives (the page's preload has asked for it
-  // already); a host that serves it under another type gets it compiled whole.
-  const wasm = (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch('app.wasm')) : Promise.reject())
-    .catch(() => fetch('app.wasm').then((r) => {
+  // The game's code, compiled as it arrived (index.html asked for it first thing); a
+  // host that serves it under another type gets it compiled whole.
+  const wasm = (window.tolvaneCode || Promise.resolve(null)).then((module) => module ||
+    fetch('app.wasm').then((r) => {
       if (!r.ok) throw new Error('HTTP ' + r.status + ' for app.wasm');
       return r.arrayBuffer();
     }).then((bytes) => WebAssembly.compile(bytes)));
