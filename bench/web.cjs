@@ -1,7 +1,7 @@
 // Browser figures of the web build (docs/performance.md): bytes of a first visit with
 // gzip, navigation to the first frame, main-thread time per busy frame beside a bare
-// canvas page drawing the same picture (pairs taken one after the other), and C++
-// allocations per steady frame in wasm.
+// canvas page drawing the same picture (pairs taken one after the other, each pair its
+// own ratio), and C++ allocations per steady frame in wasm.
 // Needs build-web/site (bash scripts/web.sh --build-only) and Debian's Chromium.
 //   node bench/web.cjs [runs]
 'use strict';
@@ -138,7 +138,8 @@ async function mainThreadPerFrame(page, cdp, counter, seconds) {
   // Busy frames: a run with its hoop moving; then the bare page with the same picture.
   {
     const game = [], floor = [], allocs = [];
-    for (let i = 0; i < Math.max(3, Math.floor(runs / 2)); ++i) {
+    // As many pairs as runs: the machine's load moves more between pairs than the two differ.
+    for (let i = 0; i < Math.max(3, runs); ++i) {
       const context = await browser.newContext({ ...phone, serviceWorkers: 'block' });
       const page = await context.newPage();
       await page.goto(url + '?scene=ScoreMode&seed=5');
@@ -171,7 +172,10 @@ async function mainThreadPerFrame(page, cdp, counter, seconds) {
       out.drawCallsPerFrame = data.ops.length;
       await fc.close();
     }
-    out.busyFrameMs = { game: median(game), floor: median(floor), ratio: median(game) / median(floor),
+    // The ratio is each pair's own (taken within seconds of each other), the median of them.
+    const ratios = game.map((g, i) => g / floor[i]);
+    out.busyFrameMs = { game: median(game), floor: median(floor), ratio: median(ratios),
+                        ratioAll: ratios.map((r) => +r.toFixed(2)),
                         gameAll: game.map((t) => +t.toFixed(3)), floorAll: floor.map((t) => +t.toFixed(3)) };
     out.allocationsPerFrame = allocs;
   }
