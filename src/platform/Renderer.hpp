@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,19 @@ struct TextDraw {
     TextAlign align;
     bool bold;
 };
+
+// Whether a picture over x..x+w, y..y+h, turned about its centre by rotationDeg, lies
+// wholly outside a target tw x th, so that nothing of it would show (a pixel to spare
+// for the rounding to whole pixels).
+inline bool missesTarget(float x, float y, float w, float h, float rotationDeg, float tw, float th) {
+    float x0 = x, y0 = y, x1 = x + w, y1 = y + h;
+    if (rotationDeg != 0.0f) {
+        // Turned about its centre, a picture stays within the circle through its corners.
+        const float cx = x + 0.5f * w, cy = y + 0.5f * h, half = 0.5f * std::hypot(w, h);
+        x0 = cx - half, x1 = cx + half, y0 = cy - half, y1 = cy + half;
+    }
+    return x1 < -1.0f || y1 < -1.0f || x0 > tw + 1.0f || y0 > th + 1.0f;
+}
 
 // Draws in screen pixels with the origin at the bottom left and y upward.
 class Renderer {

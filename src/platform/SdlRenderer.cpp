@@ -425,14 +425,7 @@ SDL_Texture* SdlRenderer::scaledTexture(SpriteTexture& slot, const Sprite& s, in
 bool SdlRenderer::offTarget(const SDL_FRect& r, float rotationDeg) const {
     const int tw = window_ && !frame_ ? outW_ : w_, th = window_ && !frame_ ? outH_ : h_;
     if (tw <= 0 || th <= 0) return false;  // the size is not known yet
-    float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
-    if (rotationDeg != 0.0f) {
-        // Turned about its centre, a picture stays within the circle through its corners.
-        const float cx = r.x + 0.5f * r.w, cy = r.y + 0.5f * r.h, half = 0.5f * std::hypot(r.w, r.h);
-        x0 = cx - half, x1 = cx + half, y0 = cy - half, y1 = cy + half;
-    }
-    // A pixel to spare, for the rounding to whole pixels.
-    return x1 < -1.0f || y1 < -1.0f || x0 > static_cast<float>(tw) + 1.0f || y0 > static_cast<float>(th) + 1.0f;
+    return missesTarget(r.x, r.y, r.w, r.h, rotationDeg, static_cast<float>(tw), static_cast<float>(th));
 }
 
 void SdlRenderer::drawSprite(const Sprite& s, Vec2 center, Vec2 size, float rotationDeg, Color tint) {

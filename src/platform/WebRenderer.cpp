@@ -69,7 +69,14 @@ bool WebRenderer::uploaded(const Sprite& s) {
 }
 
 void WebRenderer::drawSprite(const Sprite& s, Vec2 center, Vec2 size, float rotationDeg, Color tint) {
-    if (tint.a == 0 || size.x == 0 || size.y == 0 || !uploaded(s)) return;
+    if (tint.a == 0 || size.x == 0 || size.y == 0) return;
+    // Wholly off the game's screen it would show nothing: it is neither drawn nor
+    // painted until it comes into view (a scene's first frame has many waiting off it).
+    const float aw = std::fabs(size.x), ah = std::fabs(size.y);
+    if (missesTarget(center.x - 0.5f * aw, center.y - 0.5f * ah, aw, ah, rotationDeg, static_cast<float>(w_),
+                     static_cast<float>(h_)))
+        return;
+    if (!uploaded(s)) return;
     // A negative size mirrors the picture before it is turned; the page turns clockwise.
     tvw_sprite(s.id(), center.x, static_cast<float>(h_) - center.y, size.x, size.y, -rotationDeg, pack(tint));
 }
