@@ -36,7 +36,7 @@ pg_cpu() {
   awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }'
 }
 
-"$build/server/tolvane-server" --database "$db" --port 0 >"$tmp/server.out" 2>"$tmp/server.err" &
+"$build/server/tolvane-server" --database "$db" --port 0 --register-rate 100000 >"$tmp/server.out" 2>"$tmp/server.err" &
 server_pid=$!
 for _ in $(seq 100); do
   url=$(sed -n 's/^tolvane-server listening on //p' "$tmp/server.out")

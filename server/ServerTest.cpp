@@ -196,6 +196,26 @@ TEST_F(Probe, RateLimitedPerPlayer) {
     EXPECT_EQ(call("GET", "/v1/achievements", "", calm).status, 200);
 }
 
+// New players are limited per address (TOLVANE_TEST_REGISTER_RATE a minute): another
+// loopback address, as another machine, fills its share; the others keep theirs.
+TEST_F(Probe, RegistrationIsLimitedPerAddress) {
+    const char* rate = std::getenv("TOLVANE_TEST_REGISTER_RATE");
+    if (!rate) GTEST_SKIP() << "the server's registration limit is not given";
+    const Server& s = Server::get();
+    httplib::Client crowd(s.host, s.port);
+    crowd.set_interface("127.0.0.2");  // bound as the source address
+    int made = 0, refused = 0;
+    for (int i = 0; i <= std::atoi(rate); ++i) {
+        const httplib::Result r = crowd.Post("/v1/players", R"({"name":"Crowd"})", "application/json");
+        ASSERT_TRUE(r) << "no answer to 127.0.0.2";
+        made += r->status == 201;
+        refused += r->status == 429;
+    }
+    EXPECT_EQ(made, std::atoi(rate));
+    EXPECT_EQ(refused, 1);
+    EXPECT_FALSE(signUp("Elsewhere").empty());
+}
+
 // scripts/server-test.sh lets pages of http://game.example call, and no other: the
 // browser's preflight and every answer, refusals too, say so, and never let cookies in.
 TEST_F(Probe, OnlyTheAllowedOriginMayCallFromAPage) {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "RateLimiter.hpp"
 #include "app/RunCheck.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/PlayServicesManager.hpp"
@@ -190,25 +191,26 @@ void ServicesApi::install(httplib::Server& http) {
         };
     };
 
+    // Counted here, not in the database, so that a request that only reads writes
+    // nothing there (and a replica can answer it).
+    auto perPlayer = std::make_shared<RateLimiter>(cfg.requestsPerWindow, std::chrono::seconds(cfg.windowSeconds));
+    auto perAddress =
+        std::make_shared<RateLimiter>(cfg.registrationsPerWindow, std::chrono::seconds(cfg.registrationWindowSeconds));
+
     // Who sends the request, counted against their rate limit.
-    auto authenticate = [cfg](const httplib::Request& req, pqxx::work& w) {
+    auto authenticate = [cfg, perPlayer](const httplib::Request& req, pqxx::work& w) {
         const std::string header = req.get_header_value("Authorization");
         constexpr std::string_view kBearer = "Bearer ";
         if (header.compare(0, kBearer.size(), kBearer) != 0) refuse(401, "the request has no player's token");
         const std::string token = header.substr(kBearer.size());
         if (token.size() != 64 || !isHex(token)) refuse(401, "the token is not a token of this server");
         const pqxx::result r = w.exec_params(
-            "UPDATE players SET "
-            " window_requests = CASE WHEN window_start < now() - make_interval(secs => $2) THEN 1"
-            "                   ELSE window_requests + 1 END,"
-            " window_start = CASE WHEN window_start < now() - make_interval(secs => $2) THEN now()"
-            "                ELSE window_start END "
-            "WHERE token_hash = sha256(decode($1, 'hex')) RETURNING id, public_id, name, window_requests",
-            token, cfg.windowSeconds);
+            "SELECT id, public_id, name FROM players WHERE token_hash = sha256(decode($1, 'hex'))", token);
         if (r.empty()) refuse(401, "no player has this token");
-        if (r[0][3].as<int>() > cfg.requestsPerWindow)
+        Player p{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(), r[0][2].as<std::string>()};
+        if (!perPlayer->allow(std::to_string(p.id)))
             refuse(429, "too many requests; wait " + std::to_string(cfg.windowSeconds) + " seconds");
-        return Player{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(), r[0][2].as<std::string>()};
+        return p;
     };
     // False when this write was done already.
     auto firstTime = [](pqxx::work& w, const Player& p, const std::string& request) {
@@ -227,7 +229,12 @@ void ServicesApi::install(httplib::Server& http) {
         return me;
     };
 
-    http.Post("/v1/players", wrap([](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
+    http.Post("/v1/players",
+              wrap([cfg, perAddress](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
+                  // Players are free to make; one address cannot make them without end.
+                  if (!perAddress->allow(req.remote_addr))
+                      refuse(429, "too many new players from this address; wait " +
+                                      std::to_string(cfg.registrationWindowSeconds) + " seconds");
                   const json body = parseBody(req);
                   const std::string name = checkedText(body, "name", kMaxName);
                   const std::string token = randomHex(32), publicId = "p" + randomHex(8);

@@ -19,6 +19,8 @@ public:
         std::string database;         // libpq connection string
         int requestsPerWindow = 120;  // per player, in each window
         int windowSeconds = 10;
+        int registrationsPerWindow = 20;  // new players per source address, in each window
+        int registrationWindowSeconds = 60;
         std::size_t maxBody = 4u << 20;  // a run's recording is most of a report
         // The pages on other sites that may call (a browser's Origin, such as
         // "https://game.example"); empty: any. No cookie is ever taken, so a page

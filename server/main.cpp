@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "  --port N             the port (default 8765; 0 picks a free one)\n"
     "  --threads N          requests answered at once (default: 4 per core, at least 16)\n"
     "  --rate N             requests a player may make in 10 seconds (default 120)\n"
+    "  --register-rate N    players one address may register in a minute (default 20)\n"
     "  --allow-origin URL   a web page's origin that may call (repeatable; default: any,\n"
     "                       never with cookies)\n";
 
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
             ok = number(v, threads, 1, 1024);
         else if (a == "--allow-origin")
             config.allowedOrigins.emplace_back(v);
+        else if (a == "--register-rate")
+            ok = number(v, config.registrationsPerWindow, 1, 1000000);
         else if (a == "--rate")
             ok = number(v, config.requestsPerWindow, 1, 1000000);
         else

@@ -1,0 +1,46 @@
+#pragma once
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace tolvane::server {
+
+// Counts requests per key (a player, a source address) in fixed windows, in this
+// process's memory: no request writes to the database to be counted, so reads can be
+// answered by a replica. Behind a balancer each process counts its own share; one that
+// sends a player's requests to the same process (by a hash of the token) keeps the
+// limit exact, any other lets a player make up to that many times the limit.
+class RateLimiter {
+public:
+    using Clock = std::chrono::steady_clock;
+    RateLimiter(int perWindow, std::chrono::seconds window) : perWindow_(perWindow), window_(window) {}
+
+    // Counts one request of key at now; false when it is over the window's limit.
+    bool allow(const std::string& key, Clock::time_point now = Clock::now());
+    // The keys counted now, across the shards.
+    std::size_t keys() const;
+
+private:
+    struct Count {
+        Clock::time_point start;
+        int requests = 0;
+    };
+    struct Shard {
+        mutable std::mutex mutex;
+        std::unordered_map<std::string, Count> counts;
+        Clock::time_point swept;
+    };
+    static constexpr std::size_t kShards = 16;
+    // Windows that ended are dropped once a shard holds this many keys, so memory
+    // follows the keys of the last window, not every key ever seen.
+    static constexpr std::size_t kSweepAt = 4096;
+
+    int perWindow_;
+    std::chrono::seconds window_;
+    std::array<Shard, kShards> shards_;
+};
+
+}  // namespace tolvane::server
