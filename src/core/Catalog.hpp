@@ -81,6 +81,23 @@ inline constexpr const char* YesButton = "YesButton";
 inline constexpr const char* NoButton = "NoButton";
 inline constexpr const char* CreditTexts = "AllCreditTexts";
 inline constexpr const char* CreditsMover = "CreditsMover";
+// Further parts of one screen each that tests find.
+inline constexpr const char* IntroLogo = "IntroLogo";
+inline constexpr const char* IntroDoer = "IntroDoer";
+inline constexpr const char* ArrowPicture = "ArrowPicture";  // the main menu's
+inline constexpr const char* CreditsTop = "CreditsTop";
+inline constexpr const char* RunClock = "timer";
+inline constexpr const char* BestScore = "bestScore";  // under the run clock
+inline constexpr const char* PerfectLabel = "perfectLabel";
+inline constexpr const char* Darkener = "darkener";
+inline constexpr const char* LoseManager = "LoseManager";
+inline constexpr const char* NewBest = "NewBest";
+inline constexpr const char* ScoreTime = "ScoreTime";
+inline constexpr const char* BestTime = "BestTime";
+inline constexpr const char* SettingsManager = "SettingsManager";
+inline constexpr const char* SettingsBackG = "settingsBackG";
+inline constexpr const char* GrayChoice = "GrayChoice";
+inline constexpr const char* DarkGrayChoice = "DarkGrayChoice";
 // Controls and texts of the screens, one spelling in every scene; the autoplayer and
 // the tests find them by these too.
 inline constexpr const char* PauseButton = "PauseButton";

@@ -61,7 +61,7 @@ void buildCredits(tv::Engine& engine) {
         kit.text(o, l.text, l.font, l.color);
         lines[i] = &o;
     }
-    tv::GameObject& top = kit.ui("CreditsTop", {kit.W * 0.5f, kit.H, 0}, {0, 0});
+    tv::GameObject& top = kit.ui(names::CreditsTop, {kit.W * 0.5f, kit.H, 0}, {0, 0});
 
     tv::GameObject& homeObject =
         kit.ui(names::HomeButton, kit.fromTop(kit.px(130), kit.px(130)), {kit.px(150), kit.px(150)});

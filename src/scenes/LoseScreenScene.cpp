@@ -39,19 +39,19 @@ void buildLoseScreen(tv::Engine& engine) {
     tv::Text& scoreShadow = shadow("ScoreShadow", 585, 180);
     tv::Text& score = label(names::ScoreText, "0", 585, 180, kWhite);
     score.bold = true;
-    tv::Text& scoreTime = label("ScoreTime", "", 720, 72, kWhite);
+    tv::Text& scoreTime = label(names::ScoreTime, "", 720, 72, kWhite);
     label("BestLabel", "BEST", 900, 64, kLabel);
     tv::Text& bestShadow = shadow("BestShadow", 1030, 140);
     tv::Text& best = label(names::BestText, "0", 1030, 140, kGold);
     best.bold = true;
-    tv::Text& bestTime = label("BestTime", "", 1150, 72, kGold);
+    tv::Text& bestTime = label(names::BestTime, "", 1150, 72, kGold);
 
-    tv::GameObject& badge = kit.ui("NewBest", kit.at(870, 545), {kit.px(230), kit.px(230)});
+    tv::GameObject& badge = kit.ui(names::NewBest, kit.at(870, 545), {kit.px(230), kit.px(230)});
     kit.image(badge, Art::get(engine, "ui.badge"), kGold);
     tv::GameObject& badgeText = kit.ui("NewBestText", {0, -kit.px(150), 0}, {kit.px(300), kit.px(70)}, &badge);
     kit.text(badgeText, "NEW BEST!", 52, kGold).bold = true;
 
-    tv::GameObject& managerObject = w.create("LoseManager");
+    tv::GameObject& managerObject = w.create(names::LoseManager);
     kit.source(managerObject, Sounds::get(engine, "newBest"), "Effects");
     auto& manager = managerObject.add<loseManager>();
 

@@ -53,7 +53,7 @@ void buildMainMenu(tv::Engine& engine) {
     kit.text(title, "TOLVANE", 130).bold = true;
 
     // The arrow picture in red, the Colour a new player meets first.
-    tv::GameObject& arrow = kit.ui("ArrowPicture", kit.at(540, 1580), {kit.px(90), kit.px(306)});
+    tv::GameObject& arrow = kit.ui(names::ArrowPicture, kit.at(540, 1580), {kit.px(90), kit.px(306)});
     kit.image(arrow, Art::arrow(engine, 2));
 
     auto iconButton = [&](const char* name, const char* icon, float x, float yDown, float size,

@@ -157,13 +157,15 @@ Hud addHud(SceneKit& kit) {
     kit.text(tstObj, "0", 60, {255, 255, 255, 255}, tv::TextAlign::Left);
     // Small labels under the star and under the clock, so the perfect count is not
     // taken for the best score, which shows under the clock.
-    tv::GameObject& perfectLabel = kit.ui("perfectLabel", {kit.px(kHudLabelW * 0.5f - 40.0f), -kit.px(kHudLabelY), 0},
-                                          {kit.px(kHudLabelW), kit.px(kHudLabelFont * 1.3f)}, &perfect);
+    tv::GameObject& perfectLabel =
+        kit.ui(names::PerfectLabel, {kit.px(kHudLabelW * 0.5f - 40.0f), -kit.px(kHudLabelY), 0},
+               {kit.px(kHudLabelW), kit.px(kHudLabelFont * 1.3f)}, &perfect);
     kit.text(perfectLabel, "PERFECTS", kHudLabelFont, kHudLabel, tv::TextAlign::Left);
-    tv::GameObject& timerObj = kit.ui("timer", {W - kit.px(160), H - kit.px(kHudY), 0}, {kit.px(280), kit.px(90)});
+    tv::GameObject& timerObj =
+        kit.ui(names::RunClock, {W - kit.px(160), H - kit.px(kHudY), 0}, {kit.px(280), kit.px(90)});
     kit.text(timerObj, "00:00:00", 64);
     tv::GameObject& bestObj =
-        kit.ui("bestScore", {0, -kit.px(kHudLabelY), 0}, {kit.px(280), kit.px(kHudLabelFont * 1.3f)}, &timerObj);
+        kit.ui(names::BestScore, {0, -kit.px(kHudLabelY), 0}, {kit.px(280), kit.px(kHudLabelFont * 1.3f)}, &timerObj);
     kit.text(bestObj, "", kHudLabelFont, kHudLabel);
     auto& best = bestObj.add<BestScoreText>();
     best.text = bestObj.getRef<tv::Text>();
@@ -202,7 +204,7 @@ struct Panel {
 Panel addPausePanel(SceneKit& kit) {
     tv::Engine& e = kit.engine;
     const float W = kit.W, H = kit.H;
-    tv::GameObject& darkObj = kit.ui("darkener", {W * 0.5f, H * 0.5f, 0}, {W, H});
+    tv::GameObject& darkObj = kit.ui(names::Darkener, {W * 0.5f, H * 0.5f, 0}, {W, H});
     kit.image(darkObj, Art::get(e, "ui.darkener"), {255, 255, 255, 0});
     auto& pauseManager = kit.object(names::PauseManager, "Untagged", {}).add<PauseGame>();
     auto iconButton = [&](const char* name, tv::Vec3 pos, const char* sprite,

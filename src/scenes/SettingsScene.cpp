@@ -127,8 +127,8 @@ Controls addControls(SceneKit& kit, Panel& panel, SettingsManager& sm) {
         kit.image(o, Art::get(engine, sprite));
         return kit.button(o, std::move(onClick));
     };
-    choice("GrayChoice", "bg.gray", kGrayX, action(&SettingsManager::Gray));
-    choice("DarkGrayChoice", "bg.darkgray", kDarkGrayX, action(&SettingsManager::DarkGray));
+    choice(names::GrayChoice, "bg.gray", kGrayX, action(&SettingsManager::Gray));
+    choice(names::DarkGrayChoice, "bg.darkgray", kDarkGrayX, action(&SettingsManager::DarkGray));
 
     tv::GameObject& cloud = panel.ui("CloudLogo", 170, 1560, {kit.px(140), kit.px(100)});
     kit.image(cloud, Art::get(engine, "ui.cloud.white"));
@@ -160,7 +160,7 @@ void buildSettings(tv::Engine& engine) {
     auto [buttons, s2] = panel.slider("ButtonsSlider", 760, "ButtonsLevel");
     const tv::Ref<tv::Toggle> music = addMusicSwitch(kit, panel);
 
-    tv::GameObject& managerObject = w.create("SettingsManager");
+    tv::GameObject& managerObject = w.create(names::SettingsManager);
     auto& sm = managerObject.add<SettingsManager>();
     const Controls controls = addControls(kit, panel, sm);
     labels[8] = controls.status.getRef<tv::Text>();
@@ -190,7 +190,7 @@ void buildSettings(tv::Engine& engine) {
             if (smRef) smRef->UpdateVolume();
         });
 
-    auto& sb = w.create("settingsBackG").add<settingsBackG>();
+    auto& sb = w.create(names::SettingsBackG).add<settingsBackG>();
     sb.t1 = labels[0], sb.t2 = labels[1], sb.t3 = labels[2], sb.t4 = labels[3], sb.t5 = labels[4];
     sb.t6 = labels[5], sb.t7 = labels[6], sb.t8 = labels[7], sb.t9 = labels[8];
     sb.cloudLogo = controls.cloud.getRef<tv::Image>();

@@ -38,7 +38,7 @@ TEST(StoredVolume, NegativeNanOrTooLoudReadsAsAVolumeFromZeroToOne) {
                 EXPECT_LE(db, 0.0f) << scene << " " << param << " from " << c.stored;
                 EXPECT_EQ(std::isinf(db), c.silent) << scene << " " << param << " from " << c.stored;
             }
-            if (auto* sm = h.get<SettingsManager>("SettingsManager")) {
+            if (auto* sm = h.get<SettingsManager>(names::SettingsManager)) {
                 for (const tv::Slider* s : {sm->soundEffects.get(), sm->buttonMusic.get()}) {
                     EXPECT_GE(s->value(), 0.0f) << c.stored;
                     EXPECT_LE(s->value(), 1.0f) << c.stored;

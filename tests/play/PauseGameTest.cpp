@@ -5,7 +5,7 @@ namespace {
 using namespace tolvane;
 
 struct PauseRun : ScoreModeRun {
-    tv::Image& darkener() { return *h.get<tv::Image>("darkener"); }
+    tv::Image& darkener() { return *h.get<tv::Image>(names::Darkener); }
     const tv::Sprite* pauseSprite() { return h.get<tv::Image>(names::PauseButton)->sprite; }
     bool answersShown() { return h.engine.world().find(names::YesButton) && h.engine.world().find(names::NoButton); }
 };

@@ -8,7 +8,7 @@ using namespace tolvane;
 
 TEST_F(ScoreModeRun, ClockWaitsForTheEntranceAndHoldsTheTextOnTheMinuteFrame) {
     load();
-    tv::Text& t = *h.get<tv::Text>("timer");
+    tv::Text& t = *h.get<tv::Text>(names::RunClock);
     h.frames(10);
     EXPECT_EQ(t.text(), "00:00:00");
     ASSERT_TRUE(h.until([&] { return !hoop->entrance; }));
@@ -33,7 +33,7 @@ TEST_F(ScoreModeRun, ASecondsOverflowDropsTheSpareTenths) {
     h.frames(1, 0.3);
     h.frames(1, 0.3);
     h.frames(1, 0.3);
-    EXPECT_EQ(h.get<tv::Text>("timer")->text(), "00:01:00") << "the tenths beyond the second are dropped";
+    EXPECT_EQ(h.get<tv::Text>(names::RunClock)->text(), "00:01:00") << "the tenths beyond the second are dropped";
 }
 
 TEST_F(ScoreModeRun, StartAppliesStoredVolumesAndMusicSwitch) {

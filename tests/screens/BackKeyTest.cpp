@@ -28,7 +28,7 @@ TEST(BackKey, SettingsStoreAsTheirHomeButtonDoes) {
     Harness h;
     h.load(scenes::Settings);
     h.frames(1);
-    auto* sm = h.get<SettingsManager>("SettingsManager");
+    auto* sm = h.get<SettingsManager>(names::SettingsManager);
     ASSERT_TRUE(sm);
     sm->soundEffects->setValue(0.3f);
     h.engine.input().pressBack();

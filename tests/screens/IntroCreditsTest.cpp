@@ -19,10 +19,10 @@ TEST(Intro, LogoFadesToAtMost254AndLeavesTheSignInPending) {
     Harness h;
     h.load(scenes::Intro);
     EXPECT_EQ(h.engine.store().getInt(keys::ForLogIn), 1);
-    h.get<IntroDoer>("IntroDoer")->limit = 1000;
+    h.get<IntroDoer>(names::IntroDoer)->limit = 1000;
     auto alphaAfter = [&](int steps) {
         h.frames(steps, kStep);
-        return h.get<tv::Image>("IntroLogo")->color.a;
+        return h.get<tv::Image>(names::IntroLogo)->color.a;
     };
     EXPECT_EQ(alphaAfter(1), 0);      // step 1 shows 0
     EXPECT_EQ(alphaAfter(1), 2);      // step 2
@@ -35,7 +35,7 @@ TEST(Intro, MainMenuLoadsOnTheLimitStep) {
     for (int limit : {0, 1, 5, 150}) {
         Harness h;
         h.load(scenes::Intro);
-        h.get<IntroDoer>("IntroDoer")->limit = limit;
+        h.get<IntroDoer>(names::IntroDoer)->limit = limit;
         const int due = limit < 1 ? 1 : limit;
         h.frames(due - 1, kStep);
         EXPECT_EQ(h.scene(), scenes::Intro) << "limit " << limit;
@@ -54,7 +54,7 @@ protected:
 TEST_F(Credits, ScrollSpeedsUpForTheLastLinesThenStartsOver) {
     const float startSpeed = mover().speed;
     const tv::ObjectRef firstPass = h.engine.world().find(names::CreditTexts);
-    const tv::ObjectRef top = h.engine.world().find("CreditsTop");
+    const tv::ObjectRef top = h.engine.world().find(names::CreditsTop);
     const tv::ObjectRef beforeLast = mover().oneBeforeLast;
     ASSERT_LT(startSpeed, 4.0f);
 

@@ -56,7 +56,7 @@ TEST_F(MainMenu, FlyInTakesTheFadeOrTheArrowWhicheverIsLonger) {
         EXPECT_EQ(startAlpha(), 255);
         EXPECT_EQ(h.get<tv::Image>(names::MiniBackG)->color, (tv::Color{207, 204, 204, 255}));
         // Every piece is exactly home, the arrow centred.
-        EXPECT_FLOAT_EQ(h.find("ArrowPicture")->position().x, 540.0f);
+        EXPECT_FLOAT_EQ(h.find(names::ArrowPicture)->position().x, 540.0f);
         const tv::Vec3 credits = h.find(names::CreditsButton)->position();
         h.frames(3);
         EXPECT_EQ(h.find(names::CreditsButton)->position(), credits);

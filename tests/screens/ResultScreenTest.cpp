@@ -59,9 +59,9 @@ protected:
     }
 
     std::string text(const char* name) { return h.get<tv::Text>(name)->text(); }
-    bool badge() { return h.find("NewBest") != nullptr; }
+    bool badge() { return h.find(names::NewBest) != nullptr; }
     tv::AudioSource& music() { return *h.get<tv::AudioSource>(names::MusicManager); }
-    tv::AudioSource& bestSound() { return *h.get<tv::AudioSource>("LoseManager"); }
+    tv::AudioSource& bestSound() { return *h.get<tv::AudioSource>(names::LoseManager); }
 
     screens_test::ScreenHarness h;
     CountingServices* services = nullptr;
@@ -100,9 +100,9 @@ TEST_F(ResultScreen, DecidesTheNewBest) {
         visit(c.score, c.time, c.best, c.bestTime);
         h.frames(5);
         EXPECT_EQ(text(names::ScoreText), std::to_string(c.score));
-        EXPECT_EQ(text("ScoreTime"), c.time);
+        EXPECT_EQ(text(names::ScoreTime), c.time);
         EXPECT_EQ(text(names::BestText), c.shownBest);
-        EXPECT_EQ(text("BestTime"), c.shownBestTime);
+        EXPECT_EQ(text(names::BestTime), c.shownBestTime);
         EXPECT_EQ(badge(), c.newBest);
         EXPECT_EQ(bestSound().playCount(), c.newBest ? 1u : 0u);
         EXPECT_EQ(services->reports - before, c.reports);

@@ -23,7 +23,7 @@ class SettingsScreen : public testing::Test {
 protected:
     void open() {
         h.load(scenes::Settings);
-        sm = h.get<SettingsManager>("SettingsManager");
+        sm = h.get<SettingsManager>(names::SettingsManager);
         ASSERT_TRUE(sm);
         h.frames(1);
     }
@@ -80,7 +80,7 @@ TEST_F(SettingsScreen, FreshInstallDefaults) {
     EXPECT_TRUE(sm->backG->isOn());
     EXPECT_EQ(sm->s1->sprite, sprite("ui.level.strong"));
     EXPECT_EQ(status(), "Guest, <color=red>Offline</color>");
-    auto* looks = h.get<settingsBackG>("settingsBackG");
+    auto* looks = h.get<settingsBackG>(names::SettingsBackG);
     ASSERT_TRUE(looks);
     EXPECT_EQ(looks->t1->color(), (tv::Color{255, 255, 255, 255}));
     EXPECT_EQ(looks->cloudLogo->sprite, sprite("ui.cloud.white"));
@@ -105,17 +105,17 @@ TEST_F(SettingsScreen, ReturnHomeStoresControlsAndLeaves) {
 
 TEST_F(SettingsScreen, BackdropChoiceRecoloursAndReachesTheMenu) {
     open();
-    h.click("GrayChoice");
-    h.click("GrayChoice");
+    h.click(names::GrayChoice);
+    h.click(names::GrayChoice);
     EXPECT_EQ(h.engine.log().count("Clicked"), 2u);
     EXPECT_EQ(h.engine.store().getString(keys::Background), "Gray");
     h.frames(1);
-    auto* looks = h.get<settingsBackG>("settingsBackG");
+    auto* looks = h.get<settingsBackG>(names::SettingsBackG);
     EXPECT_EQ(looks->t9->color(), (tv::Color{46, 40, 40, 255}));
     EXPECT_EQ(looks->cloudLogo->sprite, sprite("ui.cloud.gray"));
     EXPECT_EQ(h.get<tv::Image>(names::MiniBackG)->sprite, sprite("bg.gray"));
 
-    h.click("DarkGrayChoice");
+    h.click(names::DarkGrayChoice);
     EXPECT_EQ(h.engine.log().count("Clicked"), 2u);
     EXPECT_EQ(h.engine.store().getString(keys::Background), "DarkGray");
     h.engine.store().setString(keys::Background, "Gray");
