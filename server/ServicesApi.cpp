@@ -11,8 +11,10 @@
 #include <pqxx/pqxx>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include "RateLimiter.hpp"
+#include "WorkerPool.hpp"
 #include "app/RunCheck.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/PlayServicesManager.hpp"
@@ -197,6 +199,14 @@ void ServicesApi::install(httplib::Server& http) {
     auto perAddress =
         std::make_shared<RateLimiter>(cfg.registrationsPerWindow, std::chrono::seconds(cfg.registrationWindowSeconds));
 
+    // Runs are played again by a pool of their own: the request threads, many more
+    // than cores as most of their time goes waiting on the database, never play more
+    // runs at once than there are cores to play them.
+    const int verifiers =
+        cfg.verifiers > 0 ? cfg.verifiers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    auto pool = std::make_shared<WorkerPool>(
+        verifiers, static_cast<std::size_t>(cfg.verifyQueue > 0 ? cfg.verifyQueue : 4 * verifiers));
+
     // Who sends the request, counted against their rate limit.
     auto authenticate = [cfg, perPlayer](const httplib::Request& req, pqxx::work& w) {
         const std::string header = req.get_header_value("Authorization");
@@ -271,7 +281,9 @@ void ServicesApi::install(httplib::Server& http) {
             const std::string request = requestId(body);
             // Played again here with the game's own rules: only the score the run
             // really ended on counts.
-            const app::RunVerdict v = app::replayRun(body["run"].get_ref<const std::string&>());
+            app::RunVerdict v;
+            if (!pool->run([&] { v = app::replayRun(body["run"].get_ref<const std::string&>()); }))
+                refuse(503, "the server has more runs to check than it can take now; send it again shortly");
             if (!v.ended) refuse(422, "the run's recording was refused: " + v.why);
             if (v.score != score)
                 refuse(422,

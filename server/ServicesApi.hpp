@@ -26,6 +26,9 @@ public:
         // "https://game.example"); empty: any. No cookie is ever taken, so a page
         // acts for a player only with the token it holds itself.
         std::vector<std::string> allowedOrigins;
+        // Reported runs played at once (0: one per core), and how many more may wait.
+        int verifiers = 0;
+        int verifyQueue = 0;  // 0: four per verifier
     };
     explicit ServicesApi(Config config) : config_(std::move(config)) {}
     void install(httplib::Server& http);

@@ -26,6 +26,8 @@ constexpr const char* kUsage =
     "  --threads N          requests answered at once (default: 4 per core, at least 16)\n"
     "  --rate N             requests a player may make in 10 seconds (default 120)\n"
     "  --register-rate N    players one address may register in a minute (default 20)\n"
+    "  --verifiers N        reported runs played again at once (default: one per core)\n"
+    "  --verify-queue N     reported runs that may wait for a verifier (default: four per verifier)\n"
     "  --allow-origin URL   a web page's origin that may call (repeatable; default: any,\n"
     "                       never with cookies)\n";
 
@@ -91,6 +93,10 @@ int main(int argc, char** argv) {
             config.allowedOrigins.emplace_back(v);
         else if (a == "--register-rate")
             ok = number(v, config.registrationsPerWindow, 1, 1000000);
+        else if (a == "--verifiers")
+            ok = number(v, config.verifiers, 1, 1024);
+        else if (a == "--verify-queue")
+            ok = number(v, config.verifyQueue, 1, 100000);
         else if (a == "--rate")
             ok = number(v, config.requestsPerWindow, 1, 1000000);
         else
