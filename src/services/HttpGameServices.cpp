@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "services/Outbox.hpp"
@@ -96,26 +98,54 @@ HttpGameServices::HttpGameServices(Options options) : options_(std::move(options
 // The transport goes first: once it is gone, no answer can come for a job.
 HttpGameServices::~HttpGameServices() { transport_.reset(); }
 
+namespace {
+
+// The account file: a line "url token player" per server, so that playing against
+// another server (a link in the browser can name one) keeps the accounts made before.
+std::vector<std::string> accountLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::string urlOf(const std::string& line) { return line.substr(0, line.find(' ')); }
+
+}  // namespace
+
 void HttpGameServices::loadAccount() {
-    std::ifstream in(options_.dataDir + "/" + kAccountFile);
-    std::string url, token, player;
-    // An account belongs to the server that made it.
-    if (in >> url >> token >> player && url == options_.url && token.size() == 64) {
-        token_ = token;
-        playerId_ = player;
+    for (const std::string& line : accountLines(options_.dataDir + "/" + kAccountFile)) {
+        std::istringstream in(line);
+        std::string url, token, player;
+        // An account belongs to the server that made it.
+        if (in >> url >> token >> player && url == options_.url && token.size() == 64) {
+            token_ = token;
+            playerId_ = player;
+            return;
+        }
     }
 }
 
 bool HttpGameServices::saveAccount() {
     // The token is the account: readable and writable by its user alone, replaced whole.
     const std::string path = options_.dataDir + "/" + kAccountFile, tmp = path + ".new";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    std::string text;
+    std::vector<std::string> lines = accountLines(path);
+    std::string ours;
     {
         std::lock_guard lock(mutex_);
-        text = options_.url + " " + token_ + " " + playerId_ + "\n";
+        ours = options_.url + " " + token_ + " " + playerId_;
     }
+    const auto same = std::find_if(lines.begin(), lines.end(),
+                                   [this](const std::string& line) { return urlOf(line) == options_.url; });
+    if (same == lines.end())
+        lines.push_back(ours);
+    else
+        *same = ours;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
     ::close(fd);
     return written && std::rename(tmp.c_str(), path.c_str()) == 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -26,7 +27,11 @@ public:
     ~StandIn() { stop(); }
     void start(int port) {
         http_ = std::make_unique<httplib::Server>();
-        http_->Post("/v1/players", [](const httplib::Request&, httplib::Response& res) {
+        http_->Post("/v1/players", [this](const httplib::Request&, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex_);
+                ++registrations_;
+            }
             res.status = 201;
             res.set_content(json{{"player", "p1"}, {"name", "Ana"}, {"token", std::string(64, 'a')}}.dump(),
                             "application/json");
@@ -61,6 +66,10 @@ public:
         std::lock_guard lock(mutex_);
         return runs_;
     }
+    int registrations() {
+        std::lock_guard lock(mutex_);
+        return registrations_;
+    }
 
 private:
     std::unique_ptr<httplib::Server> http_;
@@ -69,6 +78,7 @@ private:
     std::mutex mutex_;
     std::vector<std::int64_t> scores_;
     std::vector<std::string> runs_;
+    int registrations_ = 0;
 };
 
 class HttpServices : public testing::Test {
@@ -154,6 +164,26 @@ TEST_F(HttpServices, WritesWaitThroughAnOutageAndARestartAndGoInOrder) {
     EXPECT_TRUE(again->drain(20));
     EXPECT_EQ(server.scores(), (std::vector<std::int64_t>{10, 12}));
     EXPECT_EQ(again->waitingInOutbox(), 0u);
+}
+
+// A data folder played against another server (a link in the browser may name any)
+// keeps the account it had: back on the first server, the player signs in as before.
+TEST_F(HttpServices, AnotherServerLeavesTheAccountOfTheFirst) {
+    StandIn other;
+    for (StandIn* s : {&server, &other, &server}) {
+        auto c = client(s->url());
+        c->signIn({});
+        ASSERT_TRUE(c->drain(10));
+        EXPECT_TRUE(c->isSignedIn());
+    }
+    EXPECT_EQ(server.registrations(), 1);
+    EXPECT_EQ(other.registrations(), 1);
+    std::ifstream account(dir_ / "services-account");
+    std::string first, second;
+    std::getline(account, first);
+    std::getline(account, second);
+    EXPECT_EQ(first.substr(0, first.find(' ')), server.url());
+    EXPECT_EQ(second.substr(0, second.find(' ')), other.url());
 }
 
 }  // namespace
