@@ -74,9 +74,9 @@ HttpGameServices::HttpGameServices(Options options) : options_(std::move(options
     if (playerName_.empty()) playerName_ = "player";
     loadAccount();
     const std::string outboxPath = options_.dataDir + "/" + kOutboxFile;
-    outbox_ = std::make_unique<Outbox>(outboxPath);
+    outbox_ = std::make_unique<Outbox>(outboxPath, options_.url);
     if (!outbox_->problem().empty() && options_.tell) options_.tell(outbox_->problem());
-    workerOutbox_ = std::make_unique<Outbox>(outboxPath);
+    workerOutbox_ = std::make_unique<Outbox>(outboxPath, options_.url);
     transport_ = options_.transport ? std::move(options_.transport) : makeServicesTransport(options_.url);
     // What an earlier launch could not deliver goes first, in its order; nobody waits
     // for its answers any more.

@@ -14,18 +14,32 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, method TEXT NOT NULL,"
     " path TEXT NOT NULL, body TEXT NOT NULL)";
 
+// Outboxes written before writes named their server hold only the server's writes
+// the program was last started with; they are read as anyone's.
+bool addServerColumn(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    bool has = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info('outbox') WHERE name = 'server'", -1, &st, nullptr) !=
+        SQLITE_OK)
+        return false;
+    has = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return has || sqlite3_exec(db, "ALTER TABLE outbox ADD COLUMN server TEXT NOT NULL DEFAULT ''", nullptr, nullptr,
+                               nullptr) == SQLITE_OK;
+}
+
 bool prepare(sqlite3* db) {
     sqlite3_busy_timeout(db, 5000);
     // WAL with full syncs: a write is on disk once its statement is done.
     return sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr) ==
                SQLITE_OK &&
-           sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK && addServerColumn(db) &&
            sqlite3_exec(db, "SELECT COUNT(*) FROM outbox", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 }  // namespace
 
-Outbox::Outbox(const std::string& path) {
+Outbox::Outbox(const std::string& path, std::string server) : server_(std::move(server)) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -56,11 +70,12 @@ std::int64_t Outbox::add(const std::string& method, const std::string& path, con
     if (!db_) return 0;
     sqlite3_stmt* st = nullptr;
     std::int64_t id = 0;
-    if (sqlite3_prepare_v2(db_, "INSERT INTO outbox (method, path, body) VALUES (?1, ?2, ?3)", -1, &st, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, "INSERT INTO outbox (method, path, body, server) VALUES (?1, ?2, ?3, ?4)", -1, &st,
+                           nullptr) == SQLITE_OK) {
         sqlite3_bind_text(st, 1, method.data(), static_cast<int>(method.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 3, body.data(), static_cast<int>(body.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, server_.data(), static_cast<int>(server_.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st) == SQLITE_DONE) id = sqlite3_last_insert_rowid(db_);
     }
     sqlite3_finalize(st);
@@ -81,7 +96,9 @@ std::vector<Outbox::Entry> Outbox::all() const {
     std::vector<Entry> out;
     if (!db_) return out;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT id, method, path, body FROM outbox ORDER BY id", -1, &st, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, "SELECT id, method, path, body FROM outbox WHERE server IN (?1, '') ORDER BY id", -1,
+                           &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, server_.data(), static_cast<int>(server_.size()), SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW) {
             auto text = [&](int c) {
                 const unsigned char* t = sqlite3_column_text(st, c);
@@ -91,6 +108,7 @@ std::vector<Outbox::Entry> Outbox::all() const {
             };
             out.push_back({sqlite3_column_int64(st, 0), text(1), text(2), text(3)});
         }
+    }
     sqlite3_finalize(st);
     return out;
 }

@@ -9,7 +9,9 @@ namespace tolvane {
 
 // The writes a services client has sent but not yet seen answered, kept in a SQLite
 // file of the data folder so they survive the program and go out, in order, when
-// the server answers again. Each thread that touches the file opens its own.
+// the server answers again. Each thread that touches the file opens its own. A write
+// belongs to the server it was meant for: a launch against another server leaves it
+// waiting for the first.
 class Outbox {
 public:
     struct Entry {
@@ -17,8 +19,9 @@ public:
         std::string method, path, body;
     };
 
-    // Opens (and creates, owner-only) the file; problem() says why it could not be.
-    explicit Outbox(const std::string& path);
+    // Opens (and creates, owner-only) the file, for the writes meant for server;
+    // problem() says why it could not be.
+    Outbox(const std::string& path, std::string server);
     ~Outbox();
     Outbox(const Outbox&) = delete;
     Outbox& operator=(const Outbox&) = delete;
@@ -33,6 +36,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    std::string server_;
     std::string problem_;
 };
 

@@ -166,6 +166,31 @@ TEST_F(HttpServices, WritesWaitThroughAnOutageAndARestartAndGoInOrder) {
     EXPECT_EQ(again->waitingInOutbox(), 0u);
 }
 
+// Writes kept for one server wait for it: a launch against another sends them nowhere.
+TEST_F(HttpServices, KeptWritesWaitForTheirOwnServer) {
+    {
+        auto c = client(server.url());
+        c->signIn({});
+        ASSERT_TRUE(c->drain(10));
+        server.stop();
+        c->reportScore(10, "leaderboard_best_score", {});
+        EXPECT_FALSE(c->drain(0.5, true));
+        EXPECT_EQ(c->waitingInOutbox(), 1u);
+    }
+    StandIn other;
+    {
+        auto c = client(other.url());
+        EXPECT_EQ(c->waitingInOutbox(), 0u);
+        c->signIn({});
+        ASSERT_TRUE(c->drain(10));
+    }
+    EXPECT_TRUE(other.scores().empty());
+    server.start(server.port());
+    auto back = client(server.url());
+    EXPECT_TRUE(back->drain(20));
+    EXPECT_EQ(server.scores(), (std::vector<std::int64_t>{10}));
+}
+
 // A data folder played against another server (a link in the browser may name any)
 // keeps the account it had: back on the first server, the player signs in as before.
 TEST_F(HttpServices, AnotherServerLeavesTheAccountOfTheFirst) {
