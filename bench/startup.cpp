@@ -1,7 +1,8 @@
 // Start-up and memory, floor against game in interleaved pairs (floor, game, floor,
 // game, ...): each run is timed from fork to the first output line that holds the
-// marker (the first presented frame), or to exit without one; peak resident memory comes
-// from wait4. Prints the medians (memory too) and the median of the per-pair ratios.
+// marker (the first presented frame), or to exit without one; peak resident memory and
+// the CPU time used to exit come from wait4. Prints the medians (memory and CPU time
+// too) and the median of the per-pair ratios.
 //   startup [--pairs N] [--marker TEXT] -- floor args... [--vs game args...]
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@ namespace {
 struct Result {
     double ms;
     long peakKb;
+    double cpuMs;  // user and system time, to exit
 };
 
 bool runOnce(char** argv, const std::string& marker, Result& out) {
@@ -59,7 +61,11 @@ bool runOnce(char** argv, const std::string& marker, Result& out) {
                      status);
         return false;
     }
-    out = {std::chrono::duration<double, std::milli>(t1 - t0).count(), use.ru_maxrss};
+    const auto ms = [](const timeval& t) {
+        return 1e3 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_usec);
+    };
+    out = {std::chrono::duration<double, std::milli>(t1 - t0).count(), use.ru_maxrss,
+           ms(use.ru_utime) + ms(use.ru_stime)};
     return true;
 }
 
@@ -92,26 +98,31 @@ int main(int argc, char** argv) {
     }
     a.push_back(nullptr);
     if (!b.empty()) b.push_back(nullptr);
-    std::vector<double> am, bm, ratio, memRatio, aKb, bKb;
+    std::vector<double> am, bm, ratio, memRatio, aKb, bKb, aCpu, bCpu, cpuRatio;
     for (int p = 0; p < pairs; ++p) {
         Result x{}, y{};
         if (!runOnce(a.data(), marker, x)) return 1;
         am.push_back(x.ms);
         aKb.push_back(static_cast<double>(x.peakKb));
+        aCpu.push_back(x.cpuMs);
         if (b.empty()) continue;
         if (!runOnce(b.data(), marker, y)) return 1;
         bm.push_back(y.ms);
         bKb.push_back(static_cast<double>(y.peakKb));
+        bCpu.push_back(y.cpuMs);
+        cpuRatio.push_back(y.cpuMs / x.cpuMs);
         ratio.push_back(y.ms / x.ms);
         memRatio.push_back(static_cast<double>(y.peakKb) / static_cast<double>(x.peakKb));
     }
     if (b.empty()) {
-        std::printf("a_ms=%.2f a_kb=%.0f pairs=%d\n", median(am), median(aKb), pairs);
+        std::printf("a_ms=%.2f a_kb=%.0f a_cpu_ms=%.2f pairs=%d\n", median(am), median(aKb), median(aCpu), pairs);
         return 0;
     }
     std::printf(
-        "a_ms=%.2f b_ms=%.2f ratio=%.3f ratio_min=%.3f ratio_max=%.3f a_kb=%.0f b_kb=%.0f mem_ratio=%.3f pairs=%d\n",
+        "a_ms=%.2f b_ms=%.2f ratio=%.3f ratio_min=%.3f ratio_max=%.3f a_kb=%.0f b_kb=%.0f mem_ratio=%.3f "
+        "a_cpu_ms=%.2f b_cpu_ms=%.2f cpu_ratio=%.3f pairs=%d\n",
         median(am), median(bm), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
-        *std::max_element(ratio.begin(), ratio.end()), median(aKb), median(bKb), median(memRatio), pairs);
+        *std::max_element(ratio.begin(), ratio.end()), median(aKb), median(bKb), median(memRatio), median(aCpu),
+        median(bCpu), median(cpuRatio), pairs);
     return 0;
 }

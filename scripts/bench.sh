@@ -77,11 +77,11 @@ fi
 # The shared libraries each program loads as it starts (SDL's own drivers come on top, alike).
 libs() { ldd "$1" | grep -c '=>'; }
 echo "libraries floor=$(libs "$b/floor") game=$(libs "$b/tolvane")" >>"$out/startup.txt"
-echo "headless $("$b/startup" --pairs 15 -- "$b/floor" --headless --vs "${game[@]}" --headless)" >>"$out/startup.txt"
+echo "headless $("$b/startup" --pairs 31 -- "$b/floor" --headless --vs "${game[@]}" --headless)" >>"$out/startup.txt"
 if [[ -n "${DISPLAY:-}" ]]; then
-  echo "window $("$b/startup" --pairs 15 --marker "$marker" -- "$b/floor" --vs "${game[@]}" --verbose)" >>"$out/startup.txt"
+  echo "window $("$b/startup" --pairs 31 --marker "$marker" -- "$b/floor" --vs "${game[@]}" --verbose)" >>"$out/startup.txt"
   # The first start after a boot asks the GL driver (--renderer auto asks every time).
-  echo "window-probe $("$b/startup" --pairs 7 --marker "$marker" -- "$b/floor" --vs "${game[@]}" --verbose --renderer auto)" \
+  echo "window-probe $("$b/startup" --pairs 9 --marker "$marker" -- "$b/floor" --vs "${game[@]}" --verbose --renderer auto)" \
     >>"$out/startup.txt"
 fi
 if command -v godot3 >/dev/null && [[ -n "${DISPLAY:-}" ]]; then

@@ -143,7 +143,9 @@ if music:
     goals.append(("no frame over budget (16.7 ms) where the music is made and starts", f"worst {worst:.2f} ms", worst <= 16.7))
 
 w("## Start-up and peak memory\n")
-w("Floors and game in interleaved pairs, 15 pairs each (7 for the first start after a boot); peak resident memory from `wait4`, the median of the runs.\n")
+w("Floors and game in interleaved pairs, 31 pairs each (9 for the first start after a boot); peak resident memory and the CPU time used to exit "
+  "from `wait4`, the median of the runs. On a shared machine a start's time to its first frame also holds its waits for a CPU and for the X "
+  "server, so the ratio of the CPU times of each pair (median, last column) is given beside it as the steadier measure of the work done.\n")
 w("- **Window**: timed from fork to the first presented frame, the line \"first frame shown\" that each program prints right after it "
   "(the game with `--verbose`, after the renderer's first present). The floor (`floor`) opens a 540 x 960 window, makes 13 sprites and 4 texts "
   "at their drawn pixel size from pixels and the game's font, draws and presents one frame on SDL's software renderer with X shared memory, and quits. "
@@ -158,16 +160,17 @@ if "libraries" in st:
     w(f"- **Libraries** loaded at start (`ldd`, SDL's drivers aside): the floor {libs['floor']} (SDL2 and SDL2_ttf with theirs, for both floors), "
       f"the game {libs['game']} (the same and SQLite).")
 w("")
-w("| | floor | game | game / floor | floor peak | game peak | game / floor |")
-w("|---|---|---|---|---|---|---|")
+w("| | floor | game | game / floor | floor peak | game peak | game / floor | CPU time floor, game | game / floor |")
+w("|---|---|---|---|---|---|---|---|---|")
 for mode in ("window", "window-probe", "headless"):
     s = st.get(mode)
     if not s:
-        w(f"| {mode} | skipped | | | | | |")
+        w(f"| {mode} | skipped | | | | | | | |")
         continue
     r, m = float(s["ratio"]), float(s["mem_ratio"])
     w(f"| {mode} | {float(s['a_ms']):.0f} ms | {float(s['b_ms']):.0f} ms | {r:.2f} ({float(s['ratio_min']):.2f}–{float(s['ratio_max']):.2f}) | "
-      f"{int(s['a_kb']) / 1024:.1f} MiB | {int(s['b_kb']) / 1024:.1f} MiB | {m:.2f} |")
+      f"{int(s['a_kb']) / 1024:.1f} MiB | {int(s['b_kb']) / 1024:.1f} MiB | {m:.2f} | "
+      f"{float(s['a_cpu_ms']):.0f} ms, {float(s['b_cpu_ms']):.0f} ms | {float(s['cpu_ratio']):.2f} |")
     if mode == "window-probe":
         continue
     if mode == "window":
