@@ -4,8 +4,12 @@
 //                     SDL's software renderer presenting through X shared memory (the
 //                     cheapest way SDL shows a frame without a GPU); it prints
 //                     "first frame shown" once the frame is presented, and quits
-//   floor --headless  what the game's headless first frame does with SDL: starts it and
-//                     quits (the game draws nothing headless unless asked for a picture)
+//   floor --headless  what the game's headless first frame does with SDL: loads it and
+//                     quits, calling only SDL_Quit as the game does at its end. The game
+//                     draws nothing headless unless asked for a picture and never starts
+//                     SDL there; starting it would cost the floor work the game does not
+//                     do (with a display named, SDL's start even asks D-Bus to launch a
+//                     session bus, which forks).
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -18,7 +22,6 @@
 int main(int argc, char** argv) {
     const bool headless = argc > 1 && std::strcmp(argv[1], "--headless") == 0;
     if (headless) {
-        if (SDL_Init(0) != 0) return 1;
         SDL_Quit();
         return 0;
     }

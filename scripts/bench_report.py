@@ -152,8 +152,9 @@ w("- **Window**: timed from fork to the first presented frame, the line \"first 
   "The game is `tolvane --scene ScoreMode --frames 1`: its renderer choice, the store, the scene and its first frame. A start reads the choice's "
   "GL answer from the store, as every start after the first since boot does; the first start after a boot asks the GL driver itself (a GL context "
   "on a hidden window, which loads llvmpipe), measured apart with `--renderer auto`, which always asks.")
-w("- **Headless**: timed from fork to exit. The game's headless first frame draws nothing (it draws only for a screenshot), so the floor "
-  "(`floor --headless`) starts SDL and quits; the game is `tolvane --headless --scene ScoreMode --frames 1`: the store, the local cloud's file, "
+w("- **Headless**: timed from fork to exit. The game's headless first frame draws nothing (it draws only for a screenshot), and it never starts SDL there, so the floor "
+  "(`floor --headless`) loads the same SDL libraries and quits, calling only `SDL_Quit` as the game does at its end (starting SDL would be "
+  "work the game does not do: with a display named, it asks D-Bus to launch a session bus); the game is `tolvane --headless --scene ScoreMode --frames 1`: the store, the local cloud's file, "
   "the scene and one frame.")
 if "libraries" in st:
     libs = st["libraries"]
