@@ -134,11 +134,118 @@ std::string ServicesApi::corsOrigin(const std::vector<std::string>& allowed, con
     return std::find(allowed.begin(), allowed.end(), origin) != allowed.end() ? origin : std::string();
 }
 
-void ServicesApi::install(httplib::Server& http) {
-    http.set_payload_max_length(config_.maxBody);
-    const Config cfg = config_;
+namespace {
 
-    // The browser asks before a request with a token or a JSON body.
+// Every handler: JSON in, JSON out; refusals and failures become clear answers,
+// never a crash.
+using Handler = std::function<json(const httplib::Request&, httplib::Response&, pqxx::work&)>;
+
+httplib::Server::Handler answered(const std::string& conninfo, Handler h) {
+    return [conninfo, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
+        json out;
+        try {
+            pqxx::connection& db = database(conninfo);
+            try {
+                pqxx::work w(db);
+                res.status = 200;
+                out = h(req, res, w);
+                w.commit();
+            } catch (const pqxx::broken_connection&) {
+                db.disconnect();
+                refuse(503, "the database went away; try again shortly");
+            } catch (const pqxx::in_doubt_error&) {
+                db.disconnect();
+                refuse(503, "the database went away during the write; send it again");
+            }
+        } catch (const Refusal& r) {
+            res.status = r.status;
+            out = json{{"error", r.message}};
+        } catch (const json::exception& e) {
+            res.status = 400;
+            out = json{{"error", std::string("the body does not hold what this request needs: ") + e.what()}};
+        } catch (const pqxx::sql_error& e) {
+            std::fprintf(stderr, "tolvane-server: database error: %s\n", e.what());
+            res.status = 503;
+            out = json{{"error", "the database refused the request; try again shortly"}};
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tolvane-server: %s\n", e.what());
+            res.status = 500;
+            out = json{{"error", "the server could not answer this request"}};
+        }
+        res.set_content(out.dump(), "application/json");
+    };
+}
+
+// What every route group shares: the settings, the limits and the verifier pool.
+struct Shared {
+    explicit Shared(const ServicesApi::Config& config)
+        : cfg(config),
+          // Counted here, not in the database, so that a request that only reads
+          // writes nothing there (and a replica can answer it).
+          perPlayer(cfg.requestsPerWindow, std::chrono::seconds(cfg.windowSeconds)),
+          perAddress(cfg.registrationsPerWindow, std::chrono::seconds(cfg.registrationWindowSeconds)),
+          pool(verifierCount(cfg),
+               static_cast<std::size_t>(cfg.verifyQueue > 0 ? cfg.verifyQueue : 4 * verifierCount(cfg))) {}
+
+    // Runs are played again by a pool of their own: the request threads, many more
+    // than cores as most of their time goes waiting on the database, never play more
+    // runs at once than there are cores to play them.
+    static int verifierCount(const ServicesApi::Config& cfg) {
+        return cfg.verifiers > 0 ? cfg.verifiers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    }
+
+    // Who sends the request, counted against their rate limit.
+    Player authenticate(const httplib::Request& req, pqxx::work& w) {
+        const std::string header = req.get_header_value("Authorization");
+        constexpr std::string_view kBearer = "Bearer ";
+        if (header.compare(0, kBearer.size(), kBearer) != 0) refuse(401, "the request has no player's token");
+        const std::string token = header.substr(kBearer.size());
+        if (token.size() != 64 || !isHex(token)) refuse(401, "the token is not a token of this server");
+        const pqxx::result r = w.exec_params(
+            "SELECT id, public_id, name FROM players WHERE token_hash = sha256(decode($1, 'hex'))", token);
+        if (r.empty()) refuse(401, "no player has this token");
+        Player p{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(), r[0][2].as<std::string>()};
+        if (!perPlayer.allow(std::to_string(p.id)))
+            refuse(429, "too many requests; wait " + std::to_string(cfg.windowSeconds) + " seconds");
+        return p;
+    }
+
+    const ServicesApi::Config cfg;
+    RateLimiter perPlayer, perAddress;
+    WorkerPool pool;
+};
+
+// Binds a route group's handlers to the server, each answered as above.
+struct Routes {
+    httplib::Server& http;
+    std::shared_ptr<Shared> shared;
+
+    void post(const std::string& pattern, Handler h) {
+        http.Post(pattern, answered(shared->cfg.database, std::move(h)));
+    }
+    void get(const std::string& pattern, Handler h) { http.Get(pattern, answered(shared->cfg.database, std::move(h))); }
+};
+
+// False when this write was done already.
+bool firstTime(pqxx::work& w, const Player& p, const std::string& request) {
+    if (request.empty()) return true;
+    return w.exec_params("INSERT INTO done_requests (player, request) VALUES ($1, $2) ON CONFLICT DO NOTHING", p.id,
+                         request)
+               .affected_rows() == 1;
+}
+
+json entryOf(pqxx::work& w, const std::string& board, std::int64_t player) {
+    json me = nullptr;
+    const pqxx::result r = w.exec_params(
+        "SELECT s.score, 1 + COALESCE((SELECT SUM(players) FROM score_counts c"
+        "  WHERE c.board = s.board AND c.score > s.score), 0) FROM scores s WHERE s.board = $1 AND s.player = $2",
+        board, player);
+    if (!r.empty()) me = json{{"score", r[0][0].as<std::int64_t>()}, {"rank", r[0][1].as<std::int64_t>()}};
+    return me;
+}
+
+// The browser asks before a request with a token or a JSON body.
+void installCrossOrigin(httplib::Server& http, const ServicesApi::Config& cfg) {
     http.Options(R"(/v1/.*)", [cfg](const httplib::Request& req, httplib::Response& res) {
         allowCrossOrigin(cfg.allowedOrigins, req, res);
         if (!res.has_header("Access-Control-Allow-Origin")) {
@@ -153,275 +260,199 @@ void ServicesApi::install(httplib::Server& http) {
     });
     http.set_post_routing_handler(
         [cfg](const httplib::Request& req, httplib::Response& res) { allowCrossOrigin(cfg.allowedOrigins, req, res); });
+}
 
-    // Every handler: JSON in, JSON out; refusals and failures become clear answers,
-    // never a crash.
-    using Handler = std::function<json(const httplib::Request&, httplib::Response&, pqxx::work&)>;
-    auto wrap = [cfg](Handler h) {
-        return [cfg, h](const httplib::Request& req, httplib::Response& res) {
-            json out;
-            try {
-                pqxx::connection& db = database(cfg.database);
-                try {
-                    pqxx::work w(db);
-                    res.status = 200;
-                    out = h(req, res, w);
-                    w.commit();
-                } catch (const pqxx::broken_connection&) {
-                    db.disconnect();
-                    refuse(503, "the database went away; try again shortly");
-                } catch (const pqxx::in_doubt_error&) {
-                    db.disconnect();
-                    refuse(503, "the database went away during the write; send it again");
-                }
-            } catch (const Refusal& r) {
-                res.status = r.status;
-                out = json{{"error", r.message}};
-            } catch (const json::exception& e) {
-                res.status = 400;
-                out = json{{"error", std::string("the body does not hold what this request needs: ") + e.what()}};
-            } catch (const pqxx::sql_error& e) {
-                std::fprintf(stderr, "tolvane-server: database error: %s\n", e.what());
-                res.status = 503;
-                out = json{{"error", "the database refused the request; try again shortly"}};
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "tolvane-server: %s\n", e.what());
-                res.status = 500;
-                out = json{{"error", "the server could not answer this request"}};
-            }
-            res.set_content(out.dump(), "application/json");
-        };
-    };
-
-    // Counted here, not in the database, so that a request that only reads writes
-    // nothing there (and a replica can answer it).
-    auto perPlayer = std::make_shared<RateLimiter>(cfg.requestsPerWindow, std::chrono::seconds(cfg.windowSeconds));
-    auto perAddress =
-        std::make_shared<RateLimiter>(cfg.registrationsPerWindow, std::chrono::seconds(cfg.registrationWindowSeconds));
-
-    // Runs are played again by a pool of their own: the request threads, many more
-    // than cores as most of their time goes waiting on the database, never play more
-    // runs at once than there are cores to play them.
-    const int verifiers =
-        cfg.verifiers > 0 ? cfg.verifiers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    auto pool = std::make_shared<WorkerPool>(
-        verifiers, static_cast<std::size_t>(cfg.verifyQueue > 0 ? cfg.verifyQueue : 4 * verifiers));
-
-    // Who sends the request, counted against their rate limit.
-    auto authenticate = [cfg, perPlayer](const httplib::Request& req, pqxx::work& w) {
-        const std::string header = req.get_header_value("Authorization");
-        constexpr std::string_view kBearer = "Bearer ";
-        if (header.compare(0, kBearer.size(), kBearer) != 0) refuse(401, "the request has no player's token");
-        const std::string token = header.substr(kBearer.size());
-        if (token.size() != 64 || !isHex(token)) refuse(401, "the token is not a token of this server");
-        const pqxx::result r = w.exec_params(
-            "SELECT id, public_id, name FROM players WHERE token_hash = sha256(decode($1, 'hex'))", token);
-        if (r.empty()) refuse(401, "no player has this token");
-        Player p{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(), r[0][2].as<std::string>()};
-        if (!perPlayer->allow(std::to_string(p.id)))
-            refuse(429, "too many requests; wait " + std::to_string(cfg.windowSeconds) + " seconds");
-        return p;
-    };
-    // False when this write was done already.
-    auto firstTime = [](pqxx::work& w, const Player& p, const std::string& request) {
-        if (request.empty()) return true;
-        return w.exec_params("INSERT INTO done_requests (player, request) VALUES ($1, $2) ON CONFLICT DO NOTHING", p.id,
-                             request)
-                   .affected_rows() == 1;
-    };
-    auto entryOf = [](pqxx::work& w, const std::string& board, std::int64_t player) {
-        json me = nullptr;
-        const pqxx::result r = w.exec_params(
-            "SELECT s.score, 1 + COALESCE((SELECT SUM(players) FROM score_counts c"
-            "  WHERE c.board = s.board AND c.score > s.score), 0) FROM scores s WHERE s.board = $1 AND s.player = $2",
-            board, player);
-        if (!r.empty()) me = json{{"score", r[0][0].as<std::int64_t>()}, {"rank", r[0][1].as<std::int64_t>()}};
-        return me;
-    };
-
-    http.Post("/v1/players",
-              wrap([cfg, perAddress](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
-                  // Players are free to make; one address cannot make them without end.
-                  if (!perAddress->allow(req.remote_addr))
-                      refuse(429, "too many new players from this address; wait " +
-                                      std::to_string(cfg.registrationWindowSeconds) + " seconds");
-                  const json body = parseBody(req);
-                  const std::string name = checkedText(body, "name", kMaxName);
-                  const std::string token = randomHex(32), publicId = "p" + randomHex(8);
-                  w.exec_params(
-                      "INSERT INTO players (public_id, name, token_hash) VALUES ($1, $2, sha256(decode($3, 'hex')))",
+void installAccounts(Routes& routes) {
+    routes.post("/v1/players", [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
+        // Players are free to make; one address cannot make them without end.
+        if (!s->perAddress.allow(req.remote_addr))
+            refuse(429, "too many new players from this address; wait " +
+                            std::to_string(s->cfg.registrationWindowSeconds) + " seconds");
+        const json body = parseBody(req);
+        const std::string name = checkedText(body, "name", ServicesApi::kMaxName);
+        const std::string token = randomHex(32), publicId = "p" + randomHex(8);
+        w.exec_params("INSERT INTO players (public_id, name, token_hash) VALUES ($1, $2, sha256(decode($3, 'hex')))",
                       publicId, name, token);
-                  res.status = 201;
-                  return json{{"player", publicId}, {"name", name}, {"token", token}};
-              }));
+        res.status = 201;
+        return json{{"player", publicId}, {"name", name}, {"token", token}};
+    });
 
-    http.Post("/v1/session", wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                  Player p = authenticate(req, w);
-                  const json body = parseBody(req);
-                  if (const std::string name = checkedText(body, "name", kMaxName, false);
-                      !name.empty() && name != p.name) {
-                      w.exec_params("UPDATE players SET name = $1 WHERE id = $2", name, p.id);
-                      p.name = name;
-                  }
-                  return json{{"player", p.publicId}, {"name", p.name}};
-              }));
+    routes.post("/v1/session", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+        Player p = s->authenticate(req, w);
+        const json body = parseBody(req);
+        if (const std::string name = checkedText(body, "name", ServicesApi::kMaxName, false);
+            !name.empty() && name != p.name) {
+            w.exec_params("UPDATE players SET name = $1 WHERE id = $2", name, p.id);
+            p.name = name;
+        }
+        return json{{"player", p.publicId}, {"name", p.name}};
+    });
+}
 
-    http.Post(
-        R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/scores)",
-        wrap([=](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
-            const Player p = authenticate(req, w);
-            const std::string board = checkedBoard(req.matches[1]);
-            const json body = parseBody(req);
-            if (!body.contains("score") || !body["score"].is_number_integer())
-                refuse(400, "\"score\" must be a whole number");
-            const std::int64_t score = body["score"].get<std::int64_t>();
-            if (score < 0 || score > 1000000) refuse(400, "\"score\" is out of range");
-            if (!body.contains("run") || !body["run"].is_string())
-                refuse(422, "a score needs the recording of its run");
-            const std::string request = requestId(body);
-            // Played again here with the game's own rules: only the score the run
-            // really ended on counts.
-            app::RunVerdict v;
-            if (!pool->run([&] { v = app::replayRun(body["run"].get_ref<const std::string&>()); }))
-                refuse(503, "the server has more runs to check than it can take now; send it again shortly");
-            if (!v.ended) refuse(422, "the run's recording was refused: " + v.why);
-            if (v.score != score)
-                refuse(422,
-                       "the run's recording ends on " + std::to_string(v.score) + ", not " + std::to_string(score));
-            if (firstTime(w, p, request)) {
-                const pqxx::result old =
-                    w.exec_params("SELECT score FROM scores WHERE board = $1 AND player = $2 FOR UPDATE", board, p.id);
-                if (old.empty() || old[0][0].as<std::int64_t>() < score) {
-                    if (!old.empty())
-                        w.exec_params("UPDATE score_counts SET players = players - 1 WHERE board = $1 AND score = $2",
-                                      board, old[0][0].as<std::int64_t>());
-                    w.exec_params(
-                        "INSERT INTO scores (board, player, score) VALUES ($1, $2, $3) "
-                        "ON CONFLICT (board, player) DO UPDATE SET score = $3, at = now()",
-                        board, p.id, score);
-                    w.exec_params(
-                        "INSERT INTO score_counts (board, score, players) VALUES ($1, $2, 1) "
-                        "ON CONFLICT (board, score) DO UPDATE SET players = score_counts.players + 1",
-                        board, score);
-                }
+void installLeaderboards(Routes& routes) {
+    routes.post(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/scores)", [s = routes.shared](const httplib::Request& req,
+                                                                                       httplib::Response& res,
+                                                                                       pqxx::work& w) {
+        const Player p = s->authenticate(req, w);
+        const std::string board = checkedBoard(req.matches[1]);
+        const json body = parseBody(req);
+        if (!body.contains("score") || !body["score"].is_number_integer())
+            refuse(400, "\"score\" must be a whole number");
+        const std::int64_t score = body["score"].get<std::int64_t>();
+        if (score < 0 || score > 1000000) refuse(400, "\"score\" is out of range");
+        if (!body.contains("run") || !body["run"].is_string()) refuse(422, "a score needs the recording of its run");
+        const std::string request = requestId(body);
+        // Played again here with the game's own rules: only the score the run
+        // really ended on counts.
+        app::RunVerdict v;
+        if (!s->pool.run([&] { v = app::replayRun(body["run"].get_ref<const std::string&>()); }))
+            refuse(503, "the server has more runs to check than it can take now; send it again shortly");
+        if (!v.ended) refuse(422, "the run's recording was refused: " + v.why);
+        if (v.score != score)
+            refuse(422, "the run's recording ends on " + std::to_string(v.score) + ", not " + std::to_string(score));
+        if (firstTime(w, p, request)) {
+            const pqxx::result old =
+                w.exec_params("SELECT score FROM scores WHERE board = $1 AND player = $2 FOR UPDATE", board, p.id);
+            if (old.empty() || old[0][0].as<std::int64_t>() < score) {
+                if (!old.empty())
+                    w.exec_params("UPDATE score_counts SET players = players - 1 WHERE board = $1 AND score = $2",
+                                  board, old[0][0].as<std::int64_t>());
+                w.exec_params(
+                    "INSERT INTO scores (board, player, score) VALUES ($1, $2, $3) "
+                    "ON CONFLICT (board, player) DO UPDATE SET score = $3, at = now()",
+                    board, p.id, score);
+                w.exec_params(
+                    "INSERT INTO score_counts (board, score, players) VALUES ($1, $2, 1) "
+                    "ON CONFLICT (board, score) DO UPDATE SET players = score_counts.players + 1",
+                    board, score);
             }
-            res.status = 200;
-            return json{{"accepted", true}, {"me", entryOf(w, board, p.id)}};
-        }));
+        }
+        res.status = 200;
+        return json{{"accepted", true}, {"me", entryOf(w, board, p.id)}};
+    });
 
-    http.Get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/me)",
-             wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                 const Player p = authenticate(req, w);
-                 return json{{"me", entryOf(w, checkedBoard(req.matches[1]), p.id)}};
-             }));
+    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/me)",
+               [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                   const Player p = s->authenticate(req, w);
+                   return json{{"me", entryOf(w, checkedBoard(req.matches[1]), p.id)}};
+               });
 
-    http.Get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64}))",
-             wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                 const Player p = authenticate(req, w);
-                 const std::string board = checkedBoard(req.matches[1]);
-                 int limit = 10;
-                 if (req.has_param("limit")) {
-                     const std::string l = req.get_param_value("limit");
-                     if (l.empty() || l.size() > 3 || !std::all_of(l.begin(), l.end(), ::isdigit))
-                         refuse(400, "\"limit\" must be 1 to 100");
-                     limit = std::stoi(l);
-                     if (limit < 1 || limit > 100) refuse(400, "\"limit\" must be 1 to 100");
-                 }
-                 json entries = json::array();
-                 std::int64_t rank = 0, shown = 0, last = -1, sameSince = 0;
-                 for (const auto& row : w.exec_params(
-                          "SELECT p.public_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player "
-                          "WHERE s.board = $1 ORDER BY s.score DESC, s.at ASC LIMIT $2",
-                          board, limit)) {
-                     ++shown;
-                     const std::int64_t score = row[2].as<std::int64_t>();
-                     // Equal scores share a rank, as the rank of a single entry counts them.
-                     if (score != last) sameSince = shown;
-                     rank = sameSince;
-                     last = score;
-                     entries.push_back({{"rank", rank},
-                                        {"player", row[0].as<std::string>()},
-                                        {"name", row[1].as<std::string>()},
-                                        {"score", score}});
-                 }
-                 return json{{"entries", entries}, {"me", entryOf(w, board, p.id)}};
-             }));
+    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64}))",
+               [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                   const Player p = s->authenticate(req, w);
+                   const std::string board = checkedBoard(req.matches[1]);
+                   int limit = 10;
+                   if (req.has_param("limit")) {
+                       const std::string l = req.get_param_value("limit");
+                       if (l.empty() || l.size() > 3 || !std::all_of(l.begin(), l.end(), ::isdigit))
+                           refuse(400, "\"limit\" must be 1 to 100");
+                       limit = std::stoi(l);
+                       if (limit < 1 || limit > 100) refuse(400, "\"limit\" must be 1 to 100");
+                   }
+                   json entries = json::array();
+                   std::int64_t rank = 0, shown = 0, last = -1, sameSince = 0;
+                   for (const auto& row : w.exec_params(
+                            "SELECT p.public_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player "
+                            "WHERE s.board = $1 ORDER BY s.score DESC, s.at ASC LIMIT $2",
+                            board, limit)) {
+                       ++shown;
+                       const std::int64_t score = row[2].as<std::int64_t>();
+                       // Equal scores share a rank, as the rank of a single entry counts them.
+                       if (score != last) sameSince = shown;
+                       rank = sameSince;
+                       last = score;
+                       entries.push_back({{"rank", rank},
+                                          {"player", row[0].as<std::string>()},
+                                          {"name", row[1].as<std::string>()},
+                                          {"score", score}});
+                   }
+                   return json{{"entries", entries}, {"me", entryOf(w, board, p.id)}};
+               });
+}
 
-    http.Post("/v1/achievements", wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                  const Player p = authenticate(req, w);
-                  const json body = parseBody(req);
-                  const std::string id = checkedText(body, "achievement", 64);
-                  if (std::find(GPGSIds::achievements.begin(), GPGSIds::achievements.end(), id) ==
-                      GPGSIds::achievements.end())
-                      refuse(404, "there is no achievement \"" + id + "\"");
-                  // Asking again keeps the first unlock and its time.
-                  w.exec_params("INSERT INTO achievements (player, achievement) VALUES ($1, $2) ON CONFLICT DO NOTHING",
-                                p.id, id);
-                  return json{{"unlocked", id}};
-              }));
+void installAchievements(Routes& routes) {
+    routes.post("/v1/achievements", [s = routes.shared](const httplib::Request& req, httplib::Response&,
+                                                        pqxx::work& w) {
+        const Player p = s->authenticate(req, w);
+        const json body = parseBody(req);
+        const std::string id = checkedText(body, "achievement", 64);
+        if (std::find(GPGSIds::achievements.begin(), GPGSIds::achievements.end(), id) == GPGSIds::achievements.end())
+            refuse(404, "there is no achievement \"" + id + "\"");
+        // Asking again keeps the first unlock and its time.
+        w.exec_params("INSERT INTO achievements (player, achievement) VALUES ($1, $2) ON CONFLICT DO NOTHING", p.id,
+                      id);
+        return json{{"unlocked", id}};
+    });
 
-    http.Get("/v1/achievements", wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                 const Player p = authenticate(req, w);
-                 json list = json::array();
-                 for (const auto& row : w.exec_params(
-                          "SELECT achievement, extract(epoch FROM at)::BIGINT FROM achievements WHERE player = $1 "
-                          "ORDER BY at",
-                          p.id))
-                     list.push_back({{"achievement", row[0].as<std::string>()}, {"at", row[1].as<std::int64_t>()}});
-                 return json{{"unlocked", list}};
-             }));
+    routes.get("/v1/achievements", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+        const Player p = s->authenticate(req, w);
+        json list = json::array();
+        for (const auto& row :
+             w.exec_params("SELECT achievement, extract(epoch FROM at)::BIGINT FROM achievements WHERE player = $1 "
+                           "ORDER BY at",
+                           p.id))
+            list.push_back({{"achievement", row[0].as<std::string>()}, {"at", row[1].as<std::int64_t>()}});
+        return json{{"unlocked", list}};
+    });
+}
 
-    // Every commit is a new version and an open takes the newest: the conflict rule
-    // "keep the most recently saved".
-    http.Post(R"(/v1/saves/([A-Za-z0-9_]{1,64})/open)",
-              wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                  const Player p = authenticate(req, w);
-                  const std::string name = checkedSave(req.matches[1]);
-                  const json body = parseBody(req);
-                  if (body.value("policy", std::string("most-recent")) != "most-recent")
-                      refuse(400, "the only conflict rule is \"most-recent\"");
-                  const pqxx::result r = w.exec_params(
-                      "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = $1 AND name = $2", p.id, name);
-                  return json{{"version", r[0][0].as<std::int64_t>()}};
-              }));
+json newestVersion(pqxx::work& w, const Player& p, const std::string& name) {
+    const pqxx::result r =
+        w.exec_params("SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = $1 AND name = $2", p.id, name);
+    return json{{"version", r[0][0].as<std::int64_t>()}};
+}
 
-    http.Get(
-        R"(/v1/saves/([A-Za-z0-9_]{1,64})/([0-9]{1,18}))",
-        wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-            const Player p = authenticate(req, w);
-            const std::string name = checkedSave(req.matches[1]);
-            const std::int64_t version = std::stoll(req.matches[2]);
-            if (version == 0) return json{{"data", ""}, {"description", ""}};
-            const pqxx::result r = w.exec_params(
-                "SELECT encode(data, 'hex'), description FROM saves WHERE player = $1 AND name = $2 AND version = $3",
-                p.id, name, version);
-            if (r.empty()) refuse(404, "this save has no such version");
-            return json{{"data", r[0][0].as<std::string>()}, {"description", r[0][1].as<std::string>()}};
-        }));
+// Every commit is a new version and an open takes the newest: the conflict rule
+// "keep the most recently saved".
+void installSaves(Routes& routes) {
+    routes.post(R"(/v1/saves/([A-Za-z0-9_]{1,64})/open)",
+                [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                    const Player p = s->authenticate(req, w);
+                    const std::string name = checkedSave(req.matches[1]);
+                    const json body = parseBody(req);
+                    if (body.value("policy", std::string("most-recent")) != "most-recent")
+                        refuse(400, "the only conflict rule is \"most-recent\"");
+                    return newestVersion(w, p, name);
+                });
 
-    http.Post(R"(/v1/saves/([A-Za-z0-9_]{1,64}))",
-              wrap([=](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                  const Player p = authenticate(req, w);
-                  const std::string name = checkedSave(req.matches[1]);
-                  const json body = parseBody(req);
-                  const std::string data = checkedText(body, "data", 2 * kMaxSave, false);
-                  if (data.size() % 2 != 0 || !isHex(data))
-                      refuse(400, "\"data\" must be the save's bytes in lowercase hexadecimal");
-                  const std::string description = checkedText(body, "description", kMaxDescription, false);
-                  const std::string request = requestId(body);
-                  // One writer of a player's save at a time, so versions never collide.
-                  w.exec_params("SELECT pg_advisory_xact_lock($1)", p.id);
-                  if (firstTime(w, p, request))
-                      w.exec_params(
-                          "INSERT INTO saves (player, name, version, data, description) "
-                          "SELECT $1, $2, COALESCE(MAX(version), 0) + 1, decode($3, 'hex'), $4 FROM saves "
-                          "WHERE player = $1 AND name = $2",
-                          p.id, name, data, description);
-                  const pqxx::result r = w.exec_params(
-                      "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = $1 AND name = $2", p.id, name);
-                  return json{{"version", r[0][0].as<std::int64_t>()}};
-              }));
+    routes.get(R"(/v1/saves/([A-Za-z0-9_]{1,64})/([0-9]{1,18}))",
+               [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                   const Player p = s->authenticate(req, w);
+                   const std::string name = checkedSave(req.matches[1]);
+                   const std::int64_t version = std::stoll(req.matches[2]);
+                   if (version == 0) return json{{"data", ""}, {"description", ""}};
+                   const pqxx::result r = w.exec_params(
+                       "SELECT encode(data, 'hex'), description FROM saves WHERE player = $1 AND name = $2 AND "
+                       "version = $3",
+                       p.id, name, version);
+                   if (r.empty()) refuse(404, "this save has no such version");
+                   return json{{"data", r[0][0].as<std::string>()}, {"description", r[0][1].as<std::string>()}};
+               });
 
+    routes.post(R"(/v1/saves/([A-Za-z0-9_]{1,64}))", [s = routes.shared](const httplib::Request& req,
+                                                                         httplib::Response&, pqxx::work& w) {
+        const Player p = s->authenticate(req, w);
+        const std::string name = checkedSave(req.matches[1]);
+        const json body = parseBody(req);
+        const std::string data = checkedText(body, "data", 2 * ServicesApi::kMaxSave, false);
+        if (data.size() % 2 != 0 || !isHex(data))
+            refuse(400, "\"data\" must be the save's bytes in lowercase hexadecimal");
+        const std::string description = checkedText(body, "description", ServicesApi::kMaxDescription, false);
+        const std::string request = requestId(body);
+        // One writer of a player's save at a time, so versions never collide.
+        w.exec_params("SELECT pg_advisory_xact_lock($1)", p.id);
+        if (firstTime(w, p, request))
+            w.exec_params(
+                "INSERT INTO saves (player, name, version, data, description) "
+                "SELECT $1, $2, COALESCE(MAX(version), 0) + 1, decode($3, 'hex'), $4 FROM saves "
+                "WHERE player = $1 AND name = $2",
+                p.id, name, data, description);
+        return newestVersion(w, p, name);
+    });
+}
+
+// The health check, and the answers for what no handler took.
+void installHealthAndErrors(httplib::Server& http, const ServicesApi::Config& cfg) {
     http.Get("/v1/health", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"ok":true})", "application/json");
     });
@@ -440,6 +471,19 @@ void ServicesApi::install(httplib::Server& http) {
         res.status = 500;
         res.set_content(R"({"error":"the server could not answer this request"})", "application/json");
     });
+}
+
+}  // namespace
+
+void ServicesApi::install(httplib::Server& http) {
+    http.set_payload_max_length(config_.maxBody);
+    installCrossOrigin(http, config_);
+    Routes routes{http, std::make_shared<Shared>(config_)};
+    installAccounts(routes);
+    installLeaderboards(routes);
+    installAchievements(routes);
+    installSaves(routes);
+    installHealthAndErrors(http, config_);
 }
 
 }  // namespace tolvane::server
