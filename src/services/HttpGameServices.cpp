@@ -287,7 +287,7 @@ void HttpGameServices::signIn(SignInReply reply) {
     auto answer = [reply = std::move(reply)](bool ok) {
         if (reply) reply(ok);
     };
-    if (!active_) return answerLater([answer](const Answer&) { answer(false); });
+    if (!active()) return answerLater([answer](const Answer&) { answer(false); });
     bool registered;
     {
         std::lock_guard lock(mutex_);
@@ -329,7 +329,7 @@ void HttpGameServices::startSession(SignInReply reply) {
         if (!a.ok() || player.empty()) return reply(false);
         playerId_ = player;
         playerName_ = field<std::string>(j, "name", playerName_);
-        signedIn_ = true;
+        markSignedIn();
         reply(true);
     });
 }
@@ -338,7 +338,7 @@ void HttpGameServices::reportScore(std::int64_t score, std::string_view leaderbo
     auto answer = [reply = std::move(reply)](const Answer& a) {
         if (reply) reply(a.ok());
     };
-    if (!signedIn_) return answerLater(answer);
+    if (!isSignedIn()) return answerLater(answer);
     json body{{"score", score}, {"request", newRequestId()}};
     // The server takes a score only with the run that made it.
     if (options_.runOf)
@@ -347,7 +347,7 @@ void HttpGameServices::reportScore(std::int64_t score, std::string_view leaderbo
 }
 
 void HttpGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply reply) {
-    if (!signedIn_)
+    if (!isSignedIn())
         return answerLater([reply](const Answer&) {
             if (reply) reply(false, std::nullopt);
         });
@@ -364,7 +364,7 @@ void HttpGameServices::unlockAchievement(std::string_view achievement, StatusRep
     auto answer = [reply = std::move(reply)](const Answer& a) {
         if (reply) reply(a.ok());
     };
-    if (!signedIn_) return answerLater(answer);
+    if (!isSignedIn()) return answerLater(answer);
     // The game asks every frame while a rule holds: one request per achievement.
     if (unlocked_.find(achievement) != unlocked_.end()) return answerLater(answer, 200);
     const std::string id(achievement);
@@ -377,9 +377,9 @@ void HttpGameServices::unlockAchievement(std::string_view achievement, StatusRep
 }
 
 void HttpGameServices::showLeaderboards() {
-    if (!active_ || !signedIn_ || options_.leaderboards.empty()) return;
+    if (!active() || !isSignedIn() || options_.leaderboards.empty()) return;
     const std::string board = options_.leaderboards.front();
-    overlay_.showLeaderboard(board, top_, playerId_, own_);
+    overlay().showLeaderboard(board, top_, playerId_, own_);
     // Shown at once from what is known, and again when the server's list arrives.
     send("GET", "/v1/leaderboards/" + board + "?limit=10", "", false, [this, board](const Answer& a) {
         const json j = bodyOf(a);
@@ -393,23 +393,23 @@ void HttpGameServices::showLeaderboards() {
         if (j.contains("me") && j["me"].is_object())
             own_ = ServicesOverlay::Entry{field<std::int64_t>(j["me"], "rank", 0), playerId_, playerName_,
                                           field<std::int64_t>(j["me"], "score", 0)};
-        if (overlay_.open()) overlay_.showLeaderboard(board, top_, playerId_, own_);
+        if (overlay().open()) overlay().showLeaderboard(board, top_, playerId_, own_);
     });
 }
 
 void HttpGameServices::showAchievements() {
-    if (!active_ || !signedIn_) return;
+    if (!active() || !isSignedIn()) return;
     auto at = [this](std::string_view id) {
         const auto it = unlocked_.find(id);
         return it == unlocked_.end() ? std::int64_t{0} : it->second;
     };
-    overlay_.showAchievements(options_.achievements, at);
+    overlay().showAchievements(options_.achievements, at);
     send("GET", "/v1/achievements", "", false, [this, at](const Answer& a) {
         const json j = bodyOf(a);
         if (!a.ok() || !j.contains("unlocked") || !j["unlocked"].is_array()) return;
         for (const json& e : j["unlocked"])
             if (e.is_object()) unlocked_[field<std::string>(e, "achievement", "")] = field<std::int64_t>(e, "at", 0);
-        if (overlay_.open()) overlay_.showAchievements(options_.achievements, at);
+        if (overlay().open()) overlay().showAchievements(options_.achievements, at);
     });
 }
 
@@ -417,7 +417,7 @@ void HttpGameServices::openSave(std::string_view name, DataSource, ConflictPolic
     auto fail = [reply](const Answer&) {
         if (reply) reply(Status::Failure, SaveHandle{});
     };
-    if (!signedIn_) return answerLater(fail);
+    if (!isSignedIn()) return answerLater(fail);
     const std::string save(name);
     // The server resolves conflicts by keeping the most recently saved version.
     send("POST", "/v1/saves/" + save + "/open", json{{"policy", "most-recent"}}.dump(), false,
@@ -435,7 +435,7 @@ void HttpGameServices::readSave(const SaveHandle& save, ReadReply reply) {
         if (reply) reply(Status::Failure, {});
     };
     const auto it = handles_.find(save.id);
-    if (!signedIn_ || it == handles_.end()) return answerLater(fail);
+    if (!isSignedIn() || it == handles_.end()) return answerLater(fail);
     send("GET", "/v1/saves/" + it->second.first + "/" + std::to_string(it->second.second), "", false,
          [reply, fail](const Answer& a) {
              const json j = bodyOf(a);
@@ -451,7 +451,7 @@ void HttpGameServices::commitSave(const SaveHandle& save, std::string_view descr
         if (reply) reply(a.ok() ? Status::Success : Status::Failure, save);
     };
     const auto it = handles_.find(save.id);
-    if (!signedIn_ || it == handles_.end()) return answerLater(answer);
+    if (!isSignedIn() || it == handles_.end()) return answerLater(answer);
     send("POST", "/v1/saves/" + it->second.first,
          json{{"data", hex(data)}, {"description", std::string(description)}, {"request", newRequestId()}}.dump(), true,
          answer);

@@ -12,6 +12,7 @@
 
 #include "platform/GameServicesClient.hpp"
 #include "services/ReplyQueue.hpp"
+#include "services/ServicesClientBase.hpp"
 #include "services/ServicesOverlay.hpp"
 #include "services/ServicesTransport.hpp"
 
@@ -26,7 +27,7 @@ class Outbox;
 // to the game's thread from pump(), one per request. Writes (scores, unlocks, saves)
 // are kept in an outbox in the data folder until the server has answered them, and go
 // out in order when it is back; a read that finds the server unreachable fails at once.
-class HttpGameServices : public tv::GameServicesClient {
+class HttpGameServices : public ServicesClientBase {
 public:
     struct Options {
         std::string url;      // "http://host:port"
@@ -49,14 +50,10 @@ public:
 
     void configure(const Configuration&) override {}
     void setDebugLogging(bool) override {}
-    void initialize() override { initialized_ = true; }
-    void activate() override { active_ = initialized_; }
 
     void signIn(SignInReply reply) override;
-    bool isSignedIn() const override { return signedIn_; }
-    std::string playerId() const override { return signedIn_ ? playerId_ : std::string(); }
-    std::string displayName() const override { return signedIn_ ? playerName_ : std::string(); }
-    void signOut() override { signedIn_ = false; }
+    std::string playerId() const override { return whileSignedIn(playerId_); }
+    std::string displayName() const override { return whileSignedIn(playerName_); }
 
     void reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) override;
     void loadPlayerScore(std::string_view leaderboard, ScoreReply reply) override;
@@ -70,10 +67,6 @@ public:
                     CommitReply reply) override;
 
     void pump() override;
-    bool overlayOpen() const override { return overlay_.open(); }
-    void handleOverlayInput(tv::Input& input) override { overlay_.handleInput(input); }
-    void closeOverlay() override { overlay_.close(); }
-    void drawOverlay(tv::Renderer& r, int screenW, int screenH) override { overlay_.draw(r, screenW, screenH); }
 
     // Requests sent and not yet answered, and those of them kept in the outbox.
     std::size_t pending() const;
@@ -114,7 +107,6 @@ private:
     std::string newRequestId();
 
     Options options_;
-    bool initialized_ = false, active_ = false, signedIn_ = false;
     std::string playerId_, playerName_;
 
     std::unique_ptr<Outbox> outbox_;        // the game thread's connection
@@ -137,7 +129,6 @@ private:
     std::optional<ServicesOverlay::Entry> own_;
     std::map<std::string, std::int64_t, std::less<>> unlocked_;
     ReplyQueue replies_;  // the answers given without the server
-    ServicesOverlay overlay_;
     std::unique_ptr<ServicesTransport> transport_;
 };
 

@@ -35,12 +35,12 @@ void LocalGameServices::signIn(SignInReply reply) {
     replies_.schedule(
         Request::SignIn,
         [this] {
-            return active_ && cloud_.isOpen() && !options_.playerId.empty() &&
+            return active() && cloud_.isOpen() && !options_.playerId.empty() &&
                    cloud_.enrol(options_.playerId, options_.playerName);
         },
         // The player counts as signed in once the reply says so, not before.
         [this, reply = std::move(reply)](bool ok) {
-            if (ok) signedIn_ = true;
+            if (ok) markSignedIn();
             if (reply) reply(ok);
         });
 }
@@ -49,7 +49,7 @@ void LocalGameServices::reportScore(std::int64_t score, std::string_view leaderb
     replies_.schedule(
         Request::Report,
         [this, score, board = std::string(leaderboard)] {
-            return signedIn_ && cloud_.reportScore(board, options_.playerId, score);
+            return isSignedIn() && cloud_.reportScore(board, options_.playerId, score);
         },
         [reply = std::move(reply)](bool ok) {
             if (reply) reply(ok);
@@ -61,7 +61,7 @@ void LocalGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply
     replies_.schedule(
         Request::LoadScore,
         [this, entry, board = std::string(leaderboard)] {
-            return signedIn_ && cloud_.playerScore(board, options_.playerId, *entry);
+            return isSignedIn() && cloud_.playerScore(board, options_.playerId, *entry);
         },
         [reply = std::move(reply), entry](bool ok) {
             if (reply) reply(ok, ok ? *entry : std::nullopt);
@@ -71,7 +71,7 @@ void LocalGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply
 void LocalGameServices::unlockAchievement(std::string_view achievement, StatusReply reply) {
     replies_.schedule(
         Request::Unlock,
-        [this, id = std::string(achievement)] { return signedIn_ && cloud_.unlock(id, options_.playerId); },
+        [this, id = std::string(achievement)] { return isSignedIn() && cloud_.unlock(id, options_.playerId); },
         [reply = std::move(reply)](bool ok) {
             if (reply) reply(ok);
         });
@@ -84,7 +84,7 @@ void LocalGameServices::openSave(std::string_view name, DataSource, ConflictPoli
     replies_.schedule(
         Request::Open,
         [this, handle, name = std::string(name)] {
-            if (!signedIn_) return false;
+            if (!isSignedIn()) return false;
             const std::optional<std::int64_t> version = cloud_.newestVersion(options_.playerId, name);
             if (!version) return false;
             const std::uint64_t id = nextHandle_++;
@@ -103,7 +103,7 @@ void LocalGameServices::readSave(const SaveHandle& save, ReadReply reply) {
     replies_.schedule(
         Request::Read,
         [this, data, id = save.id] {
-            const Snapshot* snap = signedIn_ ? snapshotOf(id) : nullptr;
+            const Snapshot* snap = isSignedIn() ? snapshotOf(id) : nullptr;
             if (!snap) return false;
             if (snap->version == 0) return true;  // nothing saved yet: no bytes
             return cloud_.readVersion(snap->player, snap->name, snap->version, *data);
@@ -118,7 +118,7 @@ void LocalGameServices::commitSave(const SaveHandle& save, std::string_view desc
     replies_.schedule(
         Request::Commit,
         [this, id = save.id, description = std::string(description), data = std::move(data)] {
-            Snapshot* snap = signedIn_ ? snapshotOf(id) : nullptr;
+            Snapshot* snap = isSignedIn() ? snapshotOf(id) : nullptr;
             if (!snap || !cloud_.commit(snap->player, snap->name, description, data)) return false;
             snap->version = saveVersions(snap->name);
             return true;
@@ -129,7 +129,7 @@ void LocalGameServices::commitSave(const SaveHandle& save, std::string_view desc
 }
 
 void LocalGameServices::showLeaderboards() {
-    if (!active_ || !signedIn_ || options_.leaderboards.empty()) return;
+    if (!active() || !isSignedIn() || options_.leaderboards.empty()) return;
     const std::string& board = options_.leaderboards.front();
     constexpr int kShown = 10;
     std::vector<ServicesOverlay::Entry> top;
@@ -138,12 +138,12 @@ void LocalGameServices::showLeaderboards() {
     std::optional<ServicesOverlay::Entry> own;
     if (const auto s = cloud_.standing(board, options_.playerId))
         own = ServicesOverlay::Entry{s->rank, options_.playerId, options_.playerName, s->score};
-    overlay_.showLeaderboard(board, top, options_.playerId, own);
+    overlay().showLeaderboard(board, top, options_.playerId, own);
 }
 
 void LocalGameServices::showAchievements() {
-    if (!active_ || !signedIn_) return;
-    overlay_.showAchievements(options_.achievements, [this](std::string_view id) { return unlockedAt(id); });
+    if (!active() || !isSignedIn()) return;
+    overlay().showAchievements(options_.achievements, [this](std::string_view id) { return unlockedAt(id); });
 }
 
 }  // namespace tolvane

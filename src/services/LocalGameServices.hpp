@@ -7,6 +7,7 @@
 #include "platform/GameServicesClient.hpp"
 #include "services/CloudDatabase.hpp"
 #include "services/ReplyQueue.hpp"
+#include "services/ServicesClientBase.hpp"
 #include "services/ServicesOverlay.hpp"
 
 namespace tolvane {
@@ -15,7 +16,7 @@ namespace tolvane {
 // (devices) can share, so a best reached on one reaches the others through the cloud
 // save. A request's work is done when it is made; its reply comes a frame later (or as
 // the faults set for tests say), from pump(), on the game's thread.
-class LocalGameServices : public tv::GameServicesClient {
+class LocalGameServices : public ServicesClientBase {
 public:
     struct Options {
         std::string cloudPath;                  // the cloud database; created 0600 when missing
@@ -43,14 +44,10 @@ public:
 
     void configure(const Configuration& c) override { config_ = c; }
     void setDebugLogging(bool on) override { debugLogging_ = on; }
-    void initialize() override { initialized_ = true; }
-    void activate() override { active_ = initialized_; }
 
     void signIn(SignInReply reply) override;
-    bool isSignedIn() const override { return signedIn_; }
-    std::string playerId() const override { return signedIn_ ? options_.playerId : std::string(); }
-    std::string displayName() const override { return signedIn_ ? options_.playerName : std::string(); }
-    void signOut() override { signedIn_ = false; }
+    std::string playerId() const override { return whileSignedIn(options_.playerId); }
+    std::string displayName() const override { return whileSignedIn(options_.playerName); }
 
     void reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) override;
     void loadPlayerScore(std::string_view leaderboard, ScoreReply reply) override;
@@ -64,10 +61,6 @@ public:
                     CommitReply reply) override;
 
     void pump() override { replies_.pump(); }
-    bool overlayOpen() const override { return overlay_.open(); }
-    void handleOverlayInput(tv::Input& input) override { overlay_.handleInput(input); }
-    void closeOverlay() override { overlay_.close(); }
-    void drawOverlay(tv::Renderer& r, int screenW, int screenH) override { overlay_.draw(r, screenW, screenH); }
 
     // Faults for tests: what happens to the next requests of one kind.
     using Request = ReplyQueue::Request;
@@ -105,11 +98,10 @@ private:
     Options options_;
     CloudDatabase cloud_;
     Configuration config_;
-    bool debugLogging_ = false, initialized_ = false, active_ = false, signedIn_ = false;
+    bool debugLogging_ = false;
     ReplyQueue replies_;
     std::map<std::uint64_t, Snapshot> snapshots_;
     std::uint64_t nextHandle_ = 1;
-    ServicesOverlay overlay_;
 };
 
 }  // namespace tolvane
