@@ -64,61 +64,69 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
     std::string url, dir;
     int players = 20, rounds = 3;
     long serverPid = 0;
     double limit = 120;
     std::vector<Run> runs;
+
+    int steps() const { return rounds * 3; }  // each player's requests
+};
+
+// False after saying what is wrong with the command line.
+bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view a = argv[i];
         const std::string v = argv[i + 1];
         if (a == "--url")
-            url = v;
+            o.url = v;
         else if (a == "--dir")
-            dir = v;
+            o.dir = v;
         else if (a == "--players")
-            players = std::max(1, std::atoi(v.c_str()));
+            o.players = std::max(1, std::atoi(v.c_str()));
         else if (a == "--rounds")
-            rounds = std::max(1, std::atoi(v.c_str()));
+            o.rounds = std::max(1, std::atoi(v.c_str()));
         else if (a == "--server-pid")
-            serverPid = std::atol(v.c_str());
+            o.serverPid = std::atol(v.c_str());
         else if (a == "--seconds")
-            limit = std::atof(v.c_str());
+            o.limit = std::atof(v.c_str());
         else if (a == "--run") {
             tv::Replay r;
             std::string error;
             const tv::Replay::Note* n = nullptr;
             if (!tv::Replay::load(v, r, error) || !(n = r.note("score"))) {
                 std::fprintf(stderr, "tolvane-load: %s is not a kept best run (%s)\n", v.c_str(), error.c_str());
-                return 2;
+                return false;
             }
-            runs.push_back({std::atoll(n->value.c_str()), r.text()});
+            o.runs.push_back({std::atoll(n->value.c_str()), r.text()});
         } else {
             std::fprintf(stderr, "tolvane-load: unknown option %s\n", argv[i]);
-            return 2;
+            return false;
         }
     }
-    if (url.empty() || dir.empty() || runs.empty()) {
+    if (o.url.empty() || o.dir.empty() || o.runs.empty()) {
         std::fprintf(stderr,
                      "usage: tolvane-load --url URL --dir DIR --run FILE [--run FILE...] [--players N] "
                      "[--rounds N] [--server-pid PID] [--seconds S]\n");
-        return 2;
+        return false;
     }
+    return true;
+}
 
-    std::vector<Player> all(static_cast<std::size_t>(players));
-    for (int k = 0; k < players; ++k) {
-        const std::string home = dir + "/player" + std::to_string(k);
+// A client per player, each with a data folder of its own under the given one.
+std::vector<Player> makePlayers(const Options& opts) {
+    std::vector<Player> all(static_cast<std::size_t>(opts.players));
+    for (int k = 0; k < opts.players; ++k) {
+        const std::string home = opts.dir + "/player" + std::to_string(k);
         std::filesystem::create_directories(home);
         HttpGameServices::Options o;
-        o.url = url;
+        o.url = opts.url;
         o.dataDir = home;
         o.playerName = "Player " + std::to_string(k);
         for (auto a : tolvane::GPGSIds::achievements) o.achievements.emplace_back(a);
         o.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
-        o.runOf = [&runs](std::int64_t score) {
+        o.runOf = [&runs = opts.runs](std::int64_t score) {
             for (const Run& r : runs)
                 if (r.score == score) return r.text;
             return std::string();
@@ -126,35 +134,39 @@ int main(int argc, char** argv) {
         o.tell = [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); };
         all[static_cast<std::size_t>(k)].client = std::make_unique<HttpGameServices>(std::move(o));
     }
+    return all;
+}
 
-    // Sign-in of everyone first: a new account each, or the one kept from a last run.
-    int signedIn = 0;
+// Sign-in of everyone first: a new account each, or the one kept from a last run.
+bool signInAll(std::vector<Player>& all) {
+    std::size_t signedIn = 0;
     for (Player& p : all) {
         p.client->initialize();
         p.client->activate();
         p.client->signIn([&signedIn](bool ok) { signedIn += ok; });
     }
     const Clock::time_point signInEnd = Clock::now() + std::chrono::seconds(30);
-    while (signedIn < players && Clock::now() < signInEnd) {
+    while (signedIn < all.size() && Clock::now() < signInEnd) {
         for (Player& p : all) p.client->pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (signedIn < players) {
-        std::fprintf(stderr, "tolvane-load: only %d of %d players signed in\n", signedIn, players);
-        return 1;
+    if (signedIn < all.size()) {
+        std::fprintf(stderr, "tolvane-load: only %zu of %zu players signed in\n", signedIn, all.size());
+        return false;
     }
-
-    std::printf("all %d players signed in\n", players);
+    std::printf("all %zu players signed in\n", all.size());
     std::fflush(stdout);
+    return true;
+}
 
-    // Each player's script: per round a score report, an unlock and a save.
-    const int steps = rounds * 3;
+// What the load run measured. It outlives the run: a late answer may still come
+// while the entries are checked.
+struct Tally {
     std::vector<double> latency, reportLatency;
     int answered = 0, refused = 0, reports = 0;
-    const double cpuBefore = serverPid ? cpuSeconds(serverPid) : 0;
-    const Clock::time_point start = Clock::now();
-    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
-    auto done = [&](Player& p, bool ok, bool report) {
+    double seconds = 0, cpu = 0;
+
+    void answer(Player& p, bool ok, bool report) {
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - p.sent).count();
         latency.push_back(ms);
         if (report) reportLatency.push_back(ms);
@@ -164,7 +176,49 @@ int main(int argc, char** argv) {
             p.failed = true;
         }
         p.busy = false;
-    };
+    }
+};
+
+// A player's next request: per round a score report, an unlock and a save.
+void sendStep(Player& p, std::size_t index, const std::vector<Run>& runs, Tally& tally) {
+    p.busy = true;
+    p.sent = Clock::now();
+    const int round = p.step / 3, kind = p.step % 3;
+    ++p.step;
+    if (kind == 0) {
+        const Run& r = runs[(index + static_cast<std::size_t>(round)) % runs.size()];
+        p.best = std::max(p.best, r.score);
+        ++tally.reports;
+        p.client->reportScore(r.score, tolvane::GPGSIds::leaderboard_best_score,
+                              [&tally, &p](bool ok) { tally.answer(p, ok, true); });
+    } else if (kind == 1) {
+        const auto id =
+            tolvane::GPGSIds::achievements[static_cast<std::size_t>(round) % tolvane::GPGSIds::achievements.size()];
+        p.client->unlockAchievement(id, [&tally, &p](bool ok) { tally.answer(p, ok, false); });
+    } else {
+        HttpGameServices* c = p.client.get();
+        c->openSave("Best", tv::GameServicesClient::DataSource::ReadCacheOrNetwork,
+                    tv::GameServicesClient::ConflictPolicy::UseMostRecentlySaved,
+                    [&tally, &p, c, round](tv::GameServicesClient::Status s, tv::GameServicesClient::SaveHandle h) {
+                        // While the server is away the open fails; the save is tried no more.
+                        if (s != tv::GameServicesClient::Status::Success) return tally.answer(p, true, false);
+                        const std::string rec = std::to_string(round) + "|00:10:00";
+                        c->commitSave(
+                            h, "load", std::vector<std::uint8_t>(rec.begin(), rec.end()),
+                            [&tally, &p](tv::GameServicesClient::Status st, tv::GameServicesClient::SaveHandle) {
+                                tally.answer(p, st == tv::GameServicesClient::Status::Success, false);
+                            });
+                    });
+    }
+}
+
+// Every player's script, one request after another, until all are answered or the
+// time is up.
+void runLoad(std::vector<Player>& all, const Options& opts, Tally& tally) {
+    const int steps = opts.steps();
+    const double cpuBefore = opts.serverPid ? cpuSeconds(opts.serverPid) : 0;
+    const Clock::time_point start = Clock::now();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(opts.limit));
     std::size_t index = 0;
     bool finished = false;
     while (!finished && Clock::now() < end) {
@@ -174,69 +228,65 @@ int main(int argc, char** argv) {
             p.client->pump();
             if (p.step < steps || p.busy) finished = false;
             if (p.busy || p.step >= steps) continue;
-            p.busy = true;
-            p.sent = Clock::now();
-            const int round = p.step / 3, kind = p.step % 3;
-            ++p.step;
-            if (kind == 0) {
-                const Run& r = runs[(index + static_cast<std::size_t>(round)) % runs.size()];
-                p.best = std::max(p.best, r.score);
-                ++reports;
-                p.client->reportScore(r.score, tolvane::GPGSIds::leaderboard_best_score,
-                                      [&done, &p](bool ok) { done(p, ok, true); });
-            } else if (kind == 1) {
-                const auto id = tolvane::GPGSIds::achievements[static_cast<std::size_t>(round) %
-                                                               tolvane::GPGSIds::achievements.size()];
-                p.client->unlockAchievement(id, [&done, &p](bool ok) { done(p, ok, false); });
-            } else {
-                HttpGameServices* c = p.client.get();
-                c->openSave(
-                    "Best", tv::GameServicesClient::DataSource::ReadCacheOrNetwork,
-                    tv::GameServicesClient::ConflictPolicy::UseMostRecentlySaved,
-                    [&done, &p, c, round](tv::GameServicesClient::Status s, tv::GameServicesClient::SaveHandle h) {
-                        // While the server is away the open fails; the save is tried no more.
-                        if (s != tv::GameServicesClient::Status::Success) return done(p, true, false);
-                        const std::string rec = std::to_string(round) + "|00:10:00";
-                        c->commitSave(
-                            h, "load", std::vector<std::uint8_t>(rec.begin(), rec.end()),
-                            [&done, &p](tv::GameServicesClient::Status st, tv::GameServicesClient::SaveHandle) {
-                                done(p, st == tv::GameServicesClient::Status::Success, false);
-                            });
-                    });
-            }
+            sendStep(p, index, opts.runs, tally);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = serverPid ? cpuSeconds(serverPid) - cpuBefore : 0;
+    tally.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    tally.cpu = opts.serverPid ? cpuSeconds(opts.serverPid) - cpuBefore : 0;
+}
 
-    // Nothing lost: every player's entry is the best they reported.
+struct Check {
     int lost = 0, checked = 0;
+};
+
+// Nothing lost: every player's entry is the best they reported.
+Check checkEntries(std::vector<Player>& all) {
+    Check c;
     for (Player& p : all) {
         bool got = false;
         p.client->loadPlayerScore(tolvane::GPGSIds::leaderboard_best_score,
                                   [&](bool ok, std::optional<std::int64_t> s) {
                                       got = true;
-                                      ++checked;
-                                      if (!ok || !s || *s != p.best) ++lost;
+                                      ++c.checked;
+                                      if (!ok || !s || *s != p.best) ++c.lost;
                                   });
         const Clock::time_point t = Clock::now() + std::chrono::seconds(10);
         while (!got && Clock::now() < t) {
             p.client->pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (!got) ++lost;
+        if (!got) ++c.lost;
     }
-    std::printf("players %d, requests %d answered of %d, refused %d, in %.2f s: %.1f requests/s\n", players, answered,
-                players * steps, refused, seconds, answered / seconds);
+    return c;
+}
+
+void report(const Options& opts, const Tally& t, const Check& c) {
+    std::printf("players %d, requests %d answered of %d, refused %d, in %.2f s: %.1f requests/s\n", opts.players,
+                t.answered, opts.players * opts.steps(), t.refused, t.seconds, t.answered / t.seconds);
     std::printf(
         "latency p50 %.1f ms, p99 %.1f ms; score reports (each played again on the server) p50 %.1f ms, "
         "p99 %.1f ms\n",
-        percentile(latency, 0.5), percentile(latency, 0.99), percentile(reportLatency, 0.5),
-        percentile(reportLatency, 0.99));
-    if (serverPid && cpu > 0)
-        std::printf("server CPU %.2f s for %d verified reports: %.1f verified replays per second per core\n", cpu,
-                    reports, reports / cpu);
-    std::printf("entries checked %d, lost %d\n", checked, lost);
-    return answered == players * steps && refused == 0 && lost == 0 ? 0 : 1;
+        percentile(t.latency, 0.5), percentile(t.latency, 0.99), percentile(t.reportLatency, 0.5),
+        percentile(t.reportLatency, 0.99));
+    if (opts.serverPid && t.cpu > 0)
+        std::printf("server CPU %.2f s for %d verified reports: %.1f verified replays per second per core\n", t.cpu,
+                    t.reports, t.reports / t.cpu);
+    std::printf("entries checked %d, lost %d\n", c.checked, c.lost);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opts;
+    if (!parseOptions(argc, argv, opts)) return 2;
+    // Declared before the clients: an answer that comes late, as they are checked or
+    // closed, still finds its tally.
+    Tally tally;
+    std::vector<Player> all = makePlayers(opts);
+    if (!signInAll(all)) return 1;
+    runLoad(all, opts, tally);
+    const Check check = checkEntries(all);
+    report(opts, tally, check);
+    return tally.answered == opts.players * opts.steps() && tally.refused == 0 && check.lost == 0 ? 0 : 1;
 }
