@@ -92,6 +92,10 @@ if "draw" in draw:
       f"It draws the game's recorded picture ({content.get('sprites')} sprites, {content.get('rects')} rectangles, {content.get('texts')} texts) "
       "the cheapest way SDL allows: each sprite from a texture made once at its drawn pixel size with its tint in it, opaque ones copied without "
       "blending, plain ones as filled rectangles, texts rendered once at their drawn pixel size, no clear under the opaque backdrop, then presents. "
+      "The picture holds one text that changes, the run clock, ten times a second; the floor's clock changes as often, the cheapest way it can: "
+      "its digits and colon are rendered once by the font library, and at each change they are blitted onto a kept surface that updates the clock's "
+      "texture, so it allocates nothing and still copies one texture per frame (a floor whose clock stood still would draw a different picture, "
+      "and one that rendered the clock through the font library at each change would allocate). "
       "The game's frame is a whole frame: its logic and physics, its drawing and the present. Each pair is 60 floor frames, then 60 game frames; "
       "times are the drawing thread's CPU time.\n")
     w("| | floor | game | game / floor |")
@@ -109,7 +113,9 @@ if "draw" in draw:
     tr = kv("x " + draw.get("text_renders_per_frame", "").replace("text_renders_per_frame ", "t="))
     w("")
     if "t" in tr:
-        w(f"Texts rendered again per frame: {float(tr['t']):.3f} (the run clock, ten times a second).\n")
+        w(f"Texts rendered again per frame: {float(tr['t']):.3f} (the run clock, ten times a second). The game draws a text again "
+          "from glyphs it keeps per font size at the window's pixel size (each rendered once by the font library), so a new clock costs copies of "
+          "kept glyphs onto the clock's block and an update of its texture, and no allocation.\n")
 if "pause" in draw:
     p = kv(draw["pause"])
     r = float(p["ratio"])
