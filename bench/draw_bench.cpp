@@ -1,14 +1,15 @@
 // Drawing a busy "ScoreMode" frame in a 540 x 960 window, with the renderer the game
 // chooses at start-up, beside a native floor: a bare SDL program in a window of the
-// same size drawing the same picture (the game's recorded sprites, rectangles and texts)
-// the cheapest way SDL allows: each sprite copied from a texture made once at its drawn
-// pixel size with its tint in it, opaque ones without blending, plain ones as filled
-// rectangles, texts rendered once at their drawn pixel size, no clear under an opaque
-// backdrop. The run clock changes ten times a second in the game, so the floor's does
-// too: its glyphs are rendered once, and at each change they are blitted onto a kept
-// surface that updates the clock's texture (no allocation, one copy per frame). Floor and game take turns, pair after
-// pair; each figure is the median of the per-pair ratios. The paused frame is measured the same way against the play
-// frame.
+// same size drawing the same pictures (the game's sprites, rectangles and texts, frame
+// by frame as the game draws them) the cheapest way SDL allows: each sprite copied from
+// a texture made once at its drawn pixel size with its tint in it, opaque ones without
+// blending, plain ones as filled rectangles, texts rendered once at their drawn pixel
+// size, no clear under an opaque backdrop. The run clock changes ten times a second, so
+// the floor's does too: its glyphs are rendered once, and at each change they are
+// blitted onto a kept surface that updates the clock's texture (no allocation, one copy
+// per frame). Floor and game take turns, pair after pair, each pair the same frames;
+// each figure is the median of the per-pair ratios. The paused frame is measured the
+// same way against the play frame.
 //   draw_bench [--pairs N] [--frames K]        the paired figures
 //   draw_bench --driver floor|play|paused N     N frames of one side (for callgrind)
 #include <SDL.h>
@@ -35,10 +36,13 @@ namespace {
 
 constexpr int kW = 1080, kH = 1920, kWinW = 540, kWinH = 960;
 
-// Passes every call through and keeps a copy of one frame's calls for the floor.
+// Keeps a copy of a frame's calls for the floor, passing them on to inner if any; with
+// a sequence, every frame's calls are kept in it.
 class Recorder final : public tv::Renderer {
 public:
-    explicit Recorder(tv::Renderer& inner) : inner_(inner) {}
+    struct Call;
+    explicit Recorder(tv::Renderer* inner, std::vector<std::vector<Call>>* sequence = nullptr)
+        : inner_(inner), sequence_(sequence) {}
     struct Call {
         enum Kind { Sprite, Rect, Text } kind;
         const tv::Sprite* sprite = nullptr;
@@ -55,21 +59,21 @@ public:
     void beginFrame(tv::Color c) override {
         calls.clear();
         sprites = rects = texts = 0;
-        inner_.beginFrame(c);
+        if (inner_) inner_->beginFrame(c);
     }
     void drawSprite(const tv::Sprite& s, tv::Vec2 c, tv::Vec2 size, float r, tv::Color t) override {
         if (t.a != 0 && size.x != 0 && size.y != 0) {
             calls.push_back({Call::Sprite, &s, c, size, r, t, {}, 0, false});
             ++sprites;
         }
-        inner_.drawSprite(s, c, size, r, t);
+        if (inner_) inner_->drawSprite(s, c, size, r, t);
     }
     void drawRect(tv::Vec2 c, tv::Vec2 size, tv::Color col) override {
         if (col.a != 0) {
             calls.push_back({Call::Rect, nullptr, c, size, 0, col, {}, 0, false});
             ++rects;
         }
-        inner_.drawRect(c, size, col);
+        if (inner_) inner_->drawRect(c, size, col);
     }
     void drawText(const tv::TextDraw& t) override {
         if (!t.content.empty() && t.color.a != 0) {
@@ -77,13 +81,53 @@ public:
                 {Call::Text, nullptr, t.center, t.box, 0, t.color, std::string(t.content), t.fontSize, t.bold});
             ++texts;
         }
-        inner_.drawText(t);
+        if (inner_) inner_->drawText(t);
     }
-    void endFrame() override { inner_.endFrame(); }
-    bool saveScreenshot(const std::string& p) override { return inner_.saveScreenshot(p); }
+    void endFrame() override {
+        if (sequence_) sequence_->push_back(calls);
+        if (inner_) inner_->endFrame();
+    }
+    bool saveScreenshot(const std::string& p) override { return inner_ && inner_->saveScreenshot(p); }
 
 private:
-    tv::Renderer& inner_;
+    tv::Renderer* inner_;
+    std::vector<std::vector<Call>>* sequence_;
+};
+
+// The game's pictures of its first frames in a busy state, frame by frame, from the
+// same game run headless (its logic does not depend on the window): the floor draws
+// them in turn, as the game in its window draws them. The game stays, as its sprites
+// back the calls.
+struct Recording {
+    static constexpr int kFrames = 1200;
+    bench::Game g;
+    std::vector<std::vector<Recorder::Call>> frames;
+    // Whether the picture before the first step is the one the game drew in its window
+    // at that point: the same places, colours and texts.
+    bool sameAs(const Recorder& windowed) const {
+        const auto &a = before_, &b = windowed.calls;
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!(a[i].center == b[i].center) || !(a[i].size == b[i].size) || !(a[i].color == b[i].color) ||
+                a[i].content != b[i].content)
+                return false;
+        return true;
+    }
+    explicit Recording(const char* label) {
+        const bench::BusyScene& scene = bench::busyScene(label);
+        bench::enter(g, scene);
+        frames.reserve(kFrames + 1);
+        Recorder rec(nullptr, &frames);
+        g.engine.setRenderer(&rec);
+        g.engine.draw();
+        before_ = std::move(frames.back());
+        frames.clear();
+        for (int i = 0; i < kFrames; ++i) bench::step(g, scene, static_cast<std::uint64_t>(i));
+        g.engine.setRenderer(nullptr);
+    }
+
+private:
+    std::vector<Recorder::Call> before_;
 };
 
 const char* fontPath(bool bold) {
@@ -95,107 +139,166 @@ const char* fontPath(bool bold) {
 // The floor: the recorded frame as bare SDL calls in its own window.
 class Floor {
 public:
-    explicit Floor(const Recorder& rec) {
+    explicit Floor(const Recording& rec) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWinW, kWinH, 0);
         r_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-        if (!r_) return;
+        if (!r_ || rec.frames.empty()) return;
         TTF_Init();
-        const float s = std::min(static_cast<float>(kWinW) / kW, static_cast<float>(kWinH) / kH);
-        bool first = true;
-        for (const Recorder::Call& c : rec.calls) {
-            const float w = std::fabs(c.size.x) * s, h = std::fabs(c.size.y) * s;
-            Item it;
-            it.dst = {std::round((c.center.x - 0.5f * std::fabs(c.size.x)) * s),
-                      std::round((kH - c.center.y - 0.5f * std::fabs(c.size.y)) * s), std::round(w), std::round(h)};
-            it.color = c.color;
-            it.rotation = c.rotation;
-            if (c.kind == Recorder::Call::Rect) {
-                it.fill = true;
-            } else if (c.kind == Recorder::Call::Sprite) {
-                const auto& px = c.sprite->pixels();
-                const bool plain = std::all_of(px.begin(), px.end(), [&](std::uint32_t p) { return p == px[0]; });
-                const bool opaque =
-                    std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
-                if (plain && c.rotation == 0) {
-                    it.fill = true;
-                    it.color = {static_cast<std::uint8_t>(((px[0] >> 16) & 0xFF) * c.color.r / 255),
-                                static_cast<std::uint8_t>(((px[0] >> 8) & 0xFF) * c.color.g / 255),
-                                static_cast<std::uint8_t>((px[0] & 0xFF) * c.color.b / 255),
-                                static_cast<std::uint8_t>((px[0] >> 24) * c.color.a / 255)};
-                } else {
-                    it.texture = madeAt(*c.sprite, static_cast<int>(it.dst.w), static_cast<int>(it.dst.h), c.color);
-                    it.blend = !(opaque && c.color.a == 255 && c.rotation == 0 && c.size.x > 0 && c.size.y > 0);
-                    it.flip = (c.size.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.size.y < 0 ? SDL_FLIP_VERTICAL : 0);
-                    if (first && !it.blend && it.dst.x <= 0 && it.dst.y <= 0 && it.dst.w >= kWinW && it.dst.h >= kWinH)
-                        clear_ = false;
-                }
-            } else {
-                TTF_Font* f = TTF_OpenFont(fontPath(c.bold),
-                                           std::max(1, static_cast<int>(std::lround(static_cast<float>(c.px) * s))));
-                SDL_Surface* g =
-                    f ? TTF_RenderUTF8_Blended(f, c.content.c_str(), SDL_Color{c.color.r, c.color.g, c.color.b, 255})
-                      : nullptr;
-                if (g && !clock_.texture)
-                    if (const auto t = tolvane::parseTimeText(c.content)) startClock(f, *t, c.color, g);
-                if (f) TTF_CloseFont(f);
-                if (!g) continue;
-                it.texture = SDL_CreateTextureFromSurface(r_, g);
-                SDL_SetTextureBlendMode(it.texture, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureAlphaMod(it.texture, c.color.a);
-                it.dst = {std::round(c.center.x * s - 0.5f * static_cast<float>(g->w)),
-                          std::round((kH - c.center.y) * s - 0.5f * static_cast<float>(g->h)), static_cast<float>(g->w),
-                          static_cast<float>(g->h)};
-                SDL_FreeSurface(g);
-                it.blend = true;
-                if (clock_.block && !clock_.texture) clock_.texture = it.texture;
+        // Each look (a sprite at one drawn size and tint, a text) is made once; each
+        // frame is then the list of its draws: which look, where, how transparent.
+        for (const std::vector<Recorder::Call>& calls : rec.frames) {
+            frameStart_.push_back(draws_.size());
+            clockText_.push_back(nullptr);
+            for (const Recorder::Call& c : calls) {
+                const std::size_t look = lookFor(c);
+                if (look == kNone) continue;
+                if (clock_.texture && looks_[look].texture == clock_.texture) clockText_.back() = &c.content;
+                const Look& l = looks_[look];
+                draws_.push_back({look, place(c, l.w, l.h), c.color.a});
             }
-            first = false;
-            items_.push_back(it);
         }
+        frameStart_.push_back(draws_.size());
+        // No clear under a first draw that covers the window opaquely.
+        const Draw& d = draws_[frameStart_[0]];
+        clear_ = looks_[d.look].blend || d.dst.x > 0 || d.dst.y > 0 || d.dst.w < kWinW || d.dst.h < kWinH;
     }
     ~Floor() {
         for (SDL_Surface* s : clock_.glyphs)
             if (s) SDL_FreeSurface(s);
         if (clock_.block) SDL_FreeSurface(clock_.block);
-        for (Item& it : items_)
-            if (it.texture) SDL_DestroyTexture(it.texture);
+        for (Look& l : looks_)
+            if (l.texture) SDL_DestroyTexture(l.texture);
         if (r_) SDL_DestroyRenderer(r_);
         if (window_) SDL_DestroyWindow(window_);
         TTF_Quit();
     }
-    bool ok() const { return r_ != nullptr; }
+    bool ok() const { return r_ != nullptr && !draws_.empty(); }
+    std::size_t looks() const { return looks_.size(); }
+    // The next frame is the recording's first again.
+    void rewind() { next_ = 0; }
     void frame() {
         SDL_PumpEvents();
-        tickClock();
+        const std::size_t f = next_;
+        next_ = (next_ + 1) % clockText_.size();
+        if (const std::string* t = clockText_[f]; t && *t != clock_.shown) showClock(*t);
         if (clear_) {
             SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
             SDL_RenderClear(r_);
         }
-        for (const Item& it : items_) {
-            if (it.fill) {
-                SDL_SetRenderDrawBlendMode(r_, it.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                SDL_SetRenderDrawColor(r_, it.color.r, it.color.g, it.color.b, it.color.a);
-                SDL_RenderFillRectF(r_, &it.dst);
-            } else if (it.texture && it.rotation == 0 && it.flip == 0) {
-                SDL_RenderCopyF(r_, it.texture, nullptr, &it.dst);
-            } else if (it.texture) {
-                SDL_RenderCopyExF(r_, it.texture, nullptr, &it.dst, -static_cast<double>(it.rotation), nullptr,
-                                  static_cast<SDL_RendererFlip>(it.flip));
+        for (std::size_t i = frameStart_[f]; i < frameStart_[f + 1]; ++i) {
+            const Draw& d = draws_[i];
+            Look& l = looks_[d.look];
+            if (l.fill) {
+                SDL_SetRenderDrawBlendMode(r_, l.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(r_, l.color.r, l.color.g, l.color.b, l.color.a);
+                SDL_RenderFillRectF(r_, &d.dst);
+                continue;
             }
+            if (d.alpha != l.alpha) {
+                l.alpha = d.alpha;
+                SDL_SetTextureAlphaMod(l.texture, d.alpha);
+            }
+            if (l.rotation == 0 && l.flip == 0)
+                SDL_RenderCopyF(r_, l.texture, nullptr, &d.dst);
+            else
+                SDL_RenderCopyExF(r_, l.texture, nullptr, &d.dst, -static_cast<double>(l.rotation), nullptr,
+                                  static_cast<SDL_RendererFlip>(l.flip));
         }
         SDL_RenderPresent(r_);
     }
 
 private:
-    struct Item {
+    static constexpr float kScale = std::min(static_cast<float>(kWinW) / kW, static_cast<float>(kWinH) / kH);
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    struct Look {
+        Recorder::Call call;  // the first call drawn with this look
         SDL_Texture* texture = nullptr;
-        SDL_FRect dst{};
-        tv::Color color;
+        int w = 0, h = 0;  // a text's picture
+        tv::Color color;   // a filled rectangle's colour
         float rotation = 0;
         int flip = 0;
+        std::uint8_t alpha = 255;  // the texture's alpha modulation now
         bool fill = false, blend = true;
     };
+    struct Draw {
+        std::size_t look;
+        SDL_FRect dst;
+        std::uint8_t alpha;
+    };
+    // A call's rectangle in the window: a sprite's or a rectangle's at its drawn pixel
+    // size, a text's picture (w x h) centred on it.
+    static SDL_FRect place(const Recorder::Call& c, int w, int h) {
+        if (c.kind == Recorder::Call::Text)
+            return {std::round(c.center.x * kScale - 0.5f * static_cast<float>(w)),
+                    std::round((kH - c.center.y) * kScale - 0.5f * static_cast<float>(h)), static_cast<float>(w),
+                    static_cast<float>(h)};
+        return {std::round((c.center.x - 0.5f * std::fabs(c.size.x)) * kScale),
+                std::round((kH - c.center.y - 0.5f * std::fabs(c.size.y)) * kScale),
+                std::round(std::fabs(c.size.x) * kScale), std::round(std::fabs(c.size.y) * kScale)};
+    }
+    static bool sameLook(const Recorder::Call& a, const Recorder::Call& b, bool clock) {
+        if (a.kind != b.kind || a.color.r != b.color.r || a.color.g != b.color.g || a.color.b != b.color.b)
+            return false;
+        if (a.kind == Recorder::Call::Text)
+            return a.px == b.px && a.bold == b.bold && (clock || a.content == b.content);
+        const SDL_FRect pa = place(a, 0, 0), pb = place(b, 0, 0);
+        return a.sprite == b.sprite && pa.w == pb.w && pa.h == pb.h && a.rotation == b.rotation &&
+               (a.size.x < 0) == (b.size.x < 0) && (a.size.y < 0) == (b.size.y < 0) &&
+               (a.kind == Recorder::Call::Sprite || a.color.a == b.color.a);
+    }
+    std::size_t lookFor(const Recorder::Call& c) {
+        const bool clock = c.kind == Recorder::Call::Text && tolvane::parseTimeText(c.content).has_value();
+        for (std::size_t i = 0; i < looks_.size(); ++i)
+            if (sameLook(looks_[i].call, c, clock && looks_[i].texture == clock_.texture)) return i;
+        Look l;
+        l.call = c;
+        l.color = c.color;
+        l.rotation = c.rotation;
+        const SDL_FRect dst = place(c, 0, 0);
+        if (c.kind == Recorder::Call::Rect) {
+            l.fill = true;
+        } else if (c.kind == Recorder::Call::Sprite) {
+            const auto& px = c.sprite->pixels();
+            const bool plain = std::all_of(px.begin(), px.end(), [&](std::uint32_t p) { return p == px[0]; });
+            const bool opaque = std::all_of(px.begin(), px.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+            if (plain && c.rotation == 0) {
+                l.fill = true;
+                l.color = {static_cast<std::uint8_t>(((px[0] >> 16) & 0xFF) * c.color.r / 255),
+                           static_cast<std::uint8_t>(((px[0] >> 8) & 0xFF) * c.color.g / 255),
+                           static_cast<std::uint8_t>((px[0] & 0xFF) * c.color.b / 255),
+                           static_cast<std::uint8_t>((px[0] >> 24) * c.color.a / 255)};
+            } else {
+                l.texture = madeAt(*c.sprite, static_cast<int>(dst.w), static_cast<int>(dst.h), c.color);
+                l.alpha = c.color.a;
+                l.blend = !(opaque && c.color.a == 255 && c.rotation == 0 && c.size.x > 0 && c.size.y > 0);
+                l.flip = (c.size.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.size.y < 0 ? SDL_FLIP_VERTICAL : 0);
+            }
+        } else {
+            TTF_Font* f = TTF_OpenFont(fontPath(c.bold),
+                                       std::max(1, static_cast<int>(std::lround(static_cast<float>(c.px) * kScale))));
+            SDL_Surface* g =
+                f ? TTF_RenderUTF8_Blended(f, c.content.c_str(), SDL_Color{c.color.r, c.color.g, c.color.b, 255})
+                  : nullptr;
+            const bool startsClock = g && clock && !clock_.block;
+            if (startsClock) startClock(f, c.color, g);
+            if (f) TTF_CloseFont(f);
+            if (!g) return kNone;
+            l.texture = SDL_CreateTextureFromSurface(r_, g);
+            SDL_SetTextureBlendMode(l.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureAlphaMod(l.texture, c.color.a);
+            l.alpha = c.color.a;
+            l.w = g->w;
+            l.h = g->h;
+            SDL_FreeSurface(g);
+            if (startsClock) {
+                clock_.texture = l.texture;
+                clock_.shown = c.content;
+            }
+        }
+        looks_.push_back(l);
+        return looks_.size() - 1;
+    }
     SDL_Texture* madeAt(const tv::Sprite& sp, int w, int h, tv::Color tint) {
         auto& px = const_cast<std::vector<std::uint32_t>&>(sp.pixels());
         SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), sp.width(), sp.height(), 32, sp.width() * 4,
@@ -220,16 +323,16 @@ private:
         SDL_SetTextureBlendMode(t, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         return t;
     }
-    // The clock as the game counts it at 60 frames a second: a tenth every 6 frames.
+    // The clock, a text that changes ten times a second: its glyphs are rendered once,
+    // and each new time is blitted from them onto a kept surface that updates its texture.
     struct Clock {
         SDL_Surface* glyphs[128] = {};  // digits and ':' as the font renders them alone
         int advance[128] = {};
         SDL_Surface* block = nullptr;  // the clock's picture, its texture's size
         SDL_Texture* texture = nullptr;
-        tolvane::TimeFields time;
-        int frames = 0;
+        std::string shown;
     } clock_;
-    void startClock(TTF_Font* f, const tolvane::TimeFields& t, tv::Color color, const SDL_Surface* shown) {
+    void startClock(TTF_Font* f, tv::Color color, const SDL_Surface* shown) {
         for (const char ch : std::string_view("0123456789:")) {
             SDL_Surface* g = TTF_RenderGlyph32_Blended(f, static_cast<Uint32>(ch), {color.r, color.g, color.b, 255});
             if (!g) return;
@@ -241,37 +344,31 @@ private:
                                &clock_.advance[static_cast<int>(ch)]);
         }
         clock_.block = SDL_CreateRGBSurfaceWithFormat(0, shown->w, shown->h, 32, SDL_PIXELFORMAT_ARGB8888);
-        clock_.time = t;
+        clock_.shown.reserve(32);
     }
-    void tickClock() {
-        if (!clock_.texture || ++clock_.frames % 6 != 0) return;
-        tolvane::TimeFields& t = clock_.time;
-        if (++t.tenths == 10) {
-            t.tenths = 0;
-            if (++t.seconds == 60) {
-                t.seconds = 0;
-                ++t.minutes;
-            }
-        }
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d:%02d:0%d", t.minutes % 100, t.seconds, t.tenths);
+    void showClock(const std::string& text) {
+        clock_.shown = text;
         SDL_FillRect(clock_.block, nullptr, 0);
         SDL_Rect at{0, 0, 0, 0};
-        for (const char* p = text; *p; ++p) {
-            const int ch = static_cast<unsigned char>(*p) & 0x7F;
-            if (!clock_.glyphs[ch]) continue;
-            SDL_BlitSurface(clock_.glyphs[ch], nullptr, clock_.block, &at);
-            at.x += clock_.advance[ch];
+        for (const char ch : text) {
+            const int i = static_cast<unsigned char>(ch) & 0x7F;
+            if (!clock_.glyphs[i]) continue;
+            SDL_BlitSurface(clock_.glyphs[i], nullptr, clock_.block, &at);
+            at.x += clock_.advance[i];
         }
         SDL_UpdateTexture(clock_.texture, nullptr, clock_.block->pixels, clock_.block->pitch);
     }
+    std::vector<Look> looks_;
+    std::vector<Draw> draws_;
+    std::vector<std::size_t> frameStart_;        // each frame's first draw, and the end
+    std::vector<const std::string*> clockText_;  // each frame's clock, if it shows one
+    std::size_t next_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* r_ = nullptr;
-    std::vector<Item> items_;
     bool clear_ = true;
 };
 
-// The game in a busy state in its own window, with one frame recorded.
+// The game in a busy state in its own window, with one frame recorded (what it draws).
 struct DrawnGame {
     bench::Game g;
     std::unique_ptr<tv::SdlBackend> backend;
@@ -286,7 +383,7 @@ struct DrawnGame {
         if (!backend) return;
         g.engine.setBackend(backend.get());
         bench::enter(g, *scene);
-        rec = std::make_unique<Recorder>(*g.engine.renderer());
+        rec = std::make_unique<Recorder>(g.engine.renderer());
         g.engine.setRenderer(rec.get());
         g.engine.draw();
         g.engine.setRenderer(backend->sdlRenderer());
@@ -339,6 +436,11 @@ void pairs(const char* name, int n, int frames, A&& a, B&& b) {
         *std::max_element(ratio.begin(), ratio.end()), median(aa), median(ba), n);
 }
 
+int differs() {
+    std::fprintf(stderr, "draw_bench: the game headless drew another picture than in its window\n");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -372,7 +474,9 @@ int main(int argc, char** argv) {
     if (driver) {
         const std::string side = driver;
         if (side == "floor") {
-            Floor f(*play.rec);
+            const Recording recording("ScoreMode");
+            if (!recording.sameAs(*play.rec)) return differs();
+            Floor f(recording);
             for (long i = 0; i < driverFrames; ++i) f.frame();
         } else if (side == "paused") {
             DrawnGame paused("ScoreModePaused");
@@ -384,12 +488,16 @@ int main(int argc, char** argv) {
     }
     const std::uint64_t renders = play.backend->sdlRenderer()->textRenders();
     {
-        Floor f(*play.rec);
+        const Recording recording("ScoreMode");
+        if (!recording.sameAs(*play.rec)) return differs();
+        Floor f(recording);
         if (!f.ok()) {
             std::fprintf(stderr, "draw_bench: no floor window\n");
             return 1;
         }
         for (int i = 0; i < 30; ++i) f.frame();
+        f.rewind();  // pair by pair, the floor draws the very pictures the game draws
+        std::printf("floor looks=%zu frames=%d\n", f.looks(), Recording::kFrames);
         pairs(
             "draw", n, frames, [&] { f.frame(); }, [&] { play.step(); });
     }

@@ -88,16 +88,21 @@ w("## Drawing a busy ScoreMode frame in a window\n")
 if "draw" in draw:
     d = kv(draw["draw"])
     content = kv(draw.get("content", ""))
+    looks = kv(draw.get("floor", ""))
     w("The native floor (`draw_bench`) is a bare SDL2 program in its own 540 x 960 window on SDL's software renderer with X shared memory. "
-      f"It draws the game's recorded picture ({content.get('sprites')} sprites, {content.get('rects')} rectangles, {content.get('texts')} texts) "
-      "the cheapest way SDL allows: each sprite from a texture made once at its drawn pixel size with its tint in it, opaque ones copied without "
-      "blending, plain ones as filled rectangles, texts rendered once at their drawn pixel size, no clear under the opaque backdrop, then presents. "
-      "The picture holds one text that changes, the run clock, ten times a second; the floor's clock changes as often, the cheapest way it can: "
+      f"It draws the game's own pictures, frame by frame: the first {looks.get('frames', '?')} frames of the busy state, recorded from the same game "
+      "run headless with the same seed and steps (the bench stops if the headless game's picture differs from the one its window shows), so each "
+      "pair's floor frames show what that pair's game frames show, hoops, arrow and texts where the game has them "
+      f"(a frame: {content.get('sprites')} sprites, {content.get('rects')} rectangles, {content.get('texts')} texts). "
+      f"It draws them the cheapest way SDL allows: each of their {looks.get('looks', '?')} looks (a sprite at one drawn size and tint, a text) "
+      "made once as a texture at its drawn pixel size with its tint in it, opaque ones copied without blending, plain ones as filled rectangles, "
+      "a text's fading as alpha modulation, no clear under an opaque backdrop, then presents. "
+      "The pictures hold one text that changes, the run clock, ten times a second; the floor's clock changes with them, the cheapest way it can: "
       "its digits and colon are rendered once by the font library, and at each change they are blitted onto a kept surface that updates the clock's "
-      "texture, so it allocates nothing and still copies one texture per frame (a floor whose clock stood still would draw a different picture, "
+      "texture, so it allocates nothing and still copies one texture per frame (a floor whose clock stood still would draw other pictures, "
       "and one that rendered the clock through the font library at each change would allocate). "
-      "The game's frame is a whole frame: its logic and physics, its drawing and the present. Each pair is 60 floor frames, then 60 game frames; "
-      "times are the drawing thread's CPU time.\n")
+      "The game's frame is a whole frame: its logic and physics, its drawing and the present. Each pair is 60 floor frames, then the same 60 frames "
+      "of the game; times are the drawing thread's CPU time.\n")
     w("| | floor | game | game / floor |")
     w("|---|---|---|---|")
     r = float(d["ratio"])
@@ -116,6 +121,9 @@ if "draw" in draw:
         w(f"Texts rendered again per frame: {float(tr['t']):.3f} (the run clock, ten times a second). The game draws a text again "
           "from glyphs it keeps per font size at the window's pixel size (each rendered once by the font library), so a new clock costs copies of "
           "kept glyphs onto the clock's block and an update of its texture, and no allocation.\n")
+    if fi and gi and r < gi / fi - 0.08:
+        w("In this run the CPU-time ratio is well below the instruction ratio: the game spent less CPU time per frame than the floor although "
+          "it ran more instructions. That is not explained here; the instruction counts (callgrind, the same every run) are the steadier figure.\n")
 if "pause" in draw:
     p = kv(draw["pause"])
     r = float(p["ratio"])
