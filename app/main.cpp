@@ -80,6 +80,23 @@ std::optional<int> prepare(tolvane::app::Options& opt, tv::Replay& replay) {
     return std::nullopt;
 }
 
+// Who plays: --player, or else the system user.
+std::string playerIdOf(const tolvane::app::Options& opt) {
+    return opt.player.empty() ? tolvane::LocalGameServices::systemUserName() : opt.player;
+}
+
+// The name shown for them: --player-name, or else who plays.
+std::string playerNameOf(const tolvane::app::Options& opt) {
+    return opt.playerName.empty() ? playerIdOf(opt) : opt.playerName;
+}
+
+// The achievements and leaderboards of this game, for either services client.
+template <class ServicesOptions>
+void listGameIds(ServicesOptions& services) {
+    for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
+    services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
+}
+
 // The game services: a services server at --services, or else the local cloud file.
 // runs is read later, once the run recorder exists. A status to exit with when they
 // cannot start.
@@ -91,11 +108,8 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
         tolvane::HttpGameServices::Options services;
         services.url = opt.services;
         services.dataDir = dataDir;
-        services.playerName = opt.playerName.empty()
-                                  ? (opt.player.empty() ? tolvane::LocalGameServices::systemUserName() : opt.player)
-                                  : opt.playerName;
-        for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
-        services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
+        services.playerName = playerNameOf(opt);
+        listGameIds(services);
         services.runOf = [&runs](std::int64_t score) { return runs ? runs->proofOf(score) : std::string(); };
         services.tell = [&engine](const std::string& m) { engine.log().error(m); };
         std::string error;
@@ -119,10 +133,9 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
     std::filesystem::path data = std::filesystem::absolute(dataDir);
     if (!data.has_filename()) data = data.parent_path();  // "dir/"
     services.cloudPath = opt.cloud.empty() ? (data.parent_path() / "tolvane-cloud.db").string() : opt.cloud;
-    services.playerId = opt.player.empty() ? tolvane::LocalGameServices::systemUserName() : opt.player;
-    services.playerName = opt.playerName.empty() ? services.playerId : opt.playerName;
-    for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
-    services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
+    services.playerId = playerIdOf(opt);
+    services.playerName = playerNameOf(opt);
+    listGameIds(services);
     const std::string cloudPath = services.cloudPath;
     auto client = std::make_unique<tolvane::LocalGameServices>(std::move(services));
     if (client->cloudUnusable())
@@ -182,6 +195,73 @@ std::optional<int> startRecordOrReplay(tv::Engine& engine, const tolvane::app::O
     return std::nullopt;
 }
 
+// The data folder to play in, ready for the game's files; empty after saying why
+// there is none.
+std::string openDataDir(const tolvane::app::Options& opt) {
+    std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+    if (dataDir.empty()) {
+        std::fprintf(stderr, "tolvane: there is no folder for the game's settings (%s); give one with --data-dir\n",
+                     SDL_GetError());
+        return {};
+    }
+    std::string error;
+    if (!tolvane::app::prepareDataDir(dataDir, error)) {
+        std::fprintf(stderr, "tolvane: %s; give another with --data-dir\n", error.c_str());
+        return {};
+    }
+    return dataDir;
+}
+
+// The engine's log and settings store, in the data folder (a replay keeps nothing).
+// False when the store cannot be used there.
+bool openLogAndStore(tv::Engine& engine, const tolvane::app::Options& opt, const std::string& dataDir) {
+    engine.log().setVerbose(opt.verbose);
+    engine.log().openFile(dataDir + "/tolvane.log");
+    engine.log().debug("seed " + std::to_string(engine.config().seed) + ", screen " + std::to_string(opt.screenWidth) +
+                       "x" + std::to_string(opt.screenHeight) + ", data in " + dataDir);
+    if (opt.replay.empty())
+        engine.store().open(dataDir + "/settings.db");
+    else
+        engine.store().openInMemory();
+    // The store has said why; nothing of the player's was touched.
+    return !engine.store().unusable();
+}
+
+std::unique_ptr<tolvane::Autoplayer> makeAutoplayer(tv::Engine& engine, const tolvane::app::Options& opt) {
+    if (opt.autoplay <= 0) return nullptr;
+    tolvane::Autoplayer::Config bc;
+    bc.seed = engine.config().seed;
+    bc.runs = opt.autoplay;
+    bc.report = stdout;
+    return std::make_unique<tolvane::Autoplayer>(engine, bc);
+}
+
+// After the last frame: answers on their way, the screenshot, the settings, and the
+// device closed before the engine's objects go. The status to exit with.
+int finish(tv::Engine& engine, std::unique_ptr<tv::Backend> backend, const tolvane::app::Options& opt,
+           tv::GameServicesClient* online, int status) {
+#ifdef TOLVANE_ONLINE
+    // Answers on their way are worth a moment; writes the server cannot take now stay
+    // in the outbox for the next launch.
+    if (online) tolvane::app::OnlineModule::drain(*online, 5.0, true);
+#else
+    (void)online;
+#endif
+    if (!opt.screenshot.empty()) {
+        tv::Renderer* r = backend->renderer();
+        if (!r || !r->saveScreenshot(opt.screenshot))
+            status = 1;
+        else
+            engine.log().debug("screenshot written to " + opt.screenshot);
+    }
+    engine.store().flush();
+    // The engine's objects may still stop their sounds as they go; they must find no
+    // device by then.
+    engine.setBackend(nullptr);
+    backend.reset();
+    return status;
+}
+
 int run(tolvane::app::Options opt) {
     tv::Replay replay;
     std::string error;
@@ -194,16 +274,8 @@ int run(tolvane::app::Options opt) {
             if (!dir.empty()) std::filesystem::remove_all(dir, ec);
         }
     } replayFolder{opt.replay.empty() ? std::string() : opt.dataDir};
-    std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
-    if (dataDir.empty()) {
-        std::fprintf(stderr, "tolvane: there is no folder for the game's settings (%s); give one with --data-dir\n",
-                     SDL_GetError());
-        return kUsageError;
-    }
-    if (!tolvane::app::prepareDataDir(dataDir, error)) {
-        std::fprintf(stderr, "tolvane: %s; give another with --data-dir\n", error.c_str());
-        return kUsageError;
-    }
+    const std::string dataDir = openDataDir(opt);
+    if (dataDir.empty()) return kUsageError;
 
     // Outlives the engine: its services client asks it for runs.
     tolvane::app::RunRecorder* runs = nullptr;
@@ -212,16 +284,7 @@ int run(tolvane::app::Options opt) {
     config.screenHeight = opt.screenHeight;
     config.seed = opt.seed ? *opt.seed : std::random_device{}();
     tv::Engine engine(config);
-    engine.log().setVerbose(opt.verbose);
-    engine.log().openFile(dataDir + "/tolvane.log");
-    engine.log().debug("seed " + std::to_string(config.seed) + ", screen " + std::to_string(opt.screenWidth) + "x" +
-                       std::to_string(opt.screenHeight) + ", data in " + dataDir);
-    if (opt.replay.empty())
-        engine.store().open(dataDir + "/settings.db");
-    else
-        engine.store().openInMemory();
-    // The store has said why; nothing of the player's was touched.
-    if (engine.store().unusable())
+    if (!openLogAndStore(engine, opt, dataDir))
         return usageError("the data folder " + dataDir +
                           " cannot hold the game's settings; give another with --data-dir");
 
@@ -243,14 +306,7 @@ int run(tolvane::app::Options opt) {
     tv::Recorder recorder;
     if (const std::optional<int> status = startRecordOrReplay(engine, opt, replay, cloud, scene, recorder))
         return *status;
-    std::unique_ptr<tolvane::Autoplayer> bot;
-    if (opt.autoplay > 0) {
-        tolvane::Autoplayer::Config bc;
-        bc.seed = config.seed;
-        bc.runs = opt.autoplay;
-        bc.report = stdout;
-        bot = std::make_unique<tolvane::Autoplayer>(engine, bc);
-    }
+    std::unique_ptr<tolvane::Autoplayer> bot = makeAutoplayer(engine, opt);
     engine.loadSceneNow(scene);
     // A replay plays a recording; every other game keeps its runs for the leaderboard.
     std::unique_ptr<tolvane::app::RunRecorder> runRecorder;
@@ -258,27 +314,9 @@ int run(tolvane::app::Options opt) {
         runRecorder = std::make_unique<tolvane::app::RunRecorder>(engine, dataDir + "/best-run.rec");
     runs = runRecorder.get();
 
-    int status = tolvane::app::runFrames(engine, *backend, opt, recorder.isOpen() ? &recorder : nullptr,
-                                         opt.replay.empty() ? nullptr : &replay, bot.get(), runs);
-
-#ifdef TOLVANE_ONLINE
-    // Answers on their way are worth a moment; writes the server cannot take now stay
-    // in the outbox for the next launch.
-    if (online) tolvane::app::OnlineModule::drain(*online, 5.0, true);
-#endif
-    if (!opt.screenshot.empty()) {
-        tv::Renderer* r = backend->renderer();
-        if (!r || !r->saveScreenshot(opt.screenshot))
-            status = 1;
-        else
-            engine.log().debug("screenshot written to " + opt.screenshot);
-    }
-    engine.store().flush();
-    // The engine's objects may still stop their sounds as they go; they must find no
-    // device by then.
-    engine.setBackend(nullptr);
-    backend.reset();
-    return status;
+    const int status = tolvane::app::runFrames(engine, *backend, opt, recorder.isOpen() ? &recorder : nullptr,
+                                               opt.replay.empty() ? nullptr : &replay, bot.get(), runs);
+    return finish(engine, std::move(backend), opt, online, status);
 }
 
 }  // namespace
