@@ -18,7 +18,7 @@
 int main() {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     bench::Game g;
-    tv::DeferredAudioDevice device([] { return tv::SdlAudioDevice::open(); });
+    tv::DeferredAudioDevice device([] { return tv::SdlAudioDevice::open(); }, [] { tv::SdlAudioDevice::preload(); });
     g.engine.audio().setDevice(&device);
     const tv::AudioClip* music = g.engine.clips().find("music");
     if (!music) return 1;

@@ -37,6 +37,7 @@ void Audio::tick(float dt) {
         // A stepped clip reaches the card once it is made, a piece a frame; until then
         // it plays silently on the engine's clock.
         if (s->playing_ && s->clip && s->clip->isStepped() && !s->clip->ready()) {
+            device_->prepare();
             while (!s->clip->advance())
                 if (std::chrono::steady_clock::now() >= stepUntil) break;
             if (!s->clip->ready()) continue;

@@ -14,6 +14,9 @@ public:
     virtual void setGain(int voice, float gain) = 0;
     virtual void setPaused(int voice, bool paused) = 0;
     virtual void stop(int voice) = 0;
+    // A sound is on its way (a long clip being made): a device with slow set-up may
+    // start it now so that the sound's first frame does not wait for it.
+    virtual void prepare() {}
 };
 
 }  // namespace tv

@@ -6,8 +6,19 @@ int DeferredAudioDevice::start(const AudioClip& clip, bool loop, float gain) {
     if (open_) {
         device_ = open_();
         open_ = nullptr;
+        prepare_ = nullptr;
     }
     return device_ ? device_->start(clip, loop, gain) : -1;
+}
+
+void DeferredAudioDevice::prepare() {
+    if (device_) {
+        device_->prepare();
+    } else if (prepare_) {
+        Preparer p = std::move(prepare_);
+        prepare_ = nullptr;
+        p();
+    }
 }
 
 void DeferredAudioDevice::setGain(int voice, float gain) {

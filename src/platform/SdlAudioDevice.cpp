@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "AudioClip.hpp"
 #include "Log.hpp"
@@ -74,6 +75,19 @@ const SdlAudioDevice::Mixer* loadMixer(std::string& why) {
     return loaded ? &mixer : nullptr;
 }
 
+// The thread that loads SDL_mixer ahead of the first sound, waited for at exit.
+struct Preloader {
+    std::thread thread;
+    ~Preloader() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+Preloader& preloader() {
+    static Preloader p;
+    return p;
+}
+
 // A voice is its channel plus how many times that channel was started.
 constexpr int kGenerationLimit = (1 << 25);
 
@@ -86,6 +100,16 @@ int mixVolume(float gain) {
 }
 
 }  // namespace
+
+void SdlAudioDevice::preload() {
+    Preloader& p = preloader();
+    if (p.thread.joinable()) return;
+    // Loading it (its codecs' libraries with it) takes longer than a frame.
+    p.thread = std::thread([] {
+        std::string ignored;  // an open that fails says why
+        loadMixer(ignored);
+    });
+}
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(Log* log) {
     auto warn = [log](const std::string& why) {

@@ -26,6 +26,8 @@ public:
     // Null (after a warning) when SDL_mixer or a sound card is missing; the game then
     // runs silent.
     static std::unique_ptr<SdlAudioDevice> open(Log* log = nullptr);
+    // Loads SDL_mixer on a thread of its own, once; an open meanwhile waits for it.
+    static void preload();
     ~SdlAudioDevice() override;
     SdlAudioDevice(const SdlAudioDevice&) = delete;
     SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;

@@ -185,7 +185,8 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
     // phone's 60 Hz; a faster display would make them play faster than tuned.
     if (mode.refresh_rate > 75) b->pace_ = true;
     if (config.sound)
-        b->audio_ = std::make_unique<DeferredAudioDevice>([log = config.log] { return SdlAudioDevice::open(log); });
+        b->audio_ = std::make_unique<DeferredAudioDevice>([log = config.log] { return SdlAudioDevice::open(log); },
+                                                          [] { SdlAudioDevice::preload(); });
     b->lastCounter_ = SDL_GetPerformanceCounter();
     return b;
 }

@@ -14,6 +14,7 @@ struct FakeDevice : tv::AudioDevice {
     void setGain(int, float) override { ++*calls; }
     void setPaused(int, bool) override { ++*calls; }
     void stop(int) override { ++*calls; }
+    void prepare() override { ++*calls; }
 };
 
 TEST(DeferredAudioDevice, OpensAtTheFirstSoundOnlyAndForwardsFromThen) {
@@ -32,6 +33,25 @@ TEST(DeferredAudioDevice, OpensAtTheFirstSoundOnlyAndForwardsFromThen) {
     device.start(clip, true, 1.0f);
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(calls, 3);
+}
+
+TEST(DeferredAudioDevice, APrepareBeforeTheFirstSoundRunsThePreparerOnceAndOpensNothing) {
+    int opens = 0, prepares = 0, calls = 0;
+    tv::DeferredAudioDevice device(
+        [&]() -> std::unique_ptr<tv::AudioDevice> {
+            ++opens;
+            return std::make_unique<FakeDevice>(&calls);
+        },
+        [&] { ++prepares; });
+    device.prepare();
+    device.prepare();
+    EXPECT_EQ(prepares, 1);
+    EXPECT_EQ(opens, 0);
+    const tv::AudioClip clip;
+    device.start(clip, false, 1.0f);
+    device.prepare();  // the open device hears it from then on
+    EXPECT_EQ(prepares, 1);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(DeferredAudioDevice, ADeviceThatFailsToOpenIsNotAskedAgain) {

@@ -39,6 +39,8 @@ struct CountingDevice : tv::AudioDevice {
     void setGain(int, float) override {}
     void setPaused(int, bool) override {}
     void stop(int) override {}
+    void prepare() override { ++prepares; }
+    int prepares = 0;
     std::vector<const tv::AudioClip*> started;
 };
 
@@ -59,6 +61,7 @@ TEST(Sounds, TheMusicLoopIsMadeOverSeveralFramesThenHeardWhileEffectsStartAtOnce
     ASSERT_EQ(device.started.size(), 1u);
     EXPECT_EQ(device.started[0], click.clip);
     EXPECT_FALSE(music->ready());
+    EXPECT_GT(device.prepares, 0) << "the card is told a sound is coming while the loop is made";
     int frames = 1;
     while (!music->ready() && frames < 10000) {
         engine.runFrame(1.0 / 60);
