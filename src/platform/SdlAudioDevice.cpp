@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "AudioClip.hpp"
 #include "Log.hpp"
