@@ -23,7 +23,7 @@ namespace {
 
 // Raised whenever play changes in a way the names do not show (a tuning value, a
 // rule), so that older recordings are refused rather than replayed wrongly.
-constexpr int kContentRevision = 2;
+constexpr int kContentRevision = 3;
 
 constexpr const char* kCloudNote = "cloud";
 // A recording that starts inside a game (a scored run) also carries the engine's

@@ -1,5 +1,6 @@
 #include "core/PausePanel.hpp"
 
+#include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
 
 namespace tolvane {
@@ -23,5 +24,7 @@ void PausePanel::slideBack(tv::GameObject& home, tv::GameObject& restart, float 
     home.translate({-step, 0, 0});
     restart.translate({-step, 0, 0});
 }
+
+bool PausePanel::mayPause(const tv::Engine& engine) { return engine.pendingScene().empty(); }
 
 }  // namespace tolvane

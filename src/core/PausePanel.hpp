@@ -1,8 +1,9 @@
 #pragma once
 
 namespace tv {
+class Engine;
 class GameObject;
-}
+}  // namespace tv
 
 namespace tolvane {
 
@@ -15,6 +16,10 @@ struct PausePanel {
     // Back: a step left while the home button lies right of its resting x. No snap, so
     // they may stop up to one step left of where they started.
     static void slideBack(tv::GameObject& home, tv::GameObject& restart, float restX, float step);
+    // False once the scene has asked for another: a pause made now (a lost focus or
+    // the back key on the frame a run ends) would freeze the next scene, whose own
+    // pause knows nothing of it.
+    static bool mayPause(const tv::Engine& engine);
 };
 
 }  // namespace tolvane

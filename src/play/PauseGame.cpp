@@ -31,6 +31,7 @@ void PauseGame::onStart() {
 
 void PauseGame::Pause() {
     if (ranger2 != 0) return;  // a question is up or fading
+    if (factor % 2 == 0 && !PausePanel::mayPause(engine())) return;
     ++factor;
     if (factor % 2 == 1) {
         engine().setTimeScale(0.0f);

@@ -19,6 +19,10 @@ namespace tolvane {
 
 void ColorCollapseT::onStart() {
     tv::Engine& e = engine();
+    // Every load starts running, as a scored run does: a pause clicked on the frame a
+    // wrong Colour restarts the tutorial would otherwise freeze the new one under a
+    // pause button that shows it running.
+    e.setTimeScale(1.0f);
     e.audio().setPaused(false);
     if (audMix)
         audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 1.0f)));

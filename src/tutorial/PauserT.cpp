@@ -25,7 +25,7 @@ void PauserT::Pause() {
     // Once the hand-over has begun the pause button slides out in fixed steps, which a
     // pause would stop with the button out of sight and nothing left to resume with.
     // The hand-over is over in a third of a second.
-    if (factor % 2 == 0 && hoopM && hoopM->startAGame) return;
+    if (factor % 2 == 0 && ((hoopM && hoopM->startAGame) || !PausePanel::mayPause(engine()))) return;
     ++factor;
     if (factor % 2 == 1) {
         engine().setTimeScale(0.0f);

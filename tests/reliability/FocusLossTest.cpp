@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/Catalog.hpp"
+#include "platform/Button.hpp"
+#include "play/ColorCollapse.hpp"
 #include "play/HoopMovement.hpp"
 #include "screens/ScreenHarness.hpp"
 #include "screens/StartGame.hpp"
@@ -39,11 +41,12 @@ testing::AssertionResult lostFocusLeavesAWayBack(Harness& h) {
     h.frames(1);
     tv::Vec3 last{-1e9f, 0, 0};
     for (int i = 0; i < 200; ++i) {
-        if (h.engine.timeScale() != 0.0f) return testing::AssertionSuccess() << "runs on";
+        if (h.engine.timeScale() != 0.0f && !h.engine.audio().paused()) return testing::AssertionSuccess() << "runs on";
         tv::GameObject* b = pauseButton(h);
         if (b && wholeOnScreen(h, *b) && b->position() == last) {
             h.click(b->name());
-            if (h.until([&] { return h.engine.timeScale() == 1.0f; }, 30)) return testing::AssertionSuccess();
+            if (h.until([&] { return h.engine.timeScale() == 1.0f && !h.engine.audio().paused(); }, 30))
+                return testing::AssertionSuccess();
             return testing::AssertionFailure() << "the pause button in sight does not resume";
         }
         last = b ? b->position() : tv::Vec3{};
@@ -105,6 +108,56 @@ TEST(FocusLoss, DuringTheMenusFlyOutTheChosenSceneStillHasAWayBack) {
             EXPECT_TRUE(lostFocusLeavesAWayBack(h)) << c.button << " frame " << frame;
             EXPECT_TRUE(h.until([&] { return h.scene() != scenes::MainMenu; }, 100)) << c.button << " frame " << frame;
         }
+    }
+}
+
+// A pause asked on the frame on which a scene is left (a lost focus or the back key as
+// a run ends, a click as a wrong Colour restarts the tutorial) would freeze the next
+// scene, which has no pause of its own to lift it.
+TEST(FocusLoss, APauseOnTheFrameASceneIsLeftLeavesTheNextSceneRunning) {
+    enum class Ask { FocusLost, BackKey, PauseClick };
+    struct Case {
+        const char* from;
+        Ask ask;
+        const char* to;
+    };
+    for (const Case c : {Case{scenes::ScoreMode, Ask::FocusLost, scenes::LoseScreen},
+                         Case{scenes::ScoreMode, Ask::BackKey, scenes::LoseScreen},
+                         Case{scenes::Tutorial, Ask::FocusLost, scenes::Tutorial},
+                         Case{scenes::Tutorial, Ask::BackKey, scenes::Tutorial},
+                         Case{scenes::Tutorial, Ask::PauseClick, scenes::Tutorial}}) {
+        const std::string where = std::string(c.from) + ", ask " + std::to_string(static_cast<int>(c.ask));
+        Harness h;
+        h.load(c.from);
+        h.frames(300);  // past the entrance
+        // The next frame leaves the scene.
+        if (auto* judge = h.get<ColorCollapse>(names::Player)) {
+            judge->loseGame = true;
+        } else {
+            // The arrow that fell after a wrong Colour reaches the bottom line.
+            tv::GameObject& arrow = *h.find(names::Player);
+            const tv::GameObject& bottom = *h.get<HoopMTutorial>(names::Hoop)->bottom.get();
+            arrow.setPosition({arrow.position().x, bottom.position().y - 1.0f, arrow.position().z});
+        }
+        switch (c.ask) {
+            case Ask::FocusLost:
+                h.engine.reportFocusLost();
+                break;
+            case Ask::BackKey:
+                h.engine.input().pressKey(tv::Key::Back);
+                break;
+            case Ask::PauseClick:
+                h.get<tv::Button>(names::PauseButton)->click();
+                break;
+        }
+        h.frames(1);
+        ASSERT_EQ(h.scene(), c.to) << where;
+        if (c.to == scenes::Tutorial) {
+            ASSERT_TRUE(h.get<HoopMTutorial>(names::Hoop)->entrance) << where << ": loaded anew";
+        }
+        h.frames(2);
+        EXPECT_EQ(h.engine.timeScale(), 1.0f) << where;
+        EXPECT_FALSE(h.engine.audio().paused()) << where;
     }
 }
 
