@@ -63,6 +63,7 @@ std::string replayDataDir() {
 // The checks before anything starts, and a replay's own settings: it plays where its
 // recording did, in a fresh data folder. A status to exit with when it cannot start.
 std::optional<int> prepare(tolvane::app::Options& opt, tv::Replay& replay) {
+    if (const std::string bad = tv::SdlBackend::unknownRenderer(opt.renderer); !bad.empty()) return usageError(bad);
     // Files the program writes at the end must be able to take it: told now, not after
     // a whole game.
     if (!opt.screenshot.empty())

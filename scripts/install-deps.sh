@@ -16,7 +16,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libpng-dev
   libsqlite3-dev sqlite3 fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
-  xvfb desktop-file-utils appstream
+  xvfb procps desktop-file-utils appstream
   libcpp-httplib-dev nlohmann-json3-dev libpqxx-dev postgresql
 )
 fi

@@ -27,9 +27,32 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-bool isGl(std::string_view driver) { return driver.starts_with("opengl"); }
+// Variables that make the same machine's GL another driver (Mesa's, the GL vendor
+// library's, SDL's choice of GL library) or another display.
+const char* const kGlVariables[] = {
+    "DISPLAY",
+    "WAYLAND_DISPLAY",
+    "LIBGL_ALWAYS_SOFTWARE",
+    "GALLIUM_DRIVER",
+    "MESA_LOADER_DRIVER_OVERRIDE",
+    "DRI_PRIME",
+    "__GLX_VENDOR_LIBRARY_NAME",
+    "__EGL_VENDOR_LIBRARY_FILENAMES",
+    "__NV_PRIME_RENDER_OFFLOAD",
+    "LD_LIBRARY_PATH",
+    "SDL_OPENGL_LIBRARY",
+    "SDL_VIDEO_GL_DRIVER",
+    "SDL_VIDEO_EGL_DRIVER",
+    "SDL_VIDEO_X11_FORCE_EGL",
+};
+
+// GL renderer strings are a line of text well under this; anything else in the store
+// was not written by us.
+constexpr std::size_t kMaxGlAnswer = 256;
 
 }  // namespace
+
+bool isGlDriver(std::string_view driver) { return driver.starts_with("opengl"); }
 
 bool isSoftwareRasteriser(std::string_view glRenderer) {
     const std::string s = lower(glRenderer);
@@ -40,17 +63,44 @@ bool isSoftwareRasteriser(std::string_view glRenderer) {
 RendererChoice chooseRenderer(std::string_view requested, std::string_view hint, std::string_view accelerated,
                               const std::function<std::string()>& probeGl) {
     if (!requested.empty() && requested != "auto")
-        return {std::string(requested), "--renderer " + std::string(requested) + " asks for it"};
+        return {std::string(requested), "--renderer " + std::string(requested) + " asks for it", ""};
     if (!hint.empty() && requested != "auto")
-        return {std::string(hint), "SDL_RENDER_DRIVER=" + std::string(hint) + " asks for it"};
-    if (accelerated.empty()) return {"software", "SDL has no accelerated renderer here"};
+        return {std::string(hint), "SDL_RENDER_DRIVER=" + std::string(hint) + " asks for it", ""};
+    if (accelerated.empty()) return {"software", "SDL has no accelerated renderer here", ""};
     const std::string drv(accelerated);
-    if (!isGl(drv)) return {drv, drv + " is accelerated"};
+    if (!isGlDriver(drv)) return {drv, drv + " is accelerated", ""};
     const std::string gl = probeGl ? probeGl() : std::string();
-    if (gl.empty()) return {"software", drv + " cannot start a GL context here"};
+    if (gl.empty()) return {"software", drv + " cannot start a GL context here", ""};
     if (isSoftwareRasteriser(gl))
-        return {"software", drv + " runs on " + gl + ", a software rasteriser; SDL's software renderer is faster"};
-    return {drv, drv + " runs on " + gl};
+        return {"software", drv + " runs on " + gl + ", a software rasteriser; SDL's software renderer is faster", gl};
+    return {drv, drv + " runs on " + gl, gl};
+}
+
+std::string glAnswerKey(std::string_view bootId, std::string_view videoDriver, std::string_view gpuNodes,
+                        const std::function<const char*(const char*)>& env) {
+    // Without the boot an answer could outlive a new GPU driver: nothing is kept.
+    if (bootId.empty()) return {};
+    std::string key =
+        "boot=" + std::string(bootId) + ";video=" + std::string(videoDriver) + ";gpus=" + std::string(gpuNodes);
+    for (const char* name : kGlVariables)
+        if (const char* value = env(name)) key += ";" + std::string(name) + "=" + value;
+    return key;
+}
+
+std::string keptGlAnswer(std::string_view key, std::string_view gl) {
+    return std::string(key) + "\n" + std::string(gl);
+}
+
+std::optional<std::string> rememberedGlAnswer(std::string_view kept, std::string_view key) {
+    if (kept.size() <= key.size() || !kept.starts_with(key) || kept[key.size()] != '\n') return std::nullopt;
+    const std::string_view gl = kept.substr(key.size() + 1);
+    if (gl.size() > kMaxGlAnswer) return std::nullopt;
+    const bool text = std::all_of(gl.begin(), gl.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u != 0x7f;
+    });
+    if (!text) return std::nullopt;
+    return std::string(gl);
 }
 
 }  // namespace tv

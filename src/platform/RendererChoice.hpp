@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,11 +10,15 @@ namespace tv {
 struct RendererChoice {
     std::string driver;  // an SDL render driver name, such as "opengl" or "software"
     std::string reason;
+    std::string gl;  // the GL renderer string the choice was made on; empty when GL was not asked
 };
 
 // Whether a GL renderer string names a rasteriser that runs on the processor
 // (Mesa's llvmpipe and softpipe, SwiftShader, Windows' and Apple's fallbacks).
 bool isSoftwareRasteriser(std::string_view glRenderer);
+
+// Whether an SDL render driver draws with OpenGL or OpenGL ES.
+bool isGlDriver(std::string_view driver);
 
 // requested: the player's --renderer ("auto" or empty: choose); hint: SDL_RENDER_DRIVER
 // (empty when unset); accelerated: the first accelerated driver SDL has ("" if none);
@@ -22,5 +27,19 @@ bool isSoftwareRasteriser(std::string_view glRenderer);
 // software renderer, which draws the same frame for a quarter of the work.
 RendererChoice chooseRenderer(std::string_view requested, std::string_view hint, std::string_view accelerated,
                               const std::function<std::string()>& probeGl);
+
+// What a remembered GL answer holds for: the boot (a new GPU driver usually comes with
+// one), SDL's video driver, the display, the GPU device nodes present (a driver loaded
+// since boot, a container given the GPU or not) and the variables that make the same
+// machine's GL another driver. env reads a variable (null when unset). Empty, for
+// keeping nothing, when the boot is not known.
+std::string glAnswerKey(std::string_view bootId, std::string_view videoDriver, std::string_view gpuNodes,
+                        const std::function<const char*(const char*)>& env);
+
+// The stored form of a GL answer, and the answer read back from it: nothing when it was
+// kept under another key or does not look like a GL renderer string (a damaged or
+// edited store), so the driver is asked again.
+std::string keptGlAnswer(std::string_view key, std::string_view gl);
+std::optional<std::string> rememberedGlAnswer(std::string_view kept, std::string_view key);
 
 }  // namespace tv

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <system_error>
 
 #include "DeferredAudioDevice.hpp"
 #include "Input.hpp"
@@ -40,6 +43,15 @@ std::string firstAccelerated() {
     return {};
 }
 
+// The GL renderer string of the GL context current now; empty without one.
+std::string currentGlRenderer() {
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* s = get ? get(kGlRenderer) : nullptr;
+    return s ? reinterpret_cast<const char*>(s) : std::string();
+}
+
 // The GL renderer string of the system's GL, read from a context on a hidden window of
 // its own so the game's window never becomes a GL window when it is not drawn with GL.
 std::string probeGlRenderer() {
@@ -47,10 +59,7 @@ std::string probeGlRenderer() {
     if (!w) return {};
     std::string out;
     if (SDL_GLContext c = SDL_GL_CreateContext(w)) {
-        using GetString = const unsigned char* (*)(unsigned);
-        constexpr unsigned kGlRenderer = 0x1F01;
-        if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
-            if (const unsigned char* s = get(kGlRenderer)) out = reinterpret_cast<const char*>(s);
+        out = currentGlRenderer();
         SDL_GL_DeleteContext(c);
     }
     SDL_DestroyWindow(w);
@@ -59,52 +68,97 @@ std::string probeGlRenderer() {
 
 constexpr const char* kGlKey = "GlRenderer";
 
-// What the remembered GL answer holds for: this boot (a new GPU driver comes with one)
-// and this display.
-std::string probeKey() {
-    std::string key;
-    std::ifstream boot("/proc/sys/kernel/random/boot_id");
-    std::getline(boot, key);
-    const char* video = SDL_GetCurrentVideoDriver();
-    const char* parts[] = {video, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")};
-    for (const char* part : parts) {
-        key += '|';
-        if (part) key += part;
-    }
-    return key;
+// The GPU device nodes, sorted: one appears when a GPU driver starts.
+std::string gpuNodes() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names) out += n + ",";
+    return out;
 }
 
-RendererChoice pickRenderer(const std::string& requested, Log* log, Store* store) {
-    const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    std::string asked = requested;
-    if (!asked.empty() && asked != "auto" && SdlRenderer::driverIndex(asked) < 0) {
+// Where the GL answer of this boot and set-up is kept; empty: it is not kept.
+std::string probeKey() {
+    std::string boot;
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::getline(in, boot);
+    const char* video = SDL_GetCurrentVideoDriver();
+    return glAnswerKey(boot, video ? video : "", gpuNodes(), [](const char* name) { return std::getenv(name); });
+}
+
+// The choice at start and what it rests on, to be checked once the renderer is made.
+struct Pick {
+    RendererChoice choice;
+    std::string key;  // where the GL answer is kept; empty: it is not
+    bool remembered = false;
+};
+
+Pick pickRenderer(const std::string& requested, Log* log, Store* store) {
+    std::string hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? SDL_GetHint(SDL_HINT_RENDER_DRIVER) : "";
+    if (!hint.empty() && SdlRenderer::driverIndex(hint) < 0) {
         if (log)
-            log->error("there is no renderer named \"" + asked + "\" here (there are " + driverNames() +
+            log->error("SDL_RENDER_DRIVER=" + hint + " names no renderer here (the renderers are " + driverNames() +
                        "); choosing one instead");
+        hint.clear();
+    }
+    std::string asked = requested;
+    if (const std::string bad = SdlBackend::unknownRenderer(asked); !bad.empty()) {
+        if (log) log->error(bad + "; choosing one instead");
         asked = "auto";
     }
-    bool remembered = false;
+    Pick pick;
     auto probe = [&] {
-        const std::string key = probeKey() + "\n";
-        if (store && asked != "auto") {
-            const std::string kept = store->getString(kGlKey);
-            if (kept.starts_with(key)) {
-                remembered = true;
-                return kept.substr(key.size());
+        if (store) pick.key = probeKey();
+        if (!pick.key.empty() && asked != "auto")
+            if (std::optional<std::string> gl = rememberedGlAnswer(store->getString(kGlKey), pick.key)) {
+                pick.remembered = true;
+                return *gl;
             }
-        }
         std::string gl = probeGlRenderer();
-        if (store) store->setString(kGlKey, key + gl);
+        if (!pick.key.empty()) store->setString(kGlKey, keptGlAnswer(pick.key, gl));
         return gl;
     };
-    RendererChoice choice = chooseRenderer(asked, hint ? hint : "", firstAccelerated(), probe);
-    if (remembered) choice.reason += "; remembered from an earlier start since boot, --renderer auto asks again";
-    if (choice.driver == "software")
-        // SDL would otherwise copy the software renderer's frame through a texture of
-        // the accelerated renderer it just turned down; X shared memory costs far less.
-        // SDL_FRAMEBUFFER_ACCELERATION set by the player still wins.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return choice;
+    pick.choice = chooseRenderer(asked, hint, firstAccelerated(), probe);
+    if (pick.remembered)
+        pick.choice.reason += "; remembered from an earlier start since boot, --renderer auto asks again";
+    return pick;
+}
+
+std::string driverOf(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(r, &info) == 0 ? info.name : "";
+}
+
+// The renderer made for a pick, checked against it: a driver that could not start is
+// said, and a remembered GL answer is checked against the GL now drawing, which costs
+// nothing as its driver is loaded. An answer out of date is replaced, and where it
+// chose wrongly the renderer is made again, so no stale answer holds a choice.
+std::unique_ptr<SdlRenderer> settleRenderer(SDL_Window* window, int w, int h, SdlRendererConfig rc, Pick& pick,
+                                            Store* store, std::string* error) {
+    rc.driver = pick.choice.driver;
+    std::unique_ptr<SdlRenderer> r = SdlRenderer::forWindow(window, w, h, rc, error);
+    if (!r) return r;
+    const std::string drawing = driverOf(r->sdl());
+    if (SDL_strcasecmp(drawing.c_str(), pick.choice.driver.c_str()) != 0) {
+        pick.choice.reason += "; " + pick.choice.driver + " could not start here";
+        // A GL answer that chose a driver which cannot start is not kept.
+        if (!pick.key.empty()) store->setString(kGlKey, "");
+        return r;
+    }
+    if (!pick.remembered || !isGlDriver(drawing)) return r;
+    const std::string gl = currentGlRenderer();
+    if (gl == pick.choice.gl) return r;
+    store->setString(kGlKey, keptGlAnswer(pick.key, gl));
+    RendererChoice fresh = chooseRenderer("auto", "", drawing, [&] { return gl; });
+    fresh.reason += "; the answer remembered from an earlier start (" + pick.choice.gl + ") was out of date";
+    pick.choice = fresh;
+    if (fresh.driver == drawing) return r;
+    r.reset();
+    rc.driver = fresh.driver;
+    return SdlRenderer::forWindow(window, w, h, rc, error);
 }
 
 // Keyboard keys and controller buttons as the game's keys.
@@ -160,19 +214,20 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
-    const RendererChoice choice = pickRenderer(config.renderer, config.log, config.store);
+    Pick pick = pickRenderer(config.renderer, config.log, config.store);
+    // Where SDL's software renderer draws (chosen, or in place of a driver that could
+    // not start), SDL would otherwise copy its frame through a texture of an accelerated
+    // renderer, asking GL first; X shared memory costs far less. SDL_FRAMEBUFFER_ACCELERATION
+    // set by the player still wins, and accelerated renderers never read it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SdlRendererConfig rc;
     rc.log = config.log;
     rc.keepLastFrame = config.keepLastFrame;
-    rc.driver = choice.driver;
-    b->renderer_ = SdlRenderer::forWindow(b->window_, config.screenWidth, config.screenHeight, rc, error);
+    b->renderer_ = settleRenderer(b->window_, config.screenWidth, config.screenHeight, rc, pick, config.store, error);
     if (!b->renderer_) return nullptr;
-    if (config.log) {
-        SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(b->renderer_->sdl(), &info) == 0)
-            config.log->debug(std::string("drawing with SDL's ") + info.name + " renderer" +
-                              (b->renderer_->vsync() ? ", vsync" : ", no vsync") + " (" + choice.reason + ")");
-    }
+    if (config.log)
+        config.log->debug("drawing with SDL's " + driverOf(b->renderer_->sdl()) + " renderer" +
+                          (b->renderer_->vsync() ? ", vsync" : ", no vsync") + " (" + pick.choice.reason + ")");
     // Without a real display (SDL's offscreen or dummy video) vsync is claimed but
     // waits for nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -192,6 +247,11 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
 }
 
 SdlBackend::SdlBackend(const SdlBackendConfig& config) : config_(config) {}
+
+std::string SdlBackend::unknownRenderer(const std::string& name) {
+    if (name.empty() || name == "auto" || SdlRenderer::driverIndex(name) >= 0) return {};
+    return "there is no renderer named \"" + name + "\" here; the renderers are auto, " + driverNames();
+}
 
 SdlBackend::~SdlBackend() {
     for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);

@@ -30,7 +30,8 @@ struct SdlBackendConfig {
     std::string renderer;
     Log* log = nullptr;
     // Where the GL probe's answer is remembered, so later starts on this machine skip
-    // loading the GL driver (asked again after a reboot, or with --renderer auto).
+    // loading the GL driver (asked again after a reboot, on another display or GPU set-up,
+    // or with --renderer auto).
     Store* store = nullptr;
 };
 
@@ -51,6 +52,10 @@ public:
     Renderer* renderer() override;
     AudioDevice* audio() override;
     bool takeFocusLost() override;
+
+    // Why name is no renderer this SDL has, naming those it has; empty when it is one,
+    // empty or "auto".
+    static std::string unknownRenderer(const std::string& name);
 
     SDL_Window* window() const { return window_; }
     SdlRenderer* sdlRenderer() const { return renderer_.get(); }

@@ -76,7 +76,8 @@ std::vector<unsigned char> loadFirstFont(const std::vector<std::string>& paths, 
 int SdlRenderer::driverIndex(const std::string& name) {
     for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
         SDL_RendererInfo info;
-        if (SDL_GetRenderDriverInfo(i, &info) == 0 && name == info.name) return i;
+        // As SDL reads SDL_RENDER_DRIVER.
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcasecmp(name.c_str(), info.name) == 0) return i;
     }
     return -1;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "platform/RendererChoice.hpp"
 
 namespace {
@@ -64,6 +67,64 @@ TEST(RendererChoice, OverridesWinAndOtherwiseTheReportedRendererDecides) {
         EXPECT_NE(got.reason.find(c.because), std::string::npos) << what << ": " << got.reason;
         EXPECT_EQ(probes, c.gl ? 1 : 0) << what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A remembered GL answer holds only for the boot, display, GPUs and GL-choosing
+// variables it was asked under; one read back from a damaged or edited store is not used.
+TEST(RendererChoice, ARememberedGlAnswerHoldsOnlyForItsSetUpAndOnlyAsText) {
+    using Env = std::map<std::string, std::string>;
+    const Env base = {{"DISPLAY", ":0"}, {"HOME", "/home/ana"}};
+    auto key = [](const char* boot, const char* video, const char* gpus, const Env& env) {
+        return tv::glAnswerKey(boot, video, gpus, [&](const char* name) {
+            const auto it = env.find(name);
+            return it == env.end() ? nullptr : it->second.c_str();
+        });
+    };
+    const std::string kept = tv::keptGlAnswer(key("b1", "x11", "", base), "llvmpipe (LLVM 15.0.6, 256 bits)");
+    auto with = [&](const char* name, const char* value) {
+        Env env = base;
+        env[name] = value;
+        return env;
+    };
+    struct Case {
+        const char* what;
+        std::string key;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"the same start", key("b1", "x11", "", base), true},
+        {"a variable GL does not read", key("b1", "x11", "", with("HOME", "/home/bob")), true},
+        {"after a reboot", key("b2", "x11", "", base), false},
+        {"on Wayland", key("b1", "wayland", "", base), false},
+        {"another display", key("b1", "x11", "", with("DISPLAY", ":1")), false},
+        {"a GPU driver started", key("b1", "x11", "card0,renderD128,", base), false},
+        {"Mesa forced to software", key("b1", "x11", "", with("LIBGL_ALWAYS_SOFTWARE", "1")), false},
+        {"another Gallium driver", key("b1", "x11", "", with("GALLIUM_DRIVER", "softpipe")), false},
+        {"another GL vendor", key("b1", "x11", "", with("__GLX_VENDOR_LIBRARY_NAME", "nvidia")), false},
+        {"the other GPU", key("b1", "x11", "", with("DRI_PRIME", "1")), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tv::rememberedGlAnswer(kept, c.key).has_value(), c.holds) << c.what;
+    EXPECT_EQ(tv::rememberedGlAnswer(kept, key("b1", "x11", "", base)), "llvmpipe (LLVM 15.0.6, 256 bits)");
+    // Without a boot id nothing is kept, as the answer could outlive a new driver.
+    EXPECT_EQ(key("", "x11", "", base), "");
+
+    const std::string k = key("b1", "x11", "", base);
+    const Case stored[] = {
+        {"GL could not start", tv::keptGlAnswer(k, ""), true},
+        {"a GPU", tv::keptGlAnswer(k, "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2"), true},
+        {"nothing kept", "", false},
+        {"the key alone", k, false},
+        {"no line break after the key", k + "llvmpipe", false},
+        {"a shorter key", k.substr(0, k.size() - 1) + "\nllvmpipe", false},
+        {"two lines", tv::keptGlAnswer(k, "llvmpipe\nsoftpipe"), false},
+        {"a NUL", tv::keptGlAnswer(k, std::string("llvm\0pipe", 9)), false},
+        {"far too long", tv::keptGlAnswer(k, std::string(300, 'x')), false},
+    };
+    for (const Case& c : stored) EXPECT_EQ(tv::rememberedGlAnswer(c.key, k).has_value(), c.holds) << c.what;
 }
 
 }  // namespace

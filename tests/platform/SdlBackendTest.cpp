@@ -258,6 +258,24 @@ TEST(SdlBackendRenderer, TheGlProbeIsRememberedUntilAutoAsksAgain) {
     const std::string again = chose("auto");
     EXPECT_EQ(again.find("planted"), std::string::npos) << again;
     EXPECT_EQ(store.getString("GlRenderer"), kept);
+    // A remembered GPU where GL no longer starts (this video driver has none): the game
+    // still draws, says why, and the next start asks again.
+    store.setString("GlRenderer", kept.substr(0, kept.find('\n') + 1) + "NVIDIA GeForce GTX 1060 (planted)");
+    const std::string stale = chose("");
+    EXPECT_NE(stale.find("drawing with SDL's software renderer"), std::string::npos) << stale;
+    EXPECT_NE(stale.find("opengl could not start here"), std::string::npos) << stale;
+    EXPECT_EQ(store.getString("GlRenderer"), "");
+    EXPECT_EQ(chose("").find("remembered"), std::string::npos);
+    EXPECT_EQ(store.getString("GlRenderer"), kept);
+}
+
+TEST(SdlBackendRenderer, ARendererNameSdlLacksIsToldWithTheNamesItHas) {
+    for (const char* name : {"", "auto", "software", "SOFTWARE"})
+        EXPECT_EQ(tv::SdlBackend::unknownRenderer(name), "") << name;
+    const std::string bad = tv::SdlBackend::unknownRenderer("vulkan");
+    EXPECT_NE(bad.find("no renderer named \"vulkan\""), std::string::npos) << bad;
+    EXPECT_NE(bad.find("auto, "), std::string::npos) << bad;
+    EXPECT_NE(bad.find("software"), std::string::npos) << bad;
 }
 
 }  // namespace
