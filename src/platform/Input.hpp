@@ -21,7 +21,8 @@ struct Touch {
 
 // Keys as the game sees them, whatever keyboard or controller pressed them. A scene
 // binds them to its buttons (`Button::key`) or to a tap (`KeyTap`); Back is the phone's
-// back key.
+// back key; Other is any key or button that has no part of its own, which still skips
+// the opening logo.
 enum class Key : std::uint8_t {
     None,
     Digit1,
@@ -34,12 +35,13 @@ enum class Key : std::uint8_t {
     Pause,
     Previous,
     Next,
-    Back
+    Back,
+    Other
 };
 
 // The word a recording writes for each key, in Key order; None has none.
-inline constexpr std::string_view kKeyNames[] = {"",  "1",    "2",     "3",        "4",    "5",
-                                                 "6", "fire", "pause", "previous", "next", "back"};
+inline constexpr std::string_view kKeyNames[] = {"",     "1",     "2",        "3",    "4",    "5",    "6",
+                                                 "fire", "pause", "previous", "next", "back", "other"};
 inline std::string_view keyName(Key k) { return kKeyNames[static_cast<std::size_t>(k)]; }
 inline std::optional<Key> keyFromName(std::string_view name) {
     for (std::size_t i = 1; i < std::size(kKeyNames); ++i)

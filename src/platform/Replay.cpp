@@ -192,7 +192,7 @@ bool readEvent(const std::vector<std::string_view>& w, std::vector<Replay::Event
     } else if (tag == "k") {
         const std::optional<Key> k = w.size() == 2 ? keyFromName(w[1]) : std::nullopt;
         if (!k || *k == Key::Back) {
-            why = "a key line names one of 1 to 6, fire, pause, previous, next";
+            why = "a key line names one of 1 to 6, fire, pause, previous, next, other";
             return true;
         }
         e.kind = Event::Kind::Key;

@@ -18,7 +18,7 @@ namespace tv {
 //   note KEY VALUE                anything else the program keeps with it
 //   d|m|u ID X Y                  finger down, move, up (screen pixels)
 //   c / b / l                     cancel all fingers, back key, focus lost
-//   k NAME                        a key (1 to 6, fire, pause, previous, next)
+//   k NAME                        a key (1 to 6, fire, pause, previous, next, other)
 //   f SECONDS                     a frame of that duration, after the events above
 //   final TEXT                    the state at the end
 //

@@ -163,7 +163,7 @@ std::unique_ptr<SdlRenderer> settleRenderer(SDL_Window* window, int w, int h, Sd
 
 // Keyboard keys and controller buttons as the game's keys.
 struct KeyBinding {
-    SDL_Keycode sdl;
+    SDL_Keycode code;
     Key key;
 };
 constexpr KeyBinding kKeyboard[] = {
@@ -174,7 +174,7 @@ constexpr KeyBinding kKeyboard[] = {
     {SDLK_LEFT, Key::Previous}, {SDLK_RIGHT, Key::Next},  {SDLK_ESCAPE, Key::Back},   {SDLK_AC_BACK, Key::Back},
 };
 struct PadBinding {
-    Uint8 button;
+    Uint8 code;
     Key key;
 };
 constexpr PadBinding kController[] = {
@@ -187,6 +187,22 @@ constexpr PadBinding kController[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Next},
     {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Key::Next},
 };
+
+// The game's key for a keyboard key or controller button; one with no part of its own
+// is Other, so any key skips the opening logo.
+template <std::size_t N, typename Binding, typename Code>
+Key bound(const Binding (&table)[N], Code code) {
+    for (const Binding& b : table)
+        if (b.code == code) return b.key;
+    return Key::Other;
+}
+
+// Shift, Ctrl, Alt and the like, and the lock keys, mean nothing on their own: Alt held
+// for a switch to another window is no key press of the game's.
+bool isModifier(SDL_Keycode k) {
+    return (k >= SDLK_LCTRL && k <= SDLK_RGUI) || k == SDLK_MODE || k == SDLK_CAPSLOCK || k == SDLK_NUMLOCKCLEAR ||
+           k == SDLK_SCROLLLOCK;
+}
 
 }  // namespace
 
@@ -344,13 +360,11 @@ void SdlBackend::handle(const SDL_Event& e, Input& input) {
 void SdlBackend::handleKeysAndPads(const SDL_Event& e, Input& input) {
     switch (e.type) {
         case SDL_KEYDOWN:
-            if (e.key.repeat) break;
-            for (const KeyBinding& k : kKeyboard)
-                if (k.sdl == e.key.keysym.sym) input.pressKey(k.key);
+            if (e.key.repeat || isModifier(e.key.keysym.sym)) break;
+            input.pressKey(bound(kKeyboard, e.key.keysym.sym));
             break;
         case SDL_CONTROLLERBUTTONDOWN:
-            for (const PadBinding& k : kController)
-                if (k.button == e.cbutton.button) input.pressKey(k.key);
+            input.pressKey(bound(kController, e.cbutton.button));
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {

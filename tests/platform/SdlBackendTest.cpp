@@ -156,7 +156,7 @@ TEST_F(SdlBackendInput, KeyboardKeysBecomeTheGamesKeysOncePerPress) {
         {SDLK_1, tv::Key::Digit1},      {SDLK_6, tv::Key::Digit6},    {SDLK_KP_3, tv::Key::Digit3},
         {SDLK_SPACE, tv::Key::Fire},    {SDLK_RETURN, tv::Key::Fire}, {SDLK_p, tv::Key::Pause},
         {SDLK_LEFT, tv::Key::Previous}, {SDLK_RIGHT, tv::Key::Next},  {SDLK_ESCAPE, tv::Key::Back},
-        {SDLK_AC_BACK, tv::Key::Back},
+        {SDLK_AC_BACK, tv::Key::Back},  {SDLK_q, tv::Key::Other},     {SDLK_F1, tv::Key::Other},
     };
     for (const auto& c : cases) {
         SDL_Event key{};
@@ -170,12 +170,15 @@ TEST_F(SdlBackendInput, KeyboardKeysBecomeTheGamesKeysOncePerPress) {
         EXPECT_EQ(input.keys(), std::vector<tv::Key>{c.key}) << SDL_GetKeyName(c.sdl);
         EXPECT_TRUE(input.keyboardInUse());
     }
-    SDL_Event other{};
-    other.type = SDL_KEYDOWN;
-    other.key.keysym.sym = SDLK_q;
-    push(other);
-    frame();
-    EXPECT_TRUE(input.keys().empty());
+    // A modifier or lock key alone is nothing (Alt on the way to another window).
+    for (SDL_Keycode alone : {SDLK_LALT, SDLK_RSHIFT, SDLK_LGUI, SDLK_CAPSLOCK}) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = alone;
+        push(key);
+        frame();
+        EXPECT_TRUE(input.keys().empty()) << SDL_GetKeyName(alone);
+    }
     push(mouse(SDL_MOUSEBUTTONDOWN, 540, 240));
     frame();
     EXPECT_FALSE(input.keyboardInUse()) << "a click puts the keyboard aside";
@@ -210,6 +213,8 @@ TEST_F(SdlBackendInput, ControllersPlugInPressAndPullOut) {
         {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, tv::Key::Previous},
         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, tv::Key::Next},
         {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, tv::Key::Next},
+        {SDL_CONTROLLER_BUTTON_X, tv::Key::Other},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, tv::Key::Other},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(SDL_JoystickSetVirtualButton(pad, c.button, SDL_PRESSED), 0);

@@ -80,7 +80,7 @@ TEST(BackKey, TheTutorialPausesThenGoesHome) {
 }
 
 TEST(LogoSkip, ATapAClickOrAKeySkipsTheRestButItsStartHasHappened) {
-    for (int how = 0; how < 3; ++how) {
+    for (int how = 0; how < 4; ++how) {
         Harness h;
         h.engine.store().setInt(keys::ForLogIn, 0);
         h.load(scenes::Intro);
@@ -88,6 +88,7 @@ TEST(LogoSkip, ATapAClickOrAKeySkipsTheRestButItsStartHasHappened) {
         if (how == 0) h.engine.input().fingerDown(1, {500, 500});  // a touch screen's finger
         if (how == 1) h.engine.input().fingerDown(0, {10, 10});    // the mouse
         if (how == 2) h.engine.input().pressKey(tv::Key::Fire);
+        if (how == 3) h.engine.input().pressKey(tv::Key::Other);  // a key with no part of its own
         h.frames(1);
         EXPECT_EQ(h.scene(), scenes::MainMenu) << how;
         EXPECT_EQ(h.engine.store().getInt(keys::ForLogIn), 1) << how;
