@@ -80,15 +80,16 @@ TEST(BackKey, TheTutorialPausesThenGoesHome) {
 }
 
 TEST(LogoSkip, ATapAClickOrAKeySkipsTheRestButItsStartHasHappened) {
-    for (int how = 0; how < 4; ++how) {
+    for (int how = 0; how < 5; ++how) {
         Harness h;
         h.engine.store().setInt(keys::ForLogIn, 0);
         h.load(scenes::Intro);
-        h.frames(3);
+        h.frames(how);  // the first skips on the logo's very first frame
         if (how == 0) h.engine.input().fingerDown(1, {500, 500});  // a touch screen's finger
         if (how == 1) h.engine.input().fingerDown(0, {10, 10});    // the mouse
         if (how == 2) h.engine.input().pressKey(tv::Key::Fire);
         if (how == 3) h.engine.input().pressKey(tv::Key::Other);  // a key with no part of its own
+        if (how == 4) h.engine.input().pressBack();
         h.frames(1);
         EXPECT_EQ(h.scene(), scenes::MainMenu) << how;
         EXPECT_EQ(h.engine.store().getInt(keys::ForLogIn), 1) << how;
