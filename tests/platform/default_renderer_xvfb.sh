@@ -47,8 +47,9 @@ start -- --frames 120 >"$dir/later.txt" 2>&1 &
 job=$!
 shm=
 for _ in $(seq 100); do
-  # The game runs as the child of the backgrounded shell.
-  pid=$(pgrep -P "$job" || true)
+  # The game runs as the child of the backgrounded shell, or as that shell itself where
+  # bash hands its last command the process.
+  pid=$(pgrep -P "$job" || echo "$job")
   if [[ -n "$pid" ]] && ipcs -m -p | awk -v pid="$pid" '$3 == pid { found = 1 } END { exit !found }'; then
     shm=yes
     pmap "$pid" >"$dir/maps.txt"
