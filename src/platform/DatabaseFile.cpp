@@ -57,6 +57,23 @@ bool damaged(int rc) {
     return rc == DatabaseFile::kForeign || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
 }
 
+// The file as an SQLite URI that reads it without locks, journals or the index beside
+// it (and so writes nothing there).
+std::string unchangingUri(const std::string& path) {
+    std::string uri = path.front() == '/' ? "file://" : "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[static_cast<unsigned char>(c) >> 4];
+            uri += kHex[c & 15];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 int quickCheck(sqlite3* db) {
@@ -128,7 +145,19 @@ DatabaseFile::State DatabaseFile::attach(const std::string& path) {
         rc = openWritable(sysErr, why);
         return rc == SQLITE_OK ? state_ : trouble(rc, sysErr, why);
     }
-    if (!damaged(rc)) return trouble(rc, db_ ? sqlite3_system_errno(db_) : 0, sqliteSays(db_, rc));
+    if (!damaged(rc)) {
+        const int sysErr = db_ ? sqlite3_system_errno(db_) : 0;
+        const std::string why = sqliteSays(db_, rc);
+        // A full disk or a folder the game may not write keeps SQLite from making the
+        // index it reads a WAL database with. With no log beside it the file alone is
+        // the whole database: read as unchanging, it still shows the player's best. Not
+        // while another program holds a lock: it may be writing the file.
+        const bool locked = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+        const bool noLog = ::lstat((path + "-wal").c_str(), &st) == 0 ? st.st_size == 0 : errno == ENOENT;
+        if (!locked && noLog)
+            if (look(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, unchangingUri(path)) != SQLITE_OK) close();
+        return trouble(rc, sysErr, why);
+    }
 
     const std::string why = sqliteSays(db_, rc);
     close();
@@ -152,9 +181,9 @@ DatabaseFile::State DatabaseFile::attach(const std::string& path) {
     return startFresh();
 }
 
-int DatabaseFile::look(int flags) {
+int DatabaseFile::look(int flags, const std::string& name) {
     close();
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc = sqlite3_open_v2(name.empty() ? path_.c_str() : name.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db_, kBusyMs);
         rc = owner_.read(db_);

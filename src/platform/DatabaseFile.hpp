@@ -70,7 +70,8 @@ public:
     void wrote(int rc);
 
 private:
-    int look(int flags);
+    // Opens the file (or name, an URI for it) and has the owner read it.
+    int look(int flags, const std::string& name = {});
     // SQLITE_OK, or SQLite's error with the system's and the words that say it.
     int openWritable(int& sysErr, std::string& why);
     State startFresh();

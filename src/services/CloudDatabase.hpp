@@ -26,7 +26,11 @@ public:
     CloudDatabase(const CloudDatabase&) = delete;
     CloudDatabase& operator=(const CloudDatabase&) = delete;
 
-    bool isOpen() const { return db() != nullptr; }
+    // Attached, or in trouble and trying again (perhaps with nothing read): a sign-in
+    // may find it writable.
+    bool isOpen() const {
+        return file_.state() == tv::DatabaseFile::State::Writable || file_.state() == tv::DatabaseFile::State::Trouble;
+    }
     // Nothing can be kept at the path (a folder in its place, a link, a name SQLite
     // refuses).
     bool unusable() const { return file_.state() == tv::DatabaseFile::State::Unusable; }

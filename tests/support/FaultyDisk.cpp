@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cassert>
+#include <cerrno>
 
 namespace testing_support {
 
@@ -40,6 +41,14 @@ int xFileControl(sqlite3_file* f, int op, void* arg) { return real(f)->pMethods-
 int xSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
 int xDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
 int xShmMap(sqlite3_file* f, int i, int size, int extend, void volatile** p) {
+    // A full disk maps the index beside a WAL database where it has room already, but
+    // cannot grow it: reading a WAL database fails once that index must be made.
+    if (gFault == FaultyDisk::Fault::Full && extend) {
+        const int rc = real(f)->pMethods->xShmMap(real(f), i, size, 0, p);
+        if (rc != SQLITE_OK || *p) return rc;
+        errno = ENOSPC;  // what SQLite asks the system for, as the system's layer leaves it
+        return SQLITE_IOERR_SHMSIZE;
+    }
     return real(f)->pMethods->xShmMap(real(f), i, size, extend, p);
 }
 int xShmLock(sqlite3_file* f, int offset, int n, int flags) {

@@ -11,7 +11,7 @@ class FaultyDisk {
 public:
     enum class Fault {
         None,
-        Full,         // every write fails with SQLITE_FULL, as on a full disk
+        Full,         // every write fails with SQLITE_FULL and the WAL index cannot grow, as on a full disk
         ReadOnly,     // databases open read-only and nothing is written
         BrokenReads,  // every read fails with an I/O error
     };
