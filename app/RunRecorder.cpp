@@ -1,14 +1,18 @@
 #include "app/RunRecorder.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "app/Session.hpp"
 #include "core/Catalog.hpp"
 #include "core/ScoreText.hpp"
 #include "platform/Engine.hpp"
+#include "platform/RegularFile.hpp"
 
 namespace tolvane::app {
 
@@ -17,19 +21,17 @@ namespace {
 constexpr const char* kScoreNote = "score";
 
 // Written beside and renamed over, so a kill leaves the old best run or the new one.
-bool writeWhole(const std::string& path, const std::string& text) {
+// Only into a regular file of its own, not through a link nor into a FIFO; a file of
+// its own that could not be written whole goes again. False with the reason in error.
+bool writeBeside(const std::string& path, const std::string& text, std::string& error) {
     const std::string tmp = path + ".new";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+    if (tv::writeWhole(tmp, text, 0600, error, O_NOFOLLOW | O_DSYNC)) {
+        if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+        error = std::strerror(errno);
     }
-    const bool ok = done == text.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+    struct stat st {};
+    if (::lstat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(tmp.c_str());
+    return false;
 }
 
 }  // namespace
@@ -92,10 +94,10 @@ void RunRecorder::keepBest() {
     if (bestRunPath_.empty()) return;
     tv::Replay kept = run_;
     kept.notes.push_back({kScoreNote, lastBest_});
-    if (!writeWhole(bestRunPath_, kept.text()))
-        engine_.log().error("The recording of the best run could not be written to " + bestRunPath_ +
-                            "; check the data folder's free space. Sending this best to an online leaderboard "
-                            "will need a new best.");
+    std::string error;
+    if (!writeBeside(bestRunPath_, kept.text(), error))
+        engine_.log().error("The recording of the best run could not be written to " + bestRunPath_ + " (" + error +
+                            "). Sending this best to an online leaderboard will need a new best.");
 }
 
 std::string RunRecorder::proofOf(std::int64_t score) const {

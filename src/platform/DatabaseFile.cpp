@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -74,6 +75,20 @@ std::string unchangingUri(const std::string& path) {
     return uri + "?immutable=1";
 }
 
+// Told not to follow links, SQLite refuses a link anywhere on the path; the game
+// refuses only a link as the file itself (a data folder may well be reached through
+// one), so SQLite is given the path with its folders resolved.
+std::string withFoldersResolved(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return path;
+    std::string out = real;
+    std::free(real);
+    if (out.back() != '/') out += '/';
+    return out + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 int quickCheck(sqlite3* db) {
@@ -118,6 +133,7 @@ void DatabaseFile::tell(std::string message) {
 DatabaseFile::State DatabaseFile::attach(const std::string& path) {
     close();
     path_ = path;
+    sqliteName_ = withFoldersResolved(path);
     keptAs_.clear();
     fresh_ = false;
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -155,7 +171,7 @@ DatabaseFile::State DatabaseFile::attach(const std::string& path) {
         const bool locked = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
         const bool noLog = ::lstat((path + "-wal").c_str(), &st) == 0 ? st.st_size == 0 : errno == ENOENT;
         if (!locked && noLog)
-            if (look(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, unchangingUri(path)) != SQLITE_OK) close();
+            if (look(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, unchangingUri(sqliteName_)) != SQLITE_OK) close();
         return trouble(rc, sysErr, why);
     }
 
@@ -183,7 +199,8 @@ DatabaseFile::State DatabaseFile::attach(const std::string& path) {
 
 int DatabaseFile::look(int flags, const std::string& name) {
     close();
-    int rc = sqlite3_open_v2(name.empty() ? path_.c_str() : name.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc =
+        sqlite3_open_v2(name.empty() ? sqliteName_.c_str() : name.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db_, kBusyMs);
         rc = owner_.read(db_);
@@ -194,7 +211,7 @@ int DatabaseFile::look(int flags, const std::string& name) {
 
 int DatabaseFile::openWritable(int& sysErr, std::string& why) {
     sqlite3* rw = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &rw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc = sqlite3_open_v2(sqliteName_.c_str(), &rw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(rw, kBusyMs);
         // SQLite opens a file it may not write read-only, without a word.

@@ -81,6 +81,7 @@ private:
 
     Owner owner_;
     std::string path_, keptAs_, problem_;
+    std::string sqliteName_;  // path_ as SQLite is given it
     sqlite3* db_ = nullptr;
     State state_ = State::Closed;
     bool fresh_ = false, troubleTold_ = false;

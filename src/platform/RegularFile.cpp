@@ -47,9 +47,9 @@ int openRegular(const std::string& path, int flags, int mode, std::string& error
     return fd;
 }
 
-bool writeWhole(const std::string& path, std::string_view bytes, int mode, std::string& error) {
+bool writeWhole(const std::string& path, std::string_view bytes, int mode, std::string& error, int flags) {
     // Not O_TRUNC: the file is emptied only once it is known to be a regular file.
-    const int fd = openRegular(path, O_WRONLY | O_CREAT, mode, error);
+    const int fd = openRegular(path, O_WRONLY | O_CREAT | flags, mode, error);
     if (fd < 0) return false;
     bool ok = ::ftruncate(fd, 0) == 0;
     for (std::size_t done = 0; ok && done < bytes.size();) {

@@ -21,6 +21,7 @@ int openRegular(const std::string& path, int flags, int mode, std::string& error
 // Writes bytes as the whole content of path: a regular file, created with mode when
 // missing. Every byte must reach the file and the file must close cleanly, or error
 // says why (a full disk among others; the path is named only when it is not a file).
-bool writeWhole(const std::string& path, std::string_view bytes, int mode, std::string& error);
+// flags are added to the open's (O_NOFOLLOW, O_DSYNC).
+bool writeWhole(const std::string& path, std::string_view bytes, int mode, std::string& error, int flags = 0);
 
 }  // namespace tv

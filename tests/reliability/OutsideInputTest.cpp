@@ -171,6 +171,31 @@ TEST_F(GameFolder, TheLogIsNotWrittenThroughALink) {
     EXPECT_EQ(modeOf(dir / "theirs.txt"), 0644u);
 }
 
+// The best run's recording is written beside its file first: a link or a FIFO there is
+// neither written through nor waited on, and the player is told.
+TEST_F(GameFolder, TheBestRunIsNotWrittenThroughALinkNorIntoAFifo) {
+    std::ofstream(dir / "theirs.txt") << "theirs";
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "a FIFO");
+        const fs::path data = dir / (link ? "linked" : "fifo");
+        fs::create_directories(data);
+        if (link)
+            fs::create_symlink("../theirs.txt", data / "best-run.rec.new");
+        else
+            ::mkfifo((data / "best-run.rec.new").c_str(), 0600);
+        const Exit e = runGame({"--headless", "--autoplay", "1", "--seed", "5", "--data-dir", data.string(), "--cloud",
+                                (dir / "cloud.db").string()},
+                               dir / "err.txt");
+        EXPECT_EQ(e.status, 0) << e.err;
+        EXPECT_NE(e.err.find("The recording of the best run could not be written"), std::string::npos) << e.err;
+        EXPECT_FALSE(fs::exists(data / "best-run.rec"));
+        EXPECT_EQ(fs::symlink_status(data / "best-run.rec.new").type(),
+                  link ? fs::file_type::symlink : fs::file_type::fifo);
+    }
+    std::ifstream theirs(dir / "theirs.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(theirs), {}), "theirs");
+}
+
 // Texts built to break out of an SQL string or name another file.
 const std::vector<std::string> kHostile = {
     "'; DROP TABLE settings; --", "\"); DELETE FROM saves; --", "Robert'); DROP TABLE players;--",

@@ -284,4 +284,28 @@ TEST(Trouble, ThePlayersFileStaysAsItIsAndTheNextWriteLandsOnceTheTroubleIsGone)
     fs::remove_all(root);
 }
 
+// A link as the file is refused (above); a link on the way to its folder is the
+// player's own layout (a home on another disk, say) and is followed.
+TEST(Trouble, AFolderReachedThroughALinkIsUsed) {
+    const fs::path root = fs::path(testing::TempDir()) / ("linked-" + std::to_string(::getpid()));
+    Settings settings;
+    Cloud cloud;
+    for (Subject* subject : {static_cast<Subject*>(&settings), static_cast<Subject*>(&cloud)}) {
+        SCOPED_TRACE(subject->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "real");
+        fs::create_directory_symlink("real", root / "link");
+        subject->makeHealthy(root / "link" / "store.db", "58");
+        subject->open(root / "link" / "store.db");
+        EXPECT_EQ(subject->best(), "58");
+        EXPECT_TRUE(subject->write("60"));
+        EXPECT_EQ(subject->problem(), "");
+        subject->close();
+        subject->open(root / "real" / "store.db");
+        EXPECT_EQ(subject->best(), "60");
+        subject->close();
+    }
+    fs::remove_all(root);
+}
+
 }  // namespace
