@@ -160,3 +160,30 @@ TEST(Contacts, APairPlacedBackTogetherByItsBeginNeitherEndsNorBeginsAgain) {
         EXPECT_EQ(rec.seen, (std::vector<std::string>{"+Center", "-Center"})) << "from x " << x0;
     }
 }
+
+// Box2D's sensor rule: one begin when an overlap starts and one end when it stops,
+// however the pair gets there, by a move (swept) or a jump (placed).
+TEST(Contacts, APairThatStaysOverlappingAcrossMovesAndJumpsBeginsAndEndsOnce) {
+    tv::Engine e;
+    e.log().setEcho(false);
+    auto& arrow = e.world().create("arrow");
+    arrow.add<tv::BoxCollider>(tv::Vec2{0.2f, 1.2f});
+    auto& rec = arrow.add<Recorder>();
+    auto& centre = e.world().create("centre", "Center");
+    centre.setPosition({3, 0, 0});
+    centre.add<tv::BoxCollider>(tv::Vec2{0.5f, 0.3f});
+    e.physics().step(0.02f);
+    centre.setPosition({0.1f, 0, 0});  // jumps onto the arrow
+    e.physics().step(0.02f);
+    ASSERT_EQ(rec.seen, (std::vector<std::string>{"+Center"}));
+    centre.translate({-0.2f, 0, 0});  // moves across, still overlapping
+    e.physics().step(0.02f);
+    centre.setPosition({0.05f, 0.1f, 0});  // jumps within the overlap
+    e.physics().step(0.02f);
+    arrow.translate({0, 0.5f, 0});
+    e.physics().step(0.02f);
+    EXPECT_EQ(rec.seen, (std::vector<std::string>{"+Center"}));
+    centre.setPosition({3, 0, 0});  // jumps away
+    e.physics().step(0.02f);
+    EXPECT_EQ(rec.seen, (std::vector<std::string>{"+Center", "-Center"}));
+}
