@@ -4,8 +4,9 @@
 # new best or saved to the cloud, and now and then at a plain random moment. It then
 # starts again on the same data folder and cloud. After every kill both databases must
 # pass SQLite's integrity check and open without being set aside, "Best" must not be
-# below the highest best a result screen showed before the kill, and "Best" and
-# "BestTime" come as a pair. Every ten kills a new device and cloud begin, so new bests
+# below the highest best a result screen showed before the kill, nor may the
+# leaderboard be (the result screen reports a best on the frame it shows it), and
+# "Best" and "BestTime" come as a pair. Every ten kills a new device and cloud begin, so new bests
 # keep coming.
 #   scripts/kill-test.sh [KILLS] [SEED]     (default 300 kills)
 set -euo pipefail
@@ -69,7 +70,12 @@ for ((i = 1; i <= kills; i++)); do
   pair=$(rows "$data/settings.db" "SELECT count(*) FROM settings WHERE key IN ('Best', 'BestTime')")
   if [ "$pair" = "1" ]; then echo "kill $i ($target): Best and BestTime torn apart" >&2; exit 1; fi
   if [ "${best:-0}" -lt "$shown" ]; then echo "kill $i ($target): Best $best below the best shown, $shown" >&2; exit 1; fi
+  board=$(rows "$cloud" "SELECT max(score) FROM scores WHERE board = 'leaderboard_best_score'")
+  if [ "${board:-0}" -lt "$shown" ]; then
+    echo "kill $i ($target): the leaderboard's ${board:-0} below the best shown, $shown" >&2
+    exit 1
+  fi
 done
 echo "kill-test: $kills kills (${aimed[best-stored]} just after a new best was stored, ${aimed[cloud-saved]} just after a" \
   "cloud save, ${aimed[random]} at random moments, of which $missed waited in vain for their moment): databases" \
-  "intact, no best lost, Best and BestTime always together"
+  "intact, no best lost on the device or the leaderboard, Best and BestTime always together"
