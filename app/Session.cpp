@@ -272,7 +272,8 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
     }
     if (bot) std::fputs(bot->summary().c_str(), stdout);
     if (recorder && !recorder->finish(finalState(engine))) {
-        std::fprintf(stderr, "tolvane: the recording could not be written completely\n");
+        std::fprintf(stderr, "tolvane: the recording %s could not be written completely: %s\n", opt.record.c_str(),
+                     recorder->failure().c_str());
         return 1;
     }
     return 0;

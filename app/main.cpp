@@ -71,7 +71,7 @@ std::optional<int> prepare(tolvane::app::Options& opt, tv::Replay& replay) {
             return usageError("cannot save the screenshot " + opt.screenshot + ": it is " + kind + ", not a file");
     if (opt.replay.empty()) return std::nullopt;
     std::string error;
-    if (!tv::Replay::load(opt.replay, replay, error)) return usageError("cannot replay " + error);
+    if (!tv::Replay::load(opt.replay, replay, error)) return usageError("cannot replay: " + error);
     opt.seed = replay.seed;
     opt.screenWidth = replay.screenWidth;
     opt.screenHeight = replay.screenHeight;
@@ -251,7 +251,7 @@ int finish(tv::Engine& engine, std::unique_ptr<tv::Backend> backend, const tolva
     if (!opt.screenshot.empty()) {
         tv::Renderer* r = backend->renderer();
         if (!r || !r->saveScreenshot(opt.screenshot))
-            status = 1;
+            status = status ? status : 1;  // a replay that differed still says so
         else
             engine.log().debug("screenshot written to " + opt.screenshot);
     }

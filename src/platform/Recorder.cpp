@@ -52,18 +52,20 @@ void Recorder::runFrame(double seconds) {
 
 void Recorder::line(const std::string& text) {
     if (!file_ || failed_) return;
-    if (std::fputs(text.c_str(), file_) < 0) failed_ = true;
+    if (std::fputs(text.c_str(), file_) < 0) failed_ = errno ? errno : EIO;
 }
+
+std::string Recorder::failure() const { return failed_ ? std::strerror(failed_) : std::string(); }
 
 bool Recorder::finish(const std::string& finalState) {
     if (engine_) engine_->input().setObserver(this, {});
     engine_ = nullptr;
     if (!file_) return false;
     line("final " + Replay::encode(finalState) + "\n");
-    const bool ok = !failed_ && std::fflush(file_) == 0;
-    const bool closed = std::fclose(file_) == 0;
+    if (!failed_ && std::fflush(file_) != 0) failed_ = errno ? errno : EIO;
+    if (std::fclose(file_) != 0 && !failed_) failed_ = errno ? errno : EIO;
     file_ = nullptr;
-    return ok && closed;
+    return !failed_;
 }
 
 }  // namespace tv

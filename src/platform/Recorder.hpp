@@ -28,6 +28,8 @@ public:
     void runFrame(double seconds);
     // Writes the final line and closes; false if anything could not be written.
     bool finish(const std::string& finalState);
+    // Why the first write that failed did (the system's words); empty while none has.
+    std::string failure() const;
     bool isOpen() const { return file_ != nullptr; }
 
 private:
@@ -36,7 +38,7 @@ private:
     std::FILE* file_ = nullptr;
     Engine* engine_ = nullptr;
     bool inFrame_ = false;
-    bool failed_ = false;
+    int failed_ = 0;  // the system's error of the first write that failed
 };
 
 }  // namespace tv

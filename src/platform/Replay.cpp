@@ -352,7 +352,7 @@ bool Replay::load(const std::string& path, Replay& out, std::string& error) {
     }
     ::close(fd);
     if (done != text.size()) {
-        error = "cannot read " + path;
+        error = path + " could not be read whole";
         return false;
     }
     if (!parse(text, out, error)) {

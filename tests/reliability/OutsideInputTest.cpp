@@ -151,7 +151,7 @@ TEST_F(GameFolder, APictureOrRecordingThatCannotBeWrittenWhollyIsAFailure) {
                               cloud, "--record", (dir / "game.txt").string()},
                              dir / "err.txt", 2048);
     EXPECT_NE(rec.status, 0);
-    EXPECT_NE(rec.err.find("could not be written completely"), std::string::npos) << rec.err;
+    EXPECT_NE(rec.err.find("could not be written completely: File too large"), std::string::npos) << rec.err;
 }
 
 TEST_F(GameFolder, TheLogIsNotWrittenThroughALink) {
