@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -73,20 +72,6 @@ std::string unchangingUri(const std::string& path) {
         }
     }
     return uri + "?immutable=1";
-}
-
-// Told not to follow links, SQLite refuses a link anywhere on the path; the game
-// refuses only a link as the file itself (a data folder may well be reached through
-// one), so SQLite is given the path with its folders resolved.
-std::string withFoldersResolved(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (!real) return path;
-    std::string out = real;
-    std::free(real);
-    if (out.back() != '/') out += '/';
-    return out + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace tv {
@@ -26,6 +27,17 @@ std::string notRegular(const std::string& path, bool followLinks) {
     struct stat st {};
     if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return {};
     return S_ISREG(st.st_mode) ? std::string() : kindOf(st.st_mode);
+}
+
+std::string withFoldersResolved(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return path;
+    std::string out = real;
+    std::free(real);
+    if (out.back() != '/') out += '/';
+    return out + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
 int openRegular(const std::string& path, int flags, int mode, std::string& error) {

@@ -13,6 +13,12 @@ namespace tv {
 // is "a symbolic link" whatever it points to.
 std::string notRegular(const std::string& path, bool followLinks);
 
+// Told not to follow links (SQLITE_OPEN_NOFOLLOW), SQLite refuses a link anywhere on
+// the path; the game refuses only a link as the file itself (a data folder may well
+// be reached through one). This is path with its folders resolved, for SQLite; path
+// itself when its folder cannot be resolved.
+std::string withFoldersResolved(const std::string& path);
+
 // Opens path (flags as for open(2), plus O_CLOEXEC) and checks, on the open file, that
 // it is a regular file. A FIFO is opened without waiting for its other end. Returns
 // the descriptor, in blocking mode, or -1 with the reason in error.

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/RegularFile.hpp"
 #include "services/Outbox.hpp"
 
 namespace tolvane {
@@ -103,6 +104,8 @@ namespace {
 // The account file: a line "url token player" per server, so that playing against
 // another server (a link in the browser can name one) keeps the accounts made before.
 std::vector<std::string> accountLines(const std::string& path) {
+    // A FIFO there would never end the read.
+    if (!tv::notRegular(path, true).empty()) return {};
     std::ifstream in(path);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
@@ -144,11 +147,9 @@ bool HttpGameServices::saveAccount() {
         *same = ours;
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    return written && std::rename(tmp.c_str(), path.c_str()) == 0;
+    // Never through a link, nor into a FIFO, at the file written beside.
+    std::string error;
+    return tv::writeWhole(tmp, text, 0600, error, O_NOFOLLOW | O_DSYNC) && std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
 std::string HttpGameServices::newRequestId() {

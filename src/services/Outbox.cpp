@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/Quarantine.hpp"
+#include "platform/RegularFile.hpp"
 
 namespace tolvane {
 
@@ -40,10 +41,23 @@ bool prepare(sqlite3* db) {
 }  // namespace
 
 Outbox::Outbox(const std::string& path, std::string server) : server_(std::move(server)) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Only a regular file of the data folder's own: never through a link to a file
+    // elsewhere, nor into a FIFO or a folder.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        if (const std::string kind = tv::notRegular(path + suffix, false); !kind.empty()) {
+            problem_ = "The outbox " + path + suffix + " is " + kind +
+                       ", not a file; requests that find the server unreachable are kept only until the game ends. "
+                       "Move it away to keep them.";
+            return;
+        }
+    }
+    std::string error;
+    const int fd = tv::openRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600, error);
     if (fd >= 0) ::close(fd);
+    const std::string sqliteName = tv::withFoldersResolved(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+        if (sqlite3_open_v2(sqliteName.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                            nullptr) == SQLITE_OK &&
             prepare(db_))
             return;
         const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;

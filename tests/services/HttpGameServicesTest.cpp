@@ -211,6 +211,21 @@ TEST_F(HttpServices, AnotherServerLeavesTheAccountOfTheFirst) {
     EXPECT_EQ(second.substr(0, second.find(' ')), other.url());
 }
 
+// The outbox and the account's new copy are the data folder's own files: a link in
+// their place is neither followed nor made into a file elsewhere.
+TEST_F(HttpServices, TheOutboxAndTheAccountAreNotWrittenThroughLinks) {
+    const std::filesystem::path elsewhere = dir_ / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_symlink("elsewhere/made.db", dir_ / "services-outbox.db");
+    std::filesystem::create_symlink("elsewhere/account", dir_ / "services-account.new");
+    auto c = client(server.url());
+    c->signIn({});
+    ASSERT_TRUE(c->drain(10));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "services-outbox.db"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "services-account.new"));
+}
+
 }  // namespace
 }  // namespace tolvane
 #endif
