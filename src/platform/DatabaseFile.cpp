@@ -136,14 +136,11 @@ DatabaseFile::State DatabaseFile::attach(const std::string& path) {
     }
     // SQLite may make the journal files to read a WAL database, even read-only.
     const bool hadWal = ::lstat((path + "-wal").c_str(), &st) == 0, hadShm = ::lstat((path + "-shm").c_str(), &st) == 0;
-    int rc = look(SQLITE_OPEN_READONLY);
-    // A hot journal of a killed write needs a writing connection to be rolled back:
-    // that is SQLite's own recovery of the player's file, not a change of ours.
-    if ((rc & 0xff) == SQLITE_READONLY) rc = look(SQLITE_OPEN_READWRITE);
+    int rc = look(SQLITE_OPEN_READWRITE);
     if (rc == SQLITE_OK) {
         int sysErr = 0;
         std::string why;
-        rc = openWritable(sysErr, why);
+        rc = makeWritable(sysErr, why);
         return rc == SQLITE_OK ? state_ : trouble(rc, sysErr, why);
     }
     if (!damaged(rc)) {
@@ -182,39 +179,46 @@ DatabaseFile::State DatabaseFile::attach(const std::string& path) {
     return startFresh();
 }
 
-int DatabaseFile::look(int flags, const std::string& name) {
+int DatabaseFile::connect(int flags, const std::string& name) {
     close();
-    int rc =
+    const int rc =
         sqlite3_open_v2(name.empty() ? sqliteName_.c_str() : name.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc == SQLITE_OK) sqlite3_busy_timeout(db_, kBusyMs);
+    return rc;
+}
+
+int DatabaseFile::look(int flags, const std::string& name) {
+    // One connection checks the file and, once it has passed, writes to it. Reading
+    // writes nothing of the player's; the one exception is SQLite rolling back a hot
+    // journal of a killed write, which is its own recovery of the file, not a change
+    // of ours.
+    int rc = connect(flags, name);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db_, kBusyMs);
+        // A damaged file is closed as it was found: no log of a killed write is
+        // copied into it on the way.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         rc = owner_.read(db_);
     }
     if (rc == SQLITE_OK) rc = quickCheck(db_);
     return rc;
 }
 
-int DatabaseFile::openWritable(int& sysErr, std::string& why) {
-    sqlite3* rw = nullptr;
-    int rc = sqlite3_open_v2(sqliteName_.c_str(), &rw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(rw, kBusyMs);
-        // SQLite opens a file it may not write read-only, without a word.
-        if (sqlite3_db_readonly(rw, "main") == 1) rc = SQLITE_READONLY;
-    }
+int DatabaseFile::makeWritable(int& sysErr, std::string& why) {
+    // SQLite opens a file it may not write read-only, without a word.
+    int rc = sqlite3_db_readonly(db_, "main") == 1 ? SQLITE_READONLY : SQLITE_OK;
     // The file has passed its check: only now may anything write to it. WAL with
     // NORMAL sync survives a killed process without an fsync per frame.
-    if (rc == SQLITE_OK) rc = exec(rw, "PRAGMA journal_mode=WAL");
-    if (rc == SQLITE_OK) rc = exec(rw, "PRAGMA synchronous=NORMAL");
-    if (rc == SQLITE_OK) rc = exec(rw, (std::string("BEGIN;") + owner_.schema + ";COMMIT").c_str());
+    if (rc == SQLITE_OK) rc = exec(db_, "PRAGMA journal_mode=WAL");
+    if (rc == SQLITE_OK) rc = exec(db_, "PRAGMA synchronous=NORMAL");
+    if (rc == SQLITE_OK) rc = exec(db_, (std::string("BEGIN;") + owner_.schema + ";COMMIT").c_str());
     if (rc != SQLITE_OK) {
-        sysErr = rw ? sqlite3_system_errno(rw) : 0;
-        why = rc == SQLITE_READONLY && rw ? "SQLite: attempt to write a readonly database" : sqliteSays(rw, rc);
-        sqlite3_close(rw);
+        sysErr = sqlite3_system_errno(db_);
+        why = rc == SQLITE_READONLY ? "SQLite: attempt to write a readonly database" : sqliteSays(db_, rc);
+        // What could be read stays readable through it.
+        exec(db_, "ROLLBACK");
         return rc;
     }
-    if (db_) sqlite3_close(db_);
-    db_ = rw;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (owner_.tighten) {
         // Through the open file, never by a path that could lead elsewhere, and only a
         // file of this user's.
@@ -245,8 +249,15 @@ DatabaseFile::State DatabaseFile::startFresh() {
     fresh_ = true;
     int sysErr = 0;
     std::string why;
-    const int rc = openWritable(sysErr, why);
+    int rc = connect(SQLITE_OPEN_READWRITE);
+    if (rc == SQLITE_OK) {
+        rc = makeWritable(sysErr, why);
+    } else {
+        sysErr = sqlite3_system_errno(db_);
+        why = sqliteSays(db_, rc);
+    }
     if (rc == SQLITE_OK) return state_;
+    close();  // a fresh file has nothing to read
     if ((rc & 0xff) == SQLITE_CANTOPEN) {
         // The system made the file but SQLite cannot open it: the name is one SQLite
         // refuses (too long, among others). The empty file made just now goes again.

@@ -55,8 +55,8 @@ public:
 
     State state() const { return state_; }
     bool writable() const { return state_ == State::Writable; }
-    // The open connection: a writable one, or in trouble the read-only one that read
-    // the file (null when none could).
+    // The open connection: a writable one, or in trouble the one that read the file
+    // (null when none could).
     sqlite3* db() const { return db_; }
     const std::string& path() const { return path_; }
     // This attach moved a damaged file here and started a fresh file, or started the
@@ -70,10 +70,13 @@ public:
     void wrote(int rc);
 
 private:
-    // Opens the file (or name, an URI for it) and has the owner read it.
+    // Opens db_ on the file (or name, an URI for it).
+    int connect(int flags, const std::string& name = {});
+    // Opens the file (or name) and has the owner read it, then checks it.
     int look(int flags, const std::string& name = {});
-    // SQLITE_OK, or SQLite's error with the system's and the words that say it.
-    int openWritable(int& sysErr, std::string& why);
+    // Makes the checked connection the writing one: SQLITE_OK, or SQLite's error with
+    // the system's and the words that say it.
+    int makeWritable(int& sysErr, std::string& why);
     State startFresh();
     State trouble(int rc, int sysErr, const std::string& detail);
     State unusable(const std::string& why);

@@ -140,6 +140,42 @@ TEST_F(StoreFile, WhatADamagedFileStillHoldsIsCarriedOver) {
     EXPECT_EQ(again.getString("Best"), "42") << "and are on disk again";
 }
 
+TEST_F(StoreFile, ADamagedFileAndTheLogOfAKilledWriteAreKeptAsTheyWere) {
+    auto readAll = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // The file and its log as a game killed mid-play leaves them: the last write is in
+    // the log only.
+    std::string file, wal;
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_open(db().c_str(), &raw);
+        sqlite3_exec(raw,
+                     "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                     "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                     "INSERT INTO settings SELECT 'filler' || i, 2, printf('%.60c', 'x') FROM n;"
+                     "PRAGMA wal_checkpoint(TRUNCATE); INSERT INTO settings VALUES ('Best', 2, '42')",
+                     nullptr, nullptr, nullptr);
+        file = readAll(db());
+        wal = readAll(db() + "-wal");
+        sqlite3_close(raw);
+    }
+    ASSERT_FALSE(wal.empty());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // Scribbled over its last quarter, which the log does not cover.
+    for (std::size_t i = file.size() * 3 / 4; i < file.size(); ++i) file[i] = static_cast<char>((i * 37) & 0xff);
+    std::ofstream(db(), std::ios::binary) << file;
+    std::ofstream(db() + "-wal", std::ios::binary) << wal;
+    tv::Store s(log);
+    EXPECT_TRUE(s.open(db()));
+    ASSERT_FALSE(s.quarantined().empty());
+    EXPECT_TRUE(readAll(s.quarantined()) == file) << "the kept file was changed (the log copied into it?)";
+    EXPECT_TRUE(readAll(s.quarantined() + "-wal") == wal) << "the log went aside with its file, unchanged";
+}
+
 TEST_F(StoreFile, ADatabaseOfAnotherProgramIsKeptAsideUntouched) {
     sqlite3* raw = nullptr;
     sqlite3_open(db().c_str(), &raw);
