@@ -115,6 +115,12 @@ void DatabaseFile::tell(std::string message) {
     if (owner_.tell) owner_.tell(problem_);
 }
 
+bool DatabaseFile::openable(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && notRegular(path + "-wal", false).empty() &&
+           notRegular(path + "-shm", false).empty();
+}
+
 DatabaseFile::State DatabaseFile::attach(const std::string& path) {
     close();
     path_ = path;

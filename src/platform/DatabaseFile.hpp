@@ -50,6 +50,10 @@ public:
 
     // Opens path as above; again with the last path when called with none.
     State attach(const std::string& path);
+    // A regular file is at path, and at its journals' places a regular file or
+    // nothing: attaching to it can find it readable, damaged or in trouble, never
+    // unusable, so an owner may leave it closed until the file is first needed.
+    static bool openable(const std::string& path);
     State attach() { return attach(path_); }
     void close();
 

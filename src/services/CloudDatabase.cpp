@@ -113,12 +113,25 @@ CloudDatabase::CloudDatabase(std::string path)
     // A folder made for the cloud is its user's alone, like the data folder.
     if (!parent.empty() && std::filesystem::create_directories(parent, ec))
         std::filesystem::permissions(parent, std::filesystem::perms::owner_all, ec);
-    attach();
+    // No file yet, or something else in its place, is settled now: a path that
+    // cannot hold the cloud stops the program at its start.
+    if (tv::DatabaseFile::openable(path_))
+        waiting_ = true;
+    else
+        attach();
 }
 
 CloudDatabase::~CloudDatabase() { dropSalvage(); }
 
-void CloudDatabase::attach() {
+tv::DatabaseFile& CloudDatabase::file() const {
+    if (waiting_) {
+        waiting_ = false;
+        attach();
+    }
+    return file_;
+}
+
+void CloudDatabase::attach() const {
     file_.attach(path_);
     if (!file_.keptAs().empty()) keptAs_ = file_.keptAs();
     if (file_.fresh() && file_.writable()) {
@@ -183,7 +196,7 @@ int CloudDatabase::readCloud(sqlite3* db) {
     return first;
 }
 
-void CloudDatabase::dropSalvage() {
+void CloudDatabase::dropSalvage() const {
     for (auto& table : salvaged_)
         for (auto& row : table)
             for (sqlite3_value* v : row) sqlite3_value_free(v);
@@ -192,11 +205,11 @@ void CloudDatabase::dropSalvage() {
 
 // A file in trouble is attached again before each write.
 bool CloudDatabase::writable() {
-    if (file_.state() == tv::DatabaseFile::State::Trouble) attach();
+    if (file().state() == tv::DatabaseFile::State::Trouble) attach();
     return file_.writable();
 }
 
-bool CloudDatabase::exec(const char* sql) {
+bool CloudDatabase::exec(const char* sql) const {
     return db() && sqlite3_exec(db(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 

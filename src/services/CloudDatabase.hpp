@@ -20,7 +20,9 @@ namespace tolvane {
 // again before each write.
 class CloudDatabase {
 public:
-    // The file is created 0600 when missing, in a folder of its user's alone.
+    // The file is created 0600 when missing, in a folder of its user's alone. A file
+    // already there is opened at its first use (a start and its first frames make
+    // none); what its path alone tells is settled at once.
     explicit CloudDatabase(std::string path);
     ~CloudDatabase();
     CloudDatabase(const CloudDatabase&) = delete;
@@ -29,15 +31,19 @@ public:
     // Attached, or in trouble and trying again (perhaps with nothing read): a sign-in
     // may find it writable.
     bool isOpen() const {
-        return file_.state() == tv::DatabaseFile::State::Writable || file_.state() == tv::DatabaseFile::State::Trouble;
+        const tv::DatabaseFile::State s = file().state();
+        return s == tv::DatabaseFile::State::Writable || s == tv::DatabaseFile::State::Trouble;
     }
     // Nothing can be kept at the path (a folder in its place, a link, a name SQLite
-    // refuses).
+    // refuses). Known from the start, without opening a file already there.
     bool unusable() const { return file_.state() == tv::DatabaseFile::State::Unusable; }
     // What the player was last told about the file; empty when nothing went wrong.
-    const std::string& problem() const { return file_.problem(); }
+    const std::string& problem() const { return file().problem(); }
     // Where a damaged file was kept, if one was.
-    const std::string& keptAs() const { return keptAs_; }
+    const std::string& keptAs() const {
+        file();
+        return keptAs_;
+    }
     // Versions of a save kept besides the newest: a short history, not every commit.
     static constexpr int kOlderVersionsKept = 4;
 
@@ -74,23 +80,28 @@ public:
                                          std::string* description) const;
 
 private:
-    sqlite3* db() const { return file_.db(); }
+    // The file, attached first if it waits for its first use.
+    tv::DatabaseFile& file() const;
+    sqlite3* db() const { return file().db(); }
     // Attaches the file (again), carrying every row that could be read into a fresh
     // file when the old one was damaged.
-    void attach();
+    void attach() const;
     // Checks that the tables are ours and keeps every row that can be read, for a
     // damaged file's successor.
     int readCloud(sqlite3* db);
-    void dropSalvage();
+    void dropSalvage() const;
     bool writable();
-    bool exec(const char* sql);
+    bool exec(const char* sql) const;
 
     std::string path_;
-    tv::DatabaseFile file_;
+    // Attached at the first use, which may be a reading: what attaching changes is
+    // mutable.
+    mutable tv::DatabaseFile file_;
+    mutable bool waiting_ = false;
     // The rows of each table that could be read at the last attach, in table order.
     using Rows = std::vector<std::vector<sqlite3_value*>>;
-    std::vector<Rows> salvaged_;
-    std::string keptAs_;
+    mutable std::vector<Rows> salvaged_;
+    mutable std::string keptAs_;
 };
 
 }  // namespace tolvane

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "services/CloudDatabase.hpp"
 #include "services/CloudFile.hpp"
 
@@ -48,6 +52,34 @@ TEST(CloudDatabase, EachSaveIsItsPlayersAndEveryCommitAVersion) {
     std::string description;
     EXPECT_EQ(cloud.latestSave("bob", "Best", &description), std::vector<std::uint8_t>{'b'});
     EXPECT_EQ(description, "his");
+}
+
+// A start makes no use of the cloud: a file already there is left as it is, nothing
+// beside it, until the first use finds it damaged (or well); what the path alone tells
+// is known at once.
+TEST(CloudDatabase, AFileAlreadyThereIsOpenedAtItsFirstUse) {
+    namespace fs = std::filesystem;
+    CloudFile file;
+    const fs::path dir = fs::path(file.path()).parent_path();
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        return out;
+    };
+    const std::string damaged = "not a database, nor anything SQLite knows";
+    std::ofstream(file.path(), std::ios::binary) << damaged;
+    CloudDatabase cloud(file.path());
+    EXPECT_FALSE(cloud.unusable());
+    EXPECT_EQ(names(), std::vector<std::string>{"cloud.db"}) << "opened before its first use";
+    EXPECT_FALSE(cloud.standing("board", "ana"));
+    ASSERT_FALSE(cloud.keptAs().empty()) << "the first use finds the damage";
+    std::ifstream kept(cloud.keptAs(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
+    EXPECT_TRUE(cloud.enrol("ana", "Ana")) << "and a fresh file takes the writes";
+
+    fs::create_directory(dir / "folder.db");
+    CloudDatabase folder((dir / "folder.db").string());
+    EXPECT_TRUE(folder.unusable()) << "known at the start";
 }
 
 }  // namespace
