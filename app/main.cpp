@@ -86,9 +86,9 @@ std::string playerIdOf(const tolvane::app::Options& opt) {
     return opt.player.empty() ? tolvane::LocalGameServices::systemUserName() : opt.player;
 }
 
-// The name shown for them: --player-name, or else who plays.
-std::string playerNameOf(const tolvane::app::Options& opt) {
-    return opt.playerName.empty() ? playerIdOf(opt) : opt.playerName;
+// The name shown for them: --player-name, or else their id.
+std::string playerNameOf(const tolvane::app::Options& opt, const std::string& id) {
+    return opt.playerName.empty() ? id : opt.playerName;
 }
 
 // The achievements and leaderboards of this game, for either services client.
@@ -109,7 +109,7 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
         tolvane::HttpGameServices::Options services;
         services.url = opt.services;
         services.dataDir = dataDir;
-        services.playerName = playerNameOf(opt);
+        services.playerName = playerNameOf(opt, playerIdOf(opt));
         listGameIds(services);
         services.runOf = [&runs](std::int64_t score) { return runs ? runs->proofOf(score) : std::string(); };
         services.tell = [&engine](const std::string& m) { engine.log().error(m); };
@@ -135,7 +135,7 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
     if (!data.has_filename()) data = data.parent_path();  // "dir/"
     services.cloudPath = opt.cloud.empty() ? (data.parent_path() / "tolvane-cloud.db").string() : opt.cloud;
     services.playerId = playerIdOf(opt);
-    services.playerName = playerNameOf(opt);
+    services.playerName = playerNameOf(opt, services.playerId);
     listGameIds(services);
     const std::string cloudPath = services.cloudPath;
     auto client = std::make_unique<tolvane::LocalGameServices>(std::move(services));
