@@ -1,17 +1,25 @@
-// The floor programs for start-up, bare SDL with nothing of the game.
-//   floor             a 540 x 960 window showing one frame of 13 sprites and 4 texts,
+// The floor programs for start-up, bare SDL and SQLite with nothing of the game.
+//   floor [--settings FILE]
+//                     a 540 x 960 window showing one frame of 13 sprites and 4 texts,
 //                     made from pixels and the game's font at their drawn pixel size, on
 //                     SDL's software renderer presenting through X shared memory (the
 //                     cheapest way SDL shows a frame without a GPU); it prints
 //                     "first frame shown" once the frame is presented, and quits
-//   floor --headless  what the game's headless first frame does with SDL: loads it and
+//   floor --headless [--settings FILE]
+//                     what the game's headless first frame does with SDL: loads it and
 //                     quits, calling only SDL_Quit as the game does at its end. The game
 //                     draws nothing headless unless asked for a picture and never starts
 //                     SDL there; starting it would cost the floor work the game does not
 //                     do (with a display named, SDL's start even asks D-Bus to launch a
 //                     session bus, which forks).
+// With --settings, both first read the game's stored settings from FILE, as a first
+// frame that shows them must: one SQLite connection, every row of the settings table,
+// and no check of the file. The connection may write (SQLite reads a WAL file so), which
+// lets it remove the WAL's files at its close as the game does, leaving the folder as
+// it found it. A file it cannot read stops it.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,8 +27,42 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// Every stored setting, its key and value taken as the game takes them; false when
+// the file could not be read.
+bool readSettings(const char* path) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &st, nullptr);
+    while (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        sqlite3_column_text(st, 0);
+        if (sqlite3_column_int(st, 1) == 2)
+            sqlite3_column_text(st, 2);
+        else
+            sqlite3_column_double(st, 2);
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) std::fprintf(stderr, "floor: cannot read the settings in %s\n", path);
+    return rc == SQLITE_OK;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    const bool headless = argc > 1 && std::strcmp(argv[1], "--headless") == 0;
+    bool headless = false;
+    const char* settings = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--headless") == 0)
+            headless = true;
+        else if (std::strcmp(argv[i], "--settings") == 0 && i + 1 < argc)
+            settings = argv[++i];
+        else
+            return 2;
+    }
+    if (settings && !readSettings(settings)) return 1;
     if (headless) {
         SDL_Quit();
         return 0;

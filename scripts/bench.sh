@@ -31,6 +31,8 @@ if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
 fi
 mkdir -p "$out/data"
 game=("$b/tolvane" --scene ScoreMode --frames 1 --data-dir "$out/data")
+# The floors read the settings the game reads before its first frame.
+floor=("$b/floor" --settings "$out/data/settings.db")
 marker="first frame shown"
 
 if ((short)); then
@@ -38,8 +40,9 @@ if ((short)); then
   "$b/draw_bench" --pairs 1 --frames 2 >/dev/null
   "$b/music_bench" >/dev/null
   "$b/frame_driver" ScoreMode 5 && "$b/frame_driver" Empty 5
-  "$b/startup" --pairs 1 -- "$b/floor" --headless --vs "${game[@]}" --headless >/dev/null
-  [[ -n "${DISPLAY:-}" ]] && "$b/startup" --pairs 1 --marker "$marker" -- "$b/floor" --vs "${game[@]}" --verbose >/dev/null
+  "${game[@]}" --headless >/dev/null 2>&1
+  "$b/startup" --pairs 1 -- "${floor[@]}" --headless --vs "${game[@]}" --headless >/dev/null
+  [[ -n "${DISPLAY:-}" ]] && "$b/startup" --pairs 1 --marker "$marker" -- "${floor[@]}" --vs "${game[@]}" --verbose >/dev/null
   echo "benchmarks ran once each"
   exit 0
 fi
@@ -77,11 +80,13 @@ fi
 # The shared libraries each program loads as it starts (SDL's own drivers come on top, alike).
 libs() { ldd "$1" | grep -c '=>'; }
 echo "libraries floor=$(libs "$b/floor") game=$(libs "$b/tolvane")" >>"$out/startup.txt"
-echo "headless $("$b/startup" --pairs 31 -- "$b/floor" --headless --vs "${game[@]}" --headless)" >>"$out/startup.txt"
+echo "headless $("$b/startup" --pairs 31 -- "${floor[@]}" --headless --vs "${game[@]}" --headless)" >>"$out/startup.txt"
+# Beside it, the floor that only loads the libraries, reading nothing.
+echo "headless-bare $("$b/startup" --pairs 31 -- "$b/floor" --headless --vs "${game[@]}" --headless)" >>"$out/startup.txt"
 if [[ -n "${DISPLAY:-}" ]]; then
-  echo "window $("$b/startup" --pairs 31 --marker "$marker" -- "$b/floor" --vs "${game[@]}" --verbose)" >>"$out/startup.txt"
+  echo "window $("$b/startup" --pairs 31 --marker "$marker" -- "${floor[@]}" --vs "${game[@]}" --verbose)" >>"$out/startup.txt"
   # The first start after a boot asks the GL driver (--renderer auto asks every time).
-  echo "window-probe $("$b/startup" --pairs 9 --marker "$marker" -- "$b/floor" --vs "${game[@]}" --verbose --renderer auto)" \
+  echo "window-probe $("$b/startup" --pairs 9 --marker "$marker" -- "${floor[@]}" --vs "${game[@]}" --verbose --renderer auto)" \
     >>"$out/startup.txt"
 fi
 if command -v godot3 >/dev/null && [[ -n "${DISPLAY:-}" ]]; then

@@ -161,23 +161,28 @@ w("Floors and game in interleaved pairs, 31 pairs each (9 for the first start af
   "from `wait4`, the median of the runs. On a shared machine a start's time to its first frame also holds its waits for a CPU and for the X "
   "server, so the ratio of the CPU times of each pair (median, last column) is given beside it as the steadier measure of the work done.\n")
 w("- **Window**: timed from fork to the first presented frame, the line \"first frame shown\" that each program prints right after it "
-  "(the game with `--verbose`, after the renderer's first present). The floor (`floor`) opens a 540 x 960 window, makes 13 sprites and 4 texts "
+  "(the game with `--verbose`, after the renderer's first present). The floor (`floor --settings`) reads the stored settings (see below), opens a 540 x 960 window, makes 13 sprites and 4 texts "
   "at their drawn pixel size from pixels and the game's font, draws and presents one frame on SDL's software renderer with X shared memory, and quits. "
   "The game is `tolvane --scene ScoreMode --frames 1`: its renderer choice, the store, the scene and its first frame. A start reads the choice's "
   "GL answer from the store, as every start after the first since boot does; the first start after a boot asks the GL driver itself (a GL context "
   "on a hidden window, which loads llvmpipe), measured apart with `--renderer auto`, which always asks.")
 w("- **Headless**: timed from fork to exit. The game's headless first frame draws nothing (it draws only for a screenshot), and it never starts SDL there, so the floor "
-  "(`floor --headless`) loads the same SDL libraries and quits, calling only `SDL_Quit` as the game does at its end (starting SDL would be "
-  "work the game does not do: with a display named, it asks D-Bus to launch a session bus); the game is `tolvane --headless --scene ScoreMode --frames 1`: the store, the local cloud's file, "
-  "the scene and one frame.")
+  "(`floor --headless --settings`) reads the stored settings and quits, calling only `SDL_Quit` as the game does at its end (starting SDL would be "
+  "work the game does not do: with a display named, it asks D-Bus to launch a session bus); the game is `tolvane --headless --scene ScoreMode --frames 1`: "
+  "the store (its file checked, then read), the scene and one frame; the local cloud's file is opened at the first services request, which this frame does not make.")
+w("- **The settings**: a first frame shows what the player stored (ScoreMode's best, the background, whether music plays), so every program that draws it "
+  "reads the settings file first, and both floors do: one SQLite connection to the game's `settings.db`, every row of its settings table, and no check of the file. "
+  "The connection is one that may write, as SQLite reads a WAL file with one that can remove the WAL's files at its close, so the floor leaves the folder as the game does. "
+  "The game also checks the file for damage (SQLite's quick check and the shape of its table) before it reads or writes, and readies it for writing; that is the game's own cost. "
+  "The row `headless-bare` is the same game against the floor that only loads the libraries and reads nothing.")
 if "libraries" in st:
     libs = st["libraries"]
-    w(f"- **Libraries** loaded at start (`ldd`, SDL's drivers aside): the floor {libs['floor']} (SDL2 and SDL2_ttf with theirs, for both floors), "
-      f"the game {libs['game']} (the same and SQLite).")
+    w(f"- **Libraries** loaded at start (`ldd`, SDL's drivers aside): the floor {libs['floor']} (SDL2 and SDL2_ttf with theirs, and SQLite, for both floors), "
+      f"the game {libs['game']}.")
 w("")
 w("| | floor | game | game / floor | floor peak | game peak | game / floor | CPU time floor, game | game / floor |")
 w("|---|---|---|---|---|---|---|---|---|")
-for mode in ("window", "window-probe", "headless"):
+for mode in ("window", "window-probe", "headless", "headless-bare"):
     s = st.get(mode)
     if not s:
         w(f"| {mode} | skipped | | | | | | | |")
@@ -186,7 +191,7 @@ for mode in ("window", "window-probe", "headless"):
     w(f"| {mode} | {float(s['a_ms']):.0f} ms | {float(s['b_ms']):.0f} ms | {r:.2f} ({float(s['ratio_min']):.2f}–{float(s['ratio_max']):.2f}) | "
       f"{int(s['a_kb']) / 1024:.1f} MiB | {int(s['b_kb']) / 1024:.1f} MiB | {m:.2f} | "
       f"{float(s['a_cpu_ms']):.0f} ms, {float(s['b_cpu_ms']):.0f} ms | {float(s['cpu_ratio']):.2f} |")
-    if mode == "window-probe":
+    if mode in ("window-probe", "headless-bare"):
         continue
     if mode == "window":
         goals.append(("windowed start-up to the first present ≤ 1.3 × the floor", f"{r:.2f}", r <= 1.3))
@@ -226,7 +231,9 @@ w("How the game reaches its first frame: the program loads no library beyond SDL
   "asked at the first start after a boot and its answer remembered); each sprite is painted the first time it is drawn on screen (one wholly off it, as both hoops, the arrow and the pause panel's icons are at "
   "ScoreMode's first frame, waits until it comes into view); each sound is synthesised the first time it plays, the 15 s music loop a note at a "
   "time over the frames after it starts (see above), so none of it comes before the first frame; the sound card is opened at the first sound; the regular font face is read at start (so a "
-  "missing font is said at once), the bold one at the first bold text.\n")
+  "missing font is said at once), the bold one at the first bold text; the settings file is opened once, its check and the readying for writes on one "
+  "connection, and written only when a setting changes (nothing at a start that changes none); the local cloud's file is opened at the first services "
+  "request (the main menu's), and a start with none never opens it.\n")
 unmet = [g for g, _, met in goals if not met]
 if unmet:
     w("Not met in this run: " + "; ".join(unmet) + ".")
