@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/RegularFile.hpp"
 #include "platform/Renderer.hpp"
 #include "platform/SdlBackend.hpp"
+#include "platform/SdlGlProbe.hpp"
 #include "scenes/Game.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
@@ -163,6 +165,9 @@ std::unique_ptr<tv::Backend> makeBackend(tv::Engine& engine, const tolvane::app:
     bc.renderer = opt.renderer;
     bc.store = &engine.store();
     bc.log = &engine.log();
+    // The running program itself, not the name it was started by (which the PATH or
+    // the working folder would resolve to another program).
+    bc.glProbe = {"/proc/self/exe", tv::SdlGlProbe::kOption};
     return tv::SdlBackend::create(bc, &error);
 }
 
@@ -323,6 +328,8 @@ int run(tolvane::app::Options opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The game asking itself, in a process of its own, which GL driver this machine has.
+    if (argc == 2 && std::strcmp(argv[1], tv::SdlGlProbe::kOption) == 0) return tv::SdlGlProbe::answer();
     tolvane::app::Options opt;
     std::string error;
     if (!tolvane::app::parseOptions(argc, argv, opt, error)) return usageError(error);

@@ -164,8 +164,9 @@ w("- **Window**: timed from fork to the first presented frame, the line \"first 
   "(the game with `--verbose`, after the renderer's first present). The floor (`floor --settings`) reads the stored settings (see below), opens a 540 x 960 window, makes 13 sprites and 4 texts "
   "at their drawn pixel size from pixels and the game's font, draws and presents one frame on SDL's software renderer with X shared memory, and quits. "
   "The game is `tolvane --scene ScoreMode --frames 1`: its renderer choice, the store, the scene and its first frame. A start reads the choice's "
-  "GL answer from the store, as every start after the first since boot does; the first start after a boot asks the GL driver itself (a GL context "
-  "on a hidden window, which loads llvmpipe), measured apart with `--renderer auto`, which always asks.")
+  "GL answer from the store, as every start after the first since boot does; the first start after a boot asks the GL driver (a GL context "
+  "on a hidden window, which loads llvmpipe) in a short-lived process of its own, measured apart with `--renderer auto`, which always asks; "
+  "the game's figures from `wait4` hold that process's too, its CPU time added and the larger of the two peaks.")
 w("- **Headless**: timed from fork to exit. The game's headless first frame draws nothing (it draws only for a screenshot), and it never starts SDL there, so the floor "
   "(`floor --headless --settings`) reads the stored settings and quits, calling only `SDL_Quit` as the game does at its end (starting SDL would be "
   "work the game does not do: with a display named, it asks D-Bus to launch a session bus); the game is `tolvane --headless --scene ScoreMode --frames 1`: "

@@ -50,6 +50,16 @@ const char* const kGlVariables[] = {
 // was not written by us.
 constexpr std::size_t kMaxGlAnswer = 256;
 
+std::optional<std::string> glText(std::string_view gl) {
+    if (gl.size() > kMaxGlAnswer) return std::nullopt;
+    const bool text = std::all_of(gl.begin(), gl.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u != 0x7f;
+    });
+    if (!text) return std::nullopt;
+    return std::string(gl);
+}
+
 }  // namespace
 
 bool isGlDriver(std::string_view driver) { return driver.starts_with("opengl"); }
@@ -93,14 +103,18 @@ std::string keptGlAnswer(std::string_view key, std::string_view gl) {
 
 std::optional<std::string> rememberedGlAnswer(std::string_view kept, std::string_view key) {
     if (kept.size() <= key.size() || !kept.starts_with(key) || kept[key.size()] != '\n') return std::nullopt;
-    const std::string_view gl = kept.substr(key.size() + 1);
-    if (gl.size() > kMaxGlAnswer) return std::nullopt;
-    const bool text = std::all_of(gl.begin(), gl.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 0x20 && u != 0x7f;
-    });
-    if (!text) return std::nullopt;
-    return std::string(gl);
+    return glText(kept.substr(key.size() + 1));
+}
+
+std::optional<std::string> glAnswerIn(std::string_view output) {
+    for (std::size_t at = 0; at < output.size();) {
+        const std::size_t end = output.find('\n', at);
+        if (end == std::string_view::npos) break;  // a line cut short by a crash is no answer
+        const std::string_view line = output.substr(at, end - at);
+        if (line.starts_with(kGlAnswerLine)) return glText(line.substr(kGlAnswerLine.size()));
+        at = end + 1;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tv

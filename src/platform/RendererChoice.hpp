@@ -42,4 +42,11 @@ std::string glAnswerKey(std::string_view bootId, std::string_view videoDriver, s
 std::string keptGlAnswer(std::string_view key, std::string_view gl);
 std::optional<std::string> rememberedGlAnswer(std::string_view kept, std::string_view key);
 
+// The line on which a process asked the GL question prints its answer (the GL renderer
+// string; empty when no GL context could be made), and that answer read back from all
+// the process printed, its driver's chatter included: nothing when there is no whole
+// such line or it does not look like a GL renderer string.
+inline constexpr std::string_view kGlAnswerLine = "gl-renderer:";
+std::optional<std::string> glAnswerIn(std::string_view output);
+
 }  // namespace tv

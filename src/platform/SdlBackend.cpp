@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "Log.hpp"
 #include "RendererChoice.hpp"
 #include "SdlAudioDevice.hpp"
+#include "SdlGlProbe.hpp"
 #include "SdlRenderer.hpp"
 #include "Store.hpp"
 
@@ -43,28 +45,9 @@ std::string firstAccelerated() {
     return {};
 }
 
-// The GL renderer string of the GL context current now; empty without one.
-std::string currentGlRenderer() {
-    using GetString = const unsigned char* (*)(unsigned);
-    constexpr unsigned kGlRenderer = 0x1F01;
-    const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* s = get ? get(kGlRenderer) : nullptr;
-    return s ? reinterpret_cast<const char*>(s) : std::string();
-}
-
-// The GL renderer string of the system's GL, read from a context on a hidden window of
-// its own so the game's window never becomes a GL window when it is not drawn with GL.
-std::string probeGlRenderer() {
-    SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!w) return {};
-    std::string out;
-    if (SDL_GLContext c = SDL_GL_CreateContext(w)) {
-        out = currentGlRenderer();
-        SDL_GL_DeleteContext(c);
-    }
-    SDL_DestroyWindow(w);
-    return out;
-}
+// A GL driver that has not answered in this long is taken as hung: the game starts
+// without it. Its answer comes in well under a second, even loaded and sanitized.
+constexpr std::chrono::milliseconds kGlProbeLimit{5000};
 
 constexpr const char* kGlKey = "GlRenderer";
 
@@ -96,7 +79,25 @@ struct Pick {
     bool remembered = false;
 };
 
-Pick pickRenderer(const std::string& requested, Log* log, Store* store) {
+// The GL question, in a process of its own where command names one; the GL renderer
+// string, "" for no GL context, or nothing with the reason logged.
+std::optional<std::string> askGl(const std::vector<std::string>& command, Log* log) {
+    if (command.empty()) return SdlGlProbe::askHere();
+    const SdlGlProbe::Result r = SdlGlProbe::ask(command, kGlProbeLimit);
+    if (log) {
+        char figures[96];
+        std::snprintf(figures, sizeof figures, " (%.0f ms of CPU, %.1f MiB peak)", r.cpuMs,
+                      static_cast<double>(r.peakKb) / 1024.0);
+        log->debug("the GL driver was asked in a process of its own" + std::string(figures));
+        if (!r.gl)
+            log->warn(r.trouble +
+                      "; drawing with SDL's software renderer, which needs no GL driver (to draw with GL all the "
+                      "same, start with --renderer opengl)");
+    }
+    return r.gl;
+}
+
+Pick pickRenderer(const std::string& requested, const std::vector<std::string>& glProbe, Log* log, Store* store) {
     std::string hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? SDL_GetHint(SDL_HINT_RENDER_DRIVER) : "";
     if (!hint.empty() && SdlRenderer::driverIndex(hint) < 0) {
         if (log)
@@ -110,6 +111,7 @@ Pick pickRenderer(const std::string& requested, Log* log, Store* store) {
         asked = "auto";
     }
     Pick pick;
+    bool trouble = false;
     auto probe = [&] {
         if (store) pick.key = probeKey();
         if (!pick.key.empty() && asked != "auto")
@@ -117,11 +119,17 @@ Pick pickRenderer(const std::string& requested, Log* log, Store* store) {
                 pick.remembered = true;
                 return *gl;
             }
-        std::string gl = probeGlRenderer();
-        if (!pick.key.empty()) store->setString(kGlKey, keptGlAnswer(pick.key, gl));
-        return gl;
+        const std::optional<std::string> gl = askGl(glProbe, log);
+        // No answer is not kept: the next start asks again.
+        if (!gl) {
+            trouble = true;
+            return std::string();
+        }
+        if (!pick.key.empty()) store->setString(kGlKey, keptGlAnswer(pick.key, *gl));
+        return *gl;
     };
     pick.choice = chooseRenderer(asked, hint, firstAccelerated(), probe);
+    if (trouble) pick.choice.reason = "the GL driver gave no answer, as said above";
     if (pick.remembered)
         pick.choice.reason += "; remembered from an earlier start since boot, --renderer auto asks again";
     return pick;
@@ -149,7 +157,7 @@ std::unique_ptr<SdlRenderer> settleRenderer(SDL_Window* window, int w, int h, Sd
         return r;
     }
     if (!pick.remembered || !isGlDriver(drawing)) return r;
-    const std::string gl = currentGlRenderer();
+    const std::string gl = SdlGlProbe::current();
     if (gl == pick.choice.gl) return r;
     store->setString(kGlKey, keptGlAnswer(pick.key, gl));
     RendererChoice fresh = chooseRenderer("auto", "", drawing, [&] { return gl; });
@@ -230,7 +238,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
-    Pick pick = pickRenderer(config.renderer, config.log, config.store);
+    Pick pick = pickRenderer(config.renderer, config.glProbe, config.log, config.store);
     // Where SDL's software renderer draws (chosen, or in place of a driver that could
     // not start), SDL would otherwise copy its frame through a texture of an accelerated
     // renderer, asking GL first; X shared memory costs far less. SDL_FRAMEBUFFER_ACCELERATION

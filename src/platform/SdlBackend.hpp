@@ -33,6 +33,10 @@ struct SdlBackendConfig {
     // loading the GL driver (asked again after a reboot, on another display or GPU set-up,
     // or with --renderer auto).
     Store* store = nullptr;
+    // A program and its fixed arguments that answer the GL question in a process of
+    // their own (SdlGlProbe::answer()), so this one never loads a GL driver it does not
+    // draw with; empty: asked in this process.
+    std::vector<std::string> glProbe;
 };
 
 // The desktop: a resizable portrait window, the mouse as finger 0, touch screens'

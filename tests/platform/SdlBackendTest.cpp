@@ -274,6 +274,47 @@ TEST(SdlBackendRenderer, TheGlProbeIsRememberedUntilAutoAsksAgain) {
     EXPECT_EQ(store.getString("GlRenderer"), kept);
 }
 
+// Asked in a process of its own, the GL driver's answer decides and is kept; a process
+// that crashes leaves the game on SDL's software renderer, saying how to ask for GL, with
+// nothing kept, so the next start asks again.
+TEST(SdlBackendRenderer, TheGlQuestionInAProcessOfItsOwnDecidesOrFallsBackToSoftware) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;  // in the log
+        const char* kept;  // in the store
+    };
+    const Case cases[] = {
+        {{"answer", "llvmpipe (asked apart)"}, "opengl runs on llvmpipe (asked apart)", "llvmpipe (asked apart)"},
+        {{"crash"}, "crashed (signal 11", ""},
+    };
+    for (const Case& k : cases) {
+        tv::Log log;
+        log.setEcho(false);
+        tv::Store store(log);
+        store.openInMemory();
+        tv::SdlBackendConfig c;
+        c.sound = false;
+        c.store = &store;
+        c.log = &log;
+        c.glProbe = {TOLVANE_FAKE_GL_PROBE};
+        c.glProbe.insert(c.glProbe.end(), k.args.begin(), k.args.end());
+        std::string error;
+        auto b = tv::SdlBackend::create(c, &error);
+        ASSERT_NE(b, nullptr) << error;
+        std::string lines;
+        for (const std::string& line : log.recent()) lines += line + "\n";
+        if (lines.find("asked in a process of its own") == std::string::npos)
+            GTEST_SKIP() << "SDL's first accelerated renderer is no GL one: " << lines;
+        EXPECT_NE(lines.find("drawing with SDL's software renderer"), std::string::npos) << lines;
+        EXPECT_NE(lines.find(k.said), std::string::npos) << lines;
+        if (!*k.kept) {
+            EXPECT_NE(lines.find("--renderer opengl"), std::string::npos) << lines;
+        }
+        const std::string kept = store.getString("GlRenderer");
+        EXPECT_EQ(kept.substr(kept.find('\n') + 1), k.kept) << kept;
+    }
+}
+
 TEST(SdlBackendRenderer, ARendererNameSdlLacksIsToldWithTheNamesItHas) {
     for (const char* name : {"", "auto", "software", "SOFTWARE"})
         EXPECT_EQ(tv::SdlBackend::unknownRenderer(name), "") << name;

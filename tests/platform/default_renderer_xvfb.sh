@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A windowed start on a plain X server (Xvfb, whose GL is Mesa's software rasteriser),
 # with no SDL variables in the environment, must end on SDL's software renderer
-# presenting through X shared memory, with no GL driver loaded once the GL answer is
-# remembered; a remembered answer that is out of date must not hold; SDL_RENDER_DRIVER
+# presenting through X shared memory, with no GL driver loaded in the game's process
+# (the first start asks GL in a process of its own); a remembered answer that is out of date must not hold; SDL_RENDER_DRIVER
 # and --renderer still choose, and a renderer SDL lacks is a usage error.
 #   default_renderer_xvfb.sh path/to/tolvane
 set -euo pipefail
@@ -36,36 +36,44 @@ expect() {  # expect LABEL PATTERN FILE
   grep -q -- "$2" "$3" || { echo "$1: no \"$2\" in:"; cat "$3"; exit 1; }
 }
 
-start -- --frames 3 >"$dir/first.txt" 2>&1
-grep -i "renderer" "$dir/first.txt"
-expect "first start" "drawing with SDL's software renderer" "$dir/first.txt"
-expect "first start" "a software rasteriser" "$dir/first.txt"
-
-# A later start reads the answer and loads no GL: SDL's software renderer presents its
-# window's framebuffer through an X shared-memory segment the game made.
-start -- --frames 120 >"$dir/later.txt" 2>&1 &
-job=$!
-shm=
-for _ in $(seq 100); do
-  # The game runs as the child of the backgrounded shell, or as that shell itself where
-  # bash hands its last command the process.
-  pid=$(pgrep -P "$job" || echo "$job")
-  if [[ -n "$pid" ]] && ipcs -m -p | awk -v pid="$pid" '$3 == pid { found = 1 } END { exit !found }'; then
-    shm=yes
-    pmap "$pid" >"$dir/maps.txt"
-    break
+# A start watched as it draws: SDL's software renderer presents its window's framebuffer
+# through an X shared-memory segment the game made; once it is there, the game's
+# mappings and its peak resident memory so far (its own, not its children's) are kept.
+watch() {  # watch LABEL
+  start -- --frames 120 >"$dir/$1.txt" 2>&1 &
+  local job=$! pid shm=
+  for _ in $(seq 100); do
+    # The game runs as the child of the backgrounded shell, or as that shell itself where
+    # bash hands its last command the process.
+    pid=$(pgrep -P "$job" || echo "$job")
+    if [[ -n "$pid" ]] && ipcs -m -p | awk -v pid="$pid" '$3 == pid { found = 1 } END { exit !found }'; then
+      shm=yes
+      pmap "$pid" >"$dir/$1.maps"
+      awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" >"$dir/$1.peak"
+      break
+    fi
+    sleep 0.05
+  done
+  wait "$job"
+  grep -i "renderer\|GL driver" "$dir/$1.txt"
+  expect "$1 start" "drawing with SDL's software renderer" "$dir/$1.txt"
+  [[ -n "$shm" ]] || { echo "$1 start: the game made no X shared-memory segment"; exit 1; }
+  if grep -E "libGL|libEGL|_dri\.so|libgallium|libLLVM" "$dir/$1.maps"; then
+    echo "$1 start: a GL driver is loaded in the game's process, as above"
+    exit 1
   fi
-  sleep 0.05
-done
-wait "$job"
-grep -i "renderer" "$dir/later.txt"
-expect "later start" "drawing with SDL's software renderer" "$dir/later.txt"
+}
+
+# The first start asks the GL driver in a process of its own, so the game's own never
+# loads it (llvmpipe alone is some 50 MB); a later start reads the answer and asks nothing.
+watch first
+expect "first start" "a software rasteriser" "$dir/first.txt"
+expect "first start" "the GL driver was asked in a process of its own" "$dir/first.txt"
+watch later
 expect "later start" "remembered" "$dir/later.txt"
-[[ -n "$shm" ]] || { echo "later start: the game made no X shared-memory segment"; exit 1; }
-if grep -E "libGL|libEGL|_dri\.so|libgallium|libLLVM" "$dir/maps.txt"; then
-  echo "later start: a GL driver is loaded, as above"
-  exit 1
-fi
+first_kb=$(cat "$dir/first.peak") later_kb=$(cat "$dir/later.peak")
+echo "peak resident memory: first start $first_kb kB, later start $later_kb kB"
+((first_kb < later_kb + 10240)) || { echo "first start: its peak is far above a later start's"; exit 1; }
 
 # A remembered GPU where GL runs on the processor (a stale or edited store) is caught
 # by the GL the game then draws with, and replaced.
