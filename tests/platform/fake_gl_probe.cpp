@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         const rlimit noCore{0, 0};  // a crash, with no core file left behind
         setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGSEGV, SIG_DFL);  // a sanitizer's handler would make it an exit
         std::raise(SIGSEGV);
     }
     if (is("fail")) {
