@@ -173,9 +173,11 @@ w("- **Headless**: timed from fork to exit. The game's headless first frame draw
   "the store (its file checked, then read), the scene and one frame; the local cloud's file is opened at the first services request, which this frame does not make.")
 w("- **The settings**: a first frame shows what the player stored (ScoreMode's best, the background, whether music plays), so every program that draws it "
   "reads the settings file first, and both floors do: one SQLite connection to the game's `settings.db`, every row of its settings table, and no check of the file. "
-  "The connection is one that may write, as SQLite reads a WAL file with one that can remove the WAL's files at its close, so the floor leaves the folder as the game does. "
+  "The connection is opened for writing, as the game's is: a read-only one leaves a WAL file's two journal files behind at its close, a writing one removes them, "
+  "so the floor leaves the folder as it found it. "
   "The game also checks the file for damage (SQLite's quick check and the shape of its table) before it reads or writes, and readies it for writing; that is the game's own cost. "
-  "The row `headless-bare` is the same game against the floor that only loads the libraries and reads nothing.")
+  "The row `headless-bare` is the same game against the floor that only loads the libraries and reads nothing. "
+  "The rows are taken one after another, so their times move with the machine's load; compare each row's own ratio.")
 if "libraries" in st:
     libs = st["libraries"]
     w(f"- **Libraries** loaded at start (`ldd`, SDL's drivers aside): the floor {libs['floor']} (SDL2 and SDL2_ttf with theirs, and SQLite, for both floors), "
@@ -201,6 +203,10 @@ for mode in ("window", "window-probe", "headless", "headless-bare"):
         goals.append(("headless first frame ≤ 1.2 × a minimal offscreen floor", f"{r:.2f}", r <= 1.2))
         goals.append(("peak memory ≤ 1.5 × the floor, headless", f"{m:.2f}", m <= 1.5))
 w("")
+if "headless-bare" in st:
+    r = float(st["headless-bare"]["ratio"])
+    w(f"Against the floor that reads nothing (`headless-bare`), the game's headless first frame is {r:.2f} in this run, "
+      f"{'within' if r <= 1.2 else 'above'} the goal's 1.2; the goal's figure is the one against the floor that reads the settings.\n")
 if "godot3" in st and "window" in st:
     g = st["godot3"]
     ratio = float(st["window"]["b_ms"]) / float(g["a_ms"])
