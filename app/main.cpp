@@ -329,7 +329,7 @@ int run(tolvane::app::Options opt) {
 
 int main(int argc, char** argv) {
     // The game asking itself, in a process of its own, which GL driver this machine has.
-    if (argc == 2 && std::strcmp(argv[1], tv::SdlGlProbe::kOption) == 0) return tv::SdlGlProbe::answer();
+    if (argc == 2 && std::strcmp(argv[1], tv::SdlGlProbe::kOption) == 0) tv::SdlGlProbe::answer();
     tolvane::app::Options opt;
     std::string error;
     if (!tolvane::app::parseOptions(argc, argv, opt, error)) return usageError(error);

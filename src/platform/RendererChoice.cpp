@@ -50,6 +50,8 @@ const char* const kGlVariables[] = {
 // was not written by us.
 constexpr std::size_t kMaxGlAnswer = 256;
 
+std::string bootPart(std::string_view bootId) { return "boot=" + std::string(bootId) + ";"; }
+
 std::optional<std::string> glText(std::string_view gl) {
     if (gl.size() > kMaxGlAnswer) return std::nullopt;
     const bool text = std::all_of(gl.begin(), gl.end(), [](char c) {
@@ -90,11 +92,14 @@ std::string glAnswerKey(std::string_view bootId, std::string_view videoDriver, s
                         const std::function<const char*(const char*)>& env) {
     // Without the boot an answer could outlive a new GPU driver: nothing is kept.
     if (bootId.empty()) return {};
-    std::string key =
-        "boot=" + std::string(bootId) + ";video=" + std::string(videoDriver) + ";gpus=" + std::string(gpuNodes);
+    std::string key = bootPart(bootId) + "video=" + std::string(videoDriver) + ";gpus=" + std::string(gpuNodes);
     for (const char* name : kGlVariables)
         if (const char* value = env(name)) key += ";" + std::string(name) + "=" + value;
     return key;
+}
+
+bool keptForBoot(std::string_view kept, std::string_view bootId) {
+    return !bootId.empty() && kept.starts_with(bootPart(bootId));
 }
 
 std::string keptGlAnswer(std::string_view key, std::string_view gl) {

@@ -36,6 +36,9 @@ RendererChoice chooseRenderer(std::string_view requested, std::string_view hint,
 std::string glAnswerKey(std::string_view bootId, std::string_view videoDriver, std::string_view gpuNodes,
                         const std::function<const char*(const char*)>& env);
 
+// Whether a stored GL answer was kept during the boot named (for whatever set-up).
+bool keptForBoot(std::string_view kept, std::string_view bootId);
+
 // The stored form of a GL answer, and the answer read back from it: nothing when it was
 // kept under another key or does not look like a GL renderer string (a damaged or
 // edited store), so the driver is asked again.

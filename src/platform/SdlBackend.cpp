@@ -63,13 +63,52 @@ std::string gpuNodes() {
     return out;
 }
 
-// Where the GL answer of this boot and set-up is kept; empty: it is not kept.
-std::string probeKey() {
+std::string bootId() {
     std::string boot;
     std::ifstream in("/proc/sys/kernel/random/boot_id");
     std::getline(in, boot);
+    return boot;
+}
+
+// Where the GL answer of this boot and set-up is kept; empty: it is not kept.
+std::string probeKey() {
     const char* video = SDL_GetCurrentVideoDriver();
-    return glAnswerKey(boot, video ? video : "", gpuNodes(), [](const char* name) { return std::getenv(name); });
+    return glAnswerKey(bootId(), video ? video : "", gpuNodes(), [](const char* name) { return std::getenv(name); });
+}
+
+// What the player and the environment ask for; a name SDL lacks is said, and chosen over.
+struct Request {
+    std::string asked;  // --renderer
+    std::string hint;   // SDL_RENDER_DRIVER
+};
+
+Request request(const std::string& requested, Log* log) {
+    Request r{requested, SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? SDL_GetHint(SDL_HINT_RENDER_DRIVER) : ""};
+    if (!r.hint.empty() && SdlRenderer::driverIndex(r.hint) < 0) {
+        if (log)
+            log->error("SDL_RENDER_DRIVER=" + r.hint + " names no renderer here (the renderers are " + driverNames() +
+                       "); choosing one instead");
+        r.hint.clear();
+    }
+    if (const std::string bad = SdlBackend::unknownRenderer(r.asked); !bad.empty()) {
+        if (log) log->error(bad + "; choosing one instead");
+        r.asked = "auto";
+    }
+    return r;
+}
+
+// The GL question started before this process starts SDL's video, so the asking process
+// starts its own meanwhile: where GL will be asked and no answer is kept from this boot,
+// as at the first start after one. An answer found kept after all stops it unread.
+SdlGlProbe::Asking askEarly(const Request& req, const std::vector<std::string>& glProbe, Store* store) {
+    if (glProbe.empty()) return {};
+    bool asks = false;
+    chooseRenderer(req.asked, req.hint, firstAccelerated(), [&] {
+        asks = true;
+        return std::string();
+    });
+    if (!asks || (store && req.asked != "auto" && keptForBoot(store->getString(kGlKey), bootId()))) return {};
+    return SdlGlProbe::start(glProbe, kGlProbeLimit);
 }
 
 // The choice at start and what it rests on, to be checked once the renderer is made.
@@ -79,11 +118,12 @@ struct Pick {
     bool remembered = false;
 };
 
-// The GL question, in a process of its own where command names one; the GL renderer
-// string, "" for no GL context, or nothing with the reason logged.
-std::optional<std::string> askGl(const std::vector<std::string>& command, Log* log) {
+// The GL question, in a process of its own where command names one (early, if started
+// already); the GL renderer string, "" for no GL context, or nothing with the reason logged.
+std::optional<std::string> askGl(const std::vector<std::string>& command, SdlGlProbe::Asking& early, Log* log) {
     if (command.empty()) return SdlGlProbe::askHere();
-    const SdlGlProbe::Result r = SdlGlProbe::ask(command, kGlProbeLimit);
+    const SdlGlProbe::Result r =
+        early.started() ? SdlGlProbe::finish(std::move(early)) : SdlGlProbe::ask(command, kGlProbeLimit);
     if (log) {
         char figures[96];
         std::snprintf(figures, sizeof figures, " (%.0f ms of CPU, %.1f MiB peak)", r.cpuMs,
@@ -97,29 +137,18 @@ std::optional<std::string> askGl(const std::vector<std::string>& command, Log* l
     return r.gl;
 }
 
-Pick pickRenderer(const std::string& requested, const std::vector<std::string>& glProbe, Log* log, Store* store) {
-    std::string hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? SDL_GetHint(SDL_HINT_RENDER_DRIVER) : "";
-    if (!hint.empty() && SdlRenderer::driverIndex(hint) < 0) {
-        if (log)
-            log->error("SDL_RENDER_DRIVER=" + hint + " names no renderer here (the renderers are " + driverNames() +
-                       "); choosing one instead");
-        hint.clear();
-    }
-    std::string asked = requested;
-    if (const std::string bad = SdlBackend::unknownRenderer(asked); !bad.empty()) {
-        if (log) log->error(bad + "; choosing one instead");
-        asked = "auto";
-    }
+Pick pickRenderer(const Request& req, const std::vector<std::string>& glProbe, SdlGlProbe::Asking& early, Log* log,
+                  Store* store) {
     Pick pick;
     bool trouble = false;
     auto probe = [&] {
         if (store) pick.key = probeKey();
-        if (!pick.key.empty() && asked != "auto")
+        if (!pick.key.empty() && req.asked != "auto")
             if (std::optional<std::string> gl = rememberedGlAnswer(store->getString(kGlKey), pick.key)) {
                 pick.remembered = true;
                 return *gl;
             }
-        const std::optional<std::string> gl = askGl(glProbe, log);
+        const std::optional<std::string> gl = askGl(glProbe, early, log);
         // No answer is not kept: the next start asks again.
         if (!gl) {
             trouble = true;
@@ -128,7 +157,7 @@ Pick pickRenderer(const std::string& requested, const std::vector<std::string>& 
         if (!pick.key.empty()) store->setString(kGlKey, keptGlAnswer(pick.key, *gl));
         return *gl;
     };
-    pick.choice = chooseRenderer(asked, hint, firstAccelerated(), probe);
+    pick.choice = chooseRenderer(req.asked, req.hint, firstAccelerated(), probe);
     if (trouble) pick.choice.reason = "the GL driver gave no answer, as said above";
     if (pick.remembered)
         pick.choice.reason += "; remembered from an earlier start since boot, --renderer auto asks again";
@@ -220,6 +249,8 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    const Request req = request(config.renderer, config.log);
+    SdlGlProbe::Asking early = askEarly(req, config.glProbe, config.store);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
         return nullptr;
@@ -238,7 +269,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
-    Pick pick = pickRenderer(config.renderer, config.glProbe, config.log, config.store);
+    Pick pick = pickRenderer(req, config.glProbe, early, config.log, config.store);
     // Where SDL's software renderer draws (chosen, or in place of a driver that could
     // not start), SDL would otherwise copy its frame through a texture of an accelerated
     // renderer, asking GL first; X shared memory costs far less. SDL_FRAMEBUFFER_ACCELERATION

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "RendererChoice.hpp"
 
@@ -107,43 +109,87 @@ pid_t spawn(const std::vector<std::string>& command, int out, int& error) {
     return error == 0 ? pid : -1;
 }
 
-}  // namespace
-
-int SdlGlProbe::answer() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "cannot start SDL video: %s\n", SDL_GetError());
-        return 1;
-    }
-    const std::string gl = askHere();
-    SDL_Quit();
-    std::printf("%.*s%s\n", static_cast<int>(kGlAnswerLine.size()), kGlAnswerLine.data(), gl.c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+// A GL context on a hidden window of its own, so the game's window never becomes a GL
+// window when it is not drawn with GL, and its GL renderer string ("" without one).
+struct HiddenGl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::string renderer;
+};
+HiddenGl openHiddenGl() {
+    HiddenGl gl;
+    gl.window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (gl.window && (gl.context = SDL_GL_CreateContext(gl.window))) gl.renderer = SdlGlProbe::current();
+    return gl;
 }
 
-SdlGlProbe::Result SdlGlProbe::ask(const std::vector<std::string>& command, std::chrono::milliseconds limit) {
+}  // namespace
+
+void SdlGlProbe::answer() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "cannot start SDL video: %s\n", SDL_GetError());
+        std::_Exit(1);
+    }
+    const HiddenGl gl = openHiddenGl();
+    std::printf("%.*s%s\n", static_cast<int>(kGlAnswerLine.size()), kGlAnswerLine.data(), gl.renderer.c_str());
+    // Ended here, with nothing tidied: the kernel and the X server take the driver's
+    // threads and the window down faster than the driver does, and the answer is out.
+    std::_Exit(std::fflush(stdout) == 0 ? 0 : 1);
+}
+
+SdlGlProbe::Asking::Asking(Asking&& o) noexcept
+    : pid_(std::exchange(o.pid_, -1)),
+      fd_(std::exchange(o.fd_, -1)),
+      deadline_(o.deadline_),
+      limit_(o.limit_),
+      trouble_(std::move(o.trouble_)) {}
+
+// One whose answer is not wanted after all (the game found it had it) is stopped.
+SdlGlProbe::Asking::~Asking() {
+    if (fd_ >= 0) ::close(fd_);
+    if (pid_ <= 0) return;
+    int status = 0;
+    rusage use{};
+    ::kill(pid_, SIGKILL);
+    reapUntil(pid_, Clock::now() + kReapLimit, status, use);
+}
+
+SdlGlProbe::Asking SdlGlProbe::start(const std::vector<std::string>& command, std::chrono::milliseconds limit) {
     SDL_assert(!command.empty());
-    Result r;
+    Asking a;
+    a.limit_ = limit;
+    a.deadline_ = Clock::now() + limit;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        r.trouble = std::string("cannot make a pipe to ask the GL driver: ") + std::strerror(errno);
-        return r;
+        a.trouble_ = std::string("cannot make a pipe to ask the GL driver: ") + std::strerror(errno);
+        return a;
     }
     int error = 0;
-    const pid_t pid = spawn(command, fds[1], error);
+    a.pid_ = spawn(command, fds[1], error);
     ::close(fds[1]);
-    if (pid < 0) {
+    if (a.pid_ < 0) {
         ::close(fds[0]);
-        r.trouble = "cannot start " + command[0] + " to ask the GL driver: " + std::strerror(error);
+        a.trouble_ = "cannot start " + command[0] + " to ask the GL driver: " + std::strerror(error);
+        return a;
+    }
+    a.fd_ = fds[0];
+    return a;
+}
+
+SdlGlProbe::Result SdlGlProbe::finish(Asking asking) {
+    Result r;
+    if (asking.pid_ <= 0) {
+        r.trouble = asking.trouble_;
         return r;
     }
-    const Clock::time_point deadline = Clock::now() + limit;
+    const pid_t pid = std::exchange(asking.pid_, -1);
     std::string output;
-    bool ended = readUntil(fds[0], deadline, output);
-    ::close(fds[0]);
+    bool ended = readUntil(asking.fd_, asking.deadline_, output);
+    ::close(std::exchange(asking.fd_, -1));
     int status = 0;
     rusage use{};
     // A process may close its output and still hang.
-    ended = ended && reapUntil(pid, deadline, status, use);
+    ended = ended && reapUntil(pid, asking.deadline_, status, use);
     if (!ended) {
         ::kill(pid, SIGKILL);
         if (!reapUntil(pid, Clock::now() + kReapLimit, status, use)) status = 0;
@@ -151,7 +197,7 @@ SdlGlProbe::Result SdlGlProbe::ask(const std::vector<std::string>& command, std:
     r.cpuMs = milliseconds(use.ru_utime) + milliseconds(use.ru_stime);
     r.peakKb = use.ru_maxrss;
     const std::string said = firstLine(output);
-    const std::string limitText = std::to_string(limit.count()) + " ms";
+    const std::string limitText = std::to_string(asking.limit_.count()) + " ms";
     if (!ended) {
         r.trouble =
             "the GL driver did not answer within " + limitText + ", so the process asking it was stopped" + said;
@@ -169,15 +215,10 @@ SdlGlProbe::Result SdlGlProbe::ask(const std::vector<std::string>& command, std:
 }
 
 std::string SdlGlProbe::askHere() {
-    SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!w) return {};
-    std::string out;
-    if (SDL_GLContext c = SDL_GL_CreateContext(w)) {
-        out = current();
-        SDL_GL_DeleteContext(c);
-    }
-    SDL_DestroyWindow(w);
-    return out;
+    const HiddenGl gl = openHiddenGl();
+    if (gl.context) SDL_GL_DeleteContext(gl.context);
+    if (gl.window) SDL_DestroyWindow(gl.window);
+    return gl.renderer;
 }
 
 std::string SdlGlProbe::current() {

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -24,14 +26,38 @@ public:
     };
 
     // The asking process's side: starts SDL's video, asks, prints the answer line
-    // (kGlAnswerLine) on stdout; the exit status for main.
-    static int answer();
+    // (kGlAnswerLine) on stdout and ends the process.
+    [[noreturn]] static void answer();
 
-    // Runs command (a program and its fixed arguments: no shell, no PATH lookup) with
+    // A process asked, until its answer is read; one dropped unread is killed and reaped.
+    class Asking {
+    public:
+        Asking() = default;
+        Asking(Asking&& o) noexcept;
+        Asking& operator=(Asking&&) = delete;
+        ~Asking();
+        bool started() const { return pid_ > 0 || !trouble_.empty(); }
+
+    private:
+        friend class SdlGlProbe;
+        pid_t pid_ = -1;
+        int fd_ = -1;  // the read end of its output
+        std::chrono::steady_clock::time_point deadline_;
+        std::chrono::milliseconds limit_{0};
+        std::string trouble_;  // why it could not start
+    };
+
+    // Starts command (a program and its fixed arguments: no shell, no PATH lookup) with
     // this process's environment unchanged, so GL is the driver this process would get,
-    // and reads its answer. One that does not end within limit is killed; one that
-    // crashes or answers nothing gives no answer. Its output is read, never shown.
-    static Result ask(const std::vector<std::string>& command, std::chrono::milliseconds limit);
+    // its output on a pipe; the game goes on with its start while it asks.
+    static Asking start(const std::vector<std::string>& command, std::chrono::milliseconds limit);
+    // Its answer, read by limit after the start: one that has not ended by then is
+    // killed; one that crashes or answers nothing gives no answer. Its output is read,
+    // never shown.
+    static Result finish(Asking asking);
+    static Result ask(const std::vector<std::string>& command, std::chrono::milliseconds limit) {
+        return finish(start(command, limit));
+    }
 
     // The question asked in this process (which loads the driver into it).
     static std::string askHere();

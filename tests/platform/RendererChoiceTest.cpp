@@ -111,6 +111,10 @@ TEST(RendererChoice, ARememberedGlAnswerHoldsOnlyForItsSetUpAndOnlyAsText) {
     EXPECT_EQ(tv::rememberedGlAnswer(kept, key("b1", "x11", "", base)), "llvmpipe (LLVM 15.0.6, 256 bits)");
     // Without a boot id nothing is kept, as the answer could outlive a new driver.
     EXPECT_EQ(key("", "x11", "", base), "");
+    // The first start after a boot is told before SDL's video starts, by the boot alone.
+    EXPECT_TRUE(tv::keptForBoot(kept, "b1"));
+    EXPECT_FALSE(tv::keptForBoot(kept, "b"));
+    EXPECT_FALSE(tv::keptForBoot(kept, ""));
 
     const std::string k = key("b1", "x11", "", base);
     const Case stored[] = {
