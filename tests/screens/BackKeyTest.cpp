@@ -84,7 +84,7 @@ TEST(LogoSkip, ATapAClickOrAKeySkipsTheRestButItsStartHasHappened) {
         Harness h;
         h.engine.store().setInt(keys::ForLogIn, 0);
         h.load(scenes::Intro);
-        h.frames(how);  // the first skips on the logo's very first frame
+        h.frames(how);                                             // the first skips on the logo's very first frame
         if (how == 0) h.engine.input().fingerDown(1, {500, 500});  // a touch screen's finger
         if (how == 1) h.engine.input().fingerDown(0, {10, 10});    // the mouse
         if (how == 2) h.engine.input().pressKey(tv::Key::Fire);
