@@ -76,8 +76,7 @@ HttpGameServices::HttpGameServices(Options options) : options_(std::move(options
     loadAccount();
     const std::string outboxPath = options_.dataDir + "/" + kOutboxFile;
     outbox_ = std::make_unique<Outbox>(outboxPath, options_.url);
-    if (!outbox_->problem().empty() && options_.tell) options_.tell(outbox_->problem());
-    workerOutbox_ = std::make_unique<Outbox>(outboxPath, options_.url);
+    tellOutbox();
     transport_ = options_.transport ? std::move(options_.transport) : makeServicesTransport(options_.url);
     // What an earlier launch could not deliver goes first, in its order; nobody waits
     // for its answers any more.
@@ -168,13 +167,8 @@ void HttpGameServices::send(std::string method, std::string path, std::string bo
     job.authorized = authorized;
     job.done = std::move(done);
     // Kept before it is sent: a write survives the program and the server being down.
-    if (durable) {
-        job.outboxId = outbox_->add(job.method, job.path, job.body);
-        if (job.outboxId == 0 && outbox_->isOpen() && options_.tell)
-            options_.tell(
-                "A request could not be kept in the outbox; it is sent once, and lost if the server "
-                "does not answer. Free some space in the data folder.");
-    }
+    // The outbox holds it even while its file cannot be written, and says why.
+    if (durable) job.outboxId = outbox_->add(job.method, job.path, job.body);
     std::lock_guard lock(mutex_);
     job.seq = nextSeq_++;
     ++inFlight_;
@@ -212,7 +206,7 @@ void HttpGameServices::finished(Answer a) {
     const bool again = outboxId && (a.status == 0 || a.status == 429 || a.status >= 500);
     // Out of the outbox before the lock is taken again: the game's thread never waits
     // on the disk for it. The first job stays first until it is answered.
-    if (!again && outboxId) workerOutbox_->remove(outboxId);
+    if (!again && outboxId) outbox_->remove(outboxId);
     std::lock_guard lock(mutex_);
     out_ = false;
     offline_ = again;
@@ -235,7 +229,15 @@ void HttpGameServices::finished(Answer a) {
     sendNextLocked();
 }
 
+void HttpGameServices::tellOutbox() {
+    for (const std::string& message : outbox_->takeMessages())
+        if (options_.tell) options_.tell(message);
+}
+
 void HttpGameServices::pump() {
+    // Writes held while the outbox's file was in trouble go to it once it takes them.
+    outbox_->retry();
+    tellOutbox();
     std::vector<std::pair<Job, Answer>> due;
     {
         std::lock_guard lock(mutex_);

@@ -105,12 +105,14 @@ private:
     bool saveAccount();
     void startSession(SignInReply reply);
     std::string newRequestId();
+    // What the outbox has to say, told on the game's thread.
+    void tellOutbox();
 
     Options options_;
     std::string playerId_, playerName_;
 
-    std::unique_ptr<Outbox> outbox_;        // the game thread's connection
-    std::unique_ptr<Outbox> workerOutbox_;  // the transport's thread's, for answered writes
+    // Written to on the game's thread, and on the transport's for answered writes.
+    std::unique_ptr<Outbox> outbox_;
 
     mutable std::mutex mutex_;
     std::deque<Job> jobs_;                          // to send, in order; the first may be out

@@ -1,129 +1,215 @@
 #include "services/Outbox.hpp"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include "platform/Quarantine.hpp"
-#include "platform/RegularFile.hpp"
+#include <algorithm>
+#include <string_view>
 
 namespace tolvane {
 
 namespace {
 
+using State = tv::DatabaseFile::State;
+
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, method TEXT NOT NULL,"
-    " path TEXT NOT NULL, body TEXT NOT NULL)";
+    " path TEXT NOT NULL, body TEXT NOT NULL, server TEXT NOT NULL DEFAULT '')";
+// Writes held while the file is in trouble are tried again this often (the outbox is
+// small, and looking at it again reads and checks it whole).
+constexpr auto kRetryEvery = std::chrono::seconds(1);
 
-// Outboxes written before writes named their server hold only the server's writes
-// the program was last started with; they are read as anyone's.
-bool addServerColumn(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    bool has = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info('outbox') WHERE name = 'server'", -1, &st, nullptr) !=
-        SQLITE_OK)
-        return false;
-    has = sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
-    return has || sqlite3_exec(db, "ALTER TABLE outbox ADD COLUMN server TEXT NOT NULL DEFAULT ''", nullptr, nullptr,
-                               nullptr) == SQLITE_OK;
-}
+int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-bool prepare(sqlite3* db) {
-    sqlite3_busy_timeout(db, 5000);
-    // WAL with full syncs: a write is on disk once its statement is done.
-    return sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr) ==
-               SQLITE_OK &&
-           sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK && addServerColumn(db) &&
-           sqlite3_exec(db, "SELECT COUNT(*) FROM outbox", nullptr, nullptr, nullptr) == SQLITE_OK;
+std::string text(sqlite3_stmt* st, int c) {
+    const unsigned char* t = sqlite3_column_text(st, c);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(st, c)))
+             : std::string();
 }
 
 }  // namespace
 
-Outbox::Outbox(const std::string& path, std::string server) : server_(std::move(server)) {
-    // Only a regular file of the data folder's own: never through a link to a file
-    // elsewhere, nor into a FIFO or a folder.
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        if (const std::string kind = tv::notRegular(path + suffix, false); !kind.empty()) {
-            problem_ = "The outbox " + path + suffix + " is " + kind +
-                       ", not a file; requests that find the server unreachable are kept only until the game ends. "
-                       "Move it away to keep them.";
-            return;
-        }
-    }
-    std::string error;
-    const int fd = tv::openRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600, error);
-    if (fd >= 0) ::close(fd);
-    const std::string sqliteName = tv::withFoldersResolved(path);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (sqlite3_open_v2(sqliteName.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                            nullptr) == SQLITE_OK &&
-            prepare(db_))
-            return;
-        const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
-        sqlite3_close(db_);
-        db_ = nullptr;
-        if (attempt == 1 || (code != SQLITE_CORRUPT && code != SQLITE_NOTADB)) {
-            problem_ = "The outbox " + path + " cannot be written (" + sqlite3_errstr(code) +
-                       "); requests that find the server unreachable are kept only until the game ends. "
-                       "Free some space or make the data folder writable.";
-            return;
-        }
-        // Damaged: kept aside, never deleted, and a new outbox started.
-        std::error_code ec;
-        const std::string aside = tv::keepAside(path, ec);
-        problem_ = ec ? "The outbox " + path + " is damaged and could not be moved aside (" + ec.message() + ")."
-                      : "The outbox " + path + " was damaged; it was kept as " + aside + ".";
-        if (ec) return;
-    }
+Outbox::Outbox(const std::string& path, std::string server)
+    : server_(std::move(server)),
+      file_({"game-services outbox", kSchema, [this](sqlite3* db) { return read(db); },
+             [this](const std::string& message) { messages_.push_back(message); }}) {
+    std::lock_guard lock(mutex_);
+    file_.attach(path);
+    attachLocked();
+    if (file_.state() == State::Unusable)
+        messages_.push_back("Requests that find the server unreachable are kept only until the game ends.");
 }
 
-Outbox::~Outbox() { sqlite3_close(db_); }
+Outbox::~Outbox() {
+    std::lock_guard lock(mutex_);
+    flushLocked(true);
+    file_.close();
+}
 
-std::int64_t Outbox::add(const std::string& method, const std::string& path, const std::string& body) {
-    if (!db_) return 0;
+int Outbox::read(sqlite3* db) {
+    // Ours is the one table, with the columns it has always had (an outbox written
+    // before writes named their server has no server column: its writes are anyone's),
+    // or an empty file. Anything else is another program's database.
     sqlite3_stmt* st = nullptr;
-    std::int64_t id = 0;
-    if (sqlite3_prepare_v2(db_, "INSERT INTO outbox (method, path, body, server) VALUES (?1, ?2, ?3, ?4)", -1, &st,
-                           nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(st, 1, method.data(), static_cast<int>(method.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, body.data(), static_cast<int>(body.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, server_.data(), static_cast<int>(server_.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_DONE) id = sqlite3_last_insert_rowid(db_);
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT count(*), sum(name = 'outbox'), (SELECT group_concat(name, ',') FROM "
+                                "(SELECT name FROM pragma_table_info('outbox') ORDER BY cid)) FROM sqlite_master "
+                                "WHERE type IN ('table', 'view', 'trigger') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                                -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(st);
+        return rc;
+    }
+    const int objects = sqlite3_column_int(st, 0);
+    const bool named = sqlite3_column_int(st, 1) == 1;
+    const std::string columns = text(st, 2);
+    sqlite3_finalize(st);
+    if (objects == 0) return SQLITE_OK;
+    const bool withServer = columns == "id,method,path,body,server";
+    if (objects != 1 || !named || (!withServer && columns != "id,method,path,body")) return tv::DatabaseFile::kForeign;
+    hasServerColumn_ = withServer;
+    rc = sqlite3_prepare_v2(db,
+                            withServer ? "SELECT id, method, path, body, server FROM outbox ORDER BY id"
+                                       : "SELECT id, method, path, body, '' FROM outbox ORDER BY id",
+                            -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    // Rows read stay even if a later one is damaged: a fresh file gets them. A row
+    // already held (read at an earlier look) or already answered is not taken again.
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const std::int64_t row = sqlite3_column_int64(st, 0);
+        const bool known = std::any_of(kept_.begin(), kept_.end(), [row](const Kept& k) { return k.row == row; }) ||
+                           std::find(gone_.begin(), gone_.end(), row) != gone_.end();
+        if (known) continue;
+        kept_.push_back({{nextId_++, text(st, 1), text(st, 2), text(st, 3)}, text(st, 4), row});
     }
     sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+void Outbox::attachLocked() {
+    if (file_.fresh()) {
+        // A new file (the first, or one after a damaged outbox) gets everything held.
+        for (Kept& k : kept_) k.row = 0;
+        gone_.clear();
+        hasServerColumn_ = true;
+    }
+    if (!file_.writable()) return;
+    // A write is on disk once its statement is done.
+    exec(file_.db(), "PRAGMA synchronous=FULL");
+    writeLocked();
+}
+
+bool Outbox::dueLocked() const {
+    return !gone_.empty() || std::any_of(kept_.begin(), kept_.end(), [](const Kept& k) { return !k.row; });
+}
+
+void Outbox::flushLocked(bool now) {
+    if (!dueLocked() || file_.state() == State::Unusable || file_.state() == State::Closed) return;
+    // After a failure, not before the wait is over: a change meanwhile is held.
+    const auto t = std::chrono::steady_clock::now();
+    if (!now && t < retryAt_) return;
+    if (file_.writable()) return writeLocked();
+    file_.attach();
+    attachLocked();
+    if (!file_.writable()) retryAt_ = t + kRetryEvery;
+}
+
+void Outbox::writeLocked() {
+    if (!dueLocked()) return;
+    std::vector<std::int64_t> rows;
+    const int rc = write(rows);
+    file_.wrote(rc);
+    if (rc != SQLITE_OK) {
+        retryAt_ = std::chrono::steady_clock::now() + kRetryEvery;
+        return;
+    }
+    std::size_t i = 0;
+    for (Kept& k : kept_)
+        if (!k.row) k.row = rows[i++];
+    gone_.clear();
+}
+
+int Outbox::write(std::vector<std::int64_t>& rows) {
+    sqlite3* db = file_.db();
+    int rc = exec(db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK && !hasServerColumn_)
+        rc = exec(db, "ALTER TABLE outbox ADD COLUMN server TEXT NOT NULL DEFAULT ''");
+    sqlite3_stmt* add = nullptr;
+    sqlite3_stmt* del = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db, "INSERT INTO outbox (method, path, body, server) VALUES (?1, ?2, ?3, ?4)", -1, &add,
+                                nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "DELETE FROM outbox WHERE id = ?1", -1, &del, nullptr);
+    for (const Kept& k : kept_) {
+        if (rc != SQLITE_OK) break;
+        if (k.row) continue;
+        const Entry& e = k.entry;
+        sqlite3_bind_text(add, 1, e.method.data(), static_cast<int>(e.method.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(add, 2, e.path.data(), static_cast<int>(e.path.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(add, 3, e.body.data(), static_cast<int>(e.body.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(add, 4, k.server.data(), static_cast<int>(k.server.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(add) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db);
+        sqlite3_reset(add);
+        rows.push_back(sqlite3_last_insert_rowid(db));
+    }
+    for (const std::int64_t row : gone_) {
+        if (rc != SQLITE_OK) break;
+        sqlite3_bind_int64(del, 1, row);
+        rc = sqlite3_step(del) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db);
+        sqlite3_reset(del);
+    }
+    sqlite3_finalize(add);
+    sqlite3_finalize(del);
+    if (rc == SQLITE_OK) rc = exec(db, "COMMIT");
+    if (rc != SQLITE_OK) {
+        exec(db, "ROLLBACK");
+        rows.clear();
+    } else {
+        hasServerColumn_ = true;
+    }
+    return rc;
+}
+
+std::int64_t Outbox::add(const std::string& method, const std::string& path, const std::string& body) {
+    std::lock_guard lock(mutex_);
+    const std::int64_t id = nextId_++;
+    kept_.push_back({{id, method, path, body}, server_, 0});
+    flushLocked(false);
     return id;
 }
 
 void Outbox::remove(std::int64_t id) {
-    if (!db_ || id == 0) return;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "DELETE FROM outbox WHERE id = ?1", -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(st, 1, id);
-        sqlite3_step(st);
-    }
-    sqlite3_finalize(st);
+    std::lock_guard lock(mutex_);
+    const auto it = std::find_if(kept_.begin(), kept_.end(), [id](const Kept& k) { return k.entry.id == id; });
+    if (it == kept_.end()) return;
+    if (it->row) gone_.push_back(it->row);
+    kept_.erase(it);
+    flushLocked(false);
 }
 
 std::vector<Outbox::Entry> Outbox::all() const {
+    std::lock_guard lock(mutex_);
     std::vector<Entry> out;
-    if (!db_) return out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT id, method, path, body FROM outbox WHERE server IN (?1, '') ORDER BY id", -1,
-                           &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(st, 1, server_.data(), static_cast<int>(server_.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            auto text = [&](int c) {
-                const unsigned char* t = sqlite3_column_text(st, c);
-                return t ? std::string(reinterpret_cast<const char*>(t),
-                                       static_cast<std::size_t>(sqlite3_column_bytes(st, c)))
-                         : std::string();
-            };
-            out.push_back({sqlite3_column_int64(st, 0), text(1), text(2), text(3)});
-        }
-    }
-    sqlite3_finalize(st);
+    for (const Kept& k : kept_)
+        if (k.server == server_ || k.server.empty()) out.push_back(k.entry);
+    return out;
+}
+
+void Outbox::retry() {
+    std::lock_guard lock(mutex_);
+    flushLocked(false);
+}
+
+std::size_t Outbox::unwritten() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(kept_.begin(), kept_.end(), [](const Kept& k) { return !k.row; }));
+}
+
+std::vector<std::string> Outbox::takeMessages() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    out.swap(messages_);
     return out;
 }
 

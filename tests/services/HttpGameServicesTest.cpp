@@ -1,19 +1,24 @@
 // The HTTP services client against a small stand-in server in the test: replies come
 // on the game's thread, one per request; writes wait in the outbox through an outage
-// and a restart of the program, and go out in order; reads fail at once meanwhile.
+// and a restart of the program, and go out in order; reads fail at once meanwhile. The
+// outbox's file meets damage and trouble as the game's other stores do.
 #ifdef TOLVANE_ONLINE
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "services/HttpGameServices.hpp"
+#include "support/FaultyDisk.hpp"
 
 namespace tolvane {
 namespace {
@@ -98,14 +103,32 @@ protected:
         o.dataDir = dir_.string();
         o.playerName = "Ana";
         o.runOf = [](std::int64_t score) { return "run of " + std::to_string(score); };
+        o.tell = [this](const std::string& message) { told_ += message + "\n"; };
         auto c = std::make_unique<HttpGameServices>(std::move(o));
         c->initialize();
         c->activate();
         return c;
     }
+    // Signs in, then with the server down reports each score: they wait in the outbox.
+    void leaveWaiting(std::initializer_list<std::int64_t> scores) {
+        auto c = client(server.url());
+        c->signIn({});
+        ASSERT_TRUE(c->drain(10));
+        server.stop();
+        for (const std::int64_t s : scores) c->reportScore(s, "leaderboard_best_score", {});
+        EXPECT_FALSE(c->drain(0.5, true));
+        server.start(server.port());
+    }
+    std::filesystem::path outbox() const { return dir_ / "services-outbox.db"; }
     std::filesystem::path dir_;
+    std::string told_;  // everything the client told the player
     StandIn server;
 };
+
+std::string readAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 TEST_F(HttpServices, RepliesComeOnePerRequestOnTheGamesThread) {
     auto c = client(server.url());
@@ -221,9 +244,133 @@ TEST_F(HttpServices, TheOutboxAndTheAccountAreNotWrittenThroughLinks) {
     auto c = client(server.url());
     c->signIn({});
     ASSERT_TRUE(c->drain(10));
+    // Refused, said so, and the game's writes still go out, held in memory.
+    EXPECT_NE(told_.find("is a symbolic link"), std::string::npos) << told_;
+    c->reportScore(7, "leaderboard_best_score", {});
+    EXPECT_TRUE(c->drain(10));
+    EXPECT_EQ(server.scores(), (std::vector<std::int64_t>{7}));
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
     EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "services-outbox.db"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "services-account.new"));
+}
+
+// A damaged outbox is kept aside as it was, byte for byte, and a fresh one takes the
+// writes that wait from then on.
+TEST_F(HttpServices, ADamagedOutboxIsKeptAsItWasAndAFreshOneStarted) {
+    const std::function<std::string()> damaged[] = {
+        [] { return std::string(5000, 'x'); },  // not a database
+        [this] {                                // its table's page overwritten
+            leaveWaiting({3});
+            std::string bytes = readAll(outbox());
+            EXPECT_GE(bytes.size(), 3u * 4096);
+            bytes.replace(4096, 4096, std::string(4096, '\x5a'));
+            return bytes;
+        },
+        [this] {  // another program's database, in the journal mode that WAL would change
+            sqlite3* db = nullptr;
+            sqlite3_open(outbox().c_str(), &db);
+            sqlite3_exec(db, "CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('x', 9)",
+                         nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            return readAll(outbox());
+        },
+    };
+    for (std::size_t i = 0; i < std::size(damaged); ++i) {
+        SCOPED_TRACE(i);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        told_.clear();
+        const std::vector<std::int64_t> before = server.scores();
+        const std::string bytes = damaged[i]();
+        {
+            std::ofstream out(outbox(), std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        std::filesystem::remove(dir_ / "services-outbox.db-wal");
+        std::filesystem::remove(dir_ / "services-outbox.db-shm");
+        leaveWaiting({20 + static_cast<std::int64_t>(i)});
+        EXPECT_NE(told_.find("was damaged"), std::string::npos) << told_;
+        std::vector<std::filesystem::path> aside;
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            if (e.path().filename().string().rfind("services-outbox.db.damaged-", 0) == 0) aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(readAll(aside[0]) == bytes);
+        // The fresh outbox kept the write made after it.
+        auto again = client(server.url());
+        EXPECT_TRUE(again->drain(20));
+        std::vector<std::int64_t> sent = server.scores();
+        sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before.size()));
+        EXPECT_EQ(sent, (std::vector<std::int64_t>{20 + static_cast<std::int64_t>(i)}));
+    }
+}
+
+// Trouble leaves the outbox's file exactly as it is and says why; writes are held and
+// still sent, and reach the file once it takes them: nothing is sent twice or lost.
+TEST_F(HttpServices, AnOutboxInTroubleIsLeftAloneAndItsWritesHeld) {
+    using testing_support::FaultyDisk;
+    const std::pair<FaultyDisk::Fault, const char*> cases[] = {
+        {FaultyDisk::Fault::Full, "the disk is full"},
+        {FaultyDisk::Fault::ReadOnly, "read-only"},
+    };
+    for (const auto& [fault, cause] : cases) {
+        SCOPED_TRACE(cause);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        told_.clear();
+        const std::size_t before = server.scores().size();
+        leaveWaiting({10});
+        const std::string bytes = readAll(outbox());
+        {
+            FaultyDisk disk;
+            disk.set(fault);
+
+            auto c = client(server.url());
+            c->signIn({});
+            ASSERT_TRUE(c->drain(10));  // the waiting 10 went out, its row still in the file
+            EXPECT_NE(told_.find(cause), std::string::npos) << told_;
+            EXPECT_NE(told_.find("SQLite: "), std::string::npos) << told_;
+            server.stop();
+            c->reportScore(12, "leaderboard_best_score", {});
+            EXPECT_FALSE(c->drain(0.5, true));
+            EXPECT_EQ(c->waitingInOutbox(), 1u);
+            EXPECT_TRUE(readAll(outbox()) == bytes);
+            disk.set(FaultyDisk::Fault::None);
+            // Tried again within a second or so; the write goes to the file's log.
+            for (int i = 0; i < 500 && told_.find("is being saved again") == std::string::npos; ++i) {
+                c->pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_NE(told_.find("is being saved again"), std::string::npos) << told_;
+        }
+        server.start(server.port());
+        auto again = client(server.url());
+        EXPECT_TRUE(again->drain(20));
+        const std::vector<std::int64_t> all = server.scores();
+        EXPECT_EQ(std::vector<std::int64_t>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+                  (std::vector<std::int64_t>{10, 12}));
+    }
+}
+
+// An outbox written before writes named their server still loads, and goes out.
+TEST_F(HttpServices, AnOutboxFromBeforeServersWereNamedStillGoesOut) {
+    {
+        auto c = client(server.url());
+        c->signIn({});
+        ASSERT_TRUE(c->drain(10));
+    }
+    std::filesystem::remove(outbox());
+    sqlite3* db = nullptr;
+    sqlite3_open(outbox().c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; CREATE TABLE outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, method TEXT "
+                 "NOT NULL, path TEXT NOT NULL, body TEXT NOT NULL); INSERT INTO outbox (method, path, body) VALUES "
+                 "('POST', '/v1/leaderboards/leaderboard_best_score/scores', '{\"score\":31,\"request\":\"r1\"}')",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    auto c = client(server.url());
+    EXPECT_TRUE(c->drain(20));
+    EXPECT_EQ(server.scores(), (std::vector<std::int64_t>{31}));
+    EXPECT_TRUE(told_.empty()) << told_;
 }
 
 }  // namespace
