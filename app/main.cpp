@@ -1,5 +1,6 @@
 // tolvane: the desktop program.
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -265,6 +266,9 @@ int finish(tv::Engine& engine, std::unique_ptr<tv::Backend> backend, const tolva
     // device by then.
     engine.setBackend(nullptr);
     backend.reset();
+    rusage use{};
+    if (::getrusage(RUSAGE_SELF, &use) == 0)  // this process alone: a GL asker's share is its own
+        engine.log().debug("peak resident memory " + std::to_string(use.ru_maxrss) + " KiB");
     return status;
 }
 

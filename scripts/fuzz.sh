@@ -5,20 +5,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-if ! command -v clang++ >/dev/null; then
+if [ -z "$(command -v clang++)" ]; then
   if [ "$(id -u)" -eq 0 ]; then apt-get update -qq && apt-get install -y -qq --no-install-recommends clang
-  elif command -v sudo >/dev/null; then sudo apt-get update -qq && sudo apt-get install -y -qq --no-install-recommends clang
+  elif [ -n "$(command -v sudo)" ]; then sudo apt-get update -qq && sudo apt-get install -y -qq --no-install-recommends clang
   else echo "fuzz: needs clang++ (apt-get install clang)" >&2; exit 1; fi
 fi
 out=${FUZZ_DIR:-build-fuzz}
 targets=()
 for src in fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+mkdir -p "$out"
 cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_FUZZ=ON \
-  -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF -DTOLVANE_WERROR=ON >/dev/null
+  -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF -DTOLVANE_WERROR=ON >"$out/configure.log"
 cmake --build "$out" -j "$(nproc)" --target "${targets[@]}"
 for target in "${targets[@]}"; do
   mkdir -p "$out/$target.corpus"
-  cp -n fuzz/seeds/"$target"/* "$out/$target.corpus/" 2>/dev/null || true
+  if [ -d fuzz/seeds/"$target" ]; then cp -n fuzz/seeds/"$target"/* "$out/$target.corpus/" || true; fi
   "$out/$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$out/$target.corpus" 2>"$out/$target.log" ||
     { tail -40 "$out/$target.log"; echo "fuzz: $target failed" >&2; exit 1; }
   echo "fuzz: $target: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$out/$target.log" | grep -o '[0-9]*$') runs, no failure"

@@ -15,12 +15,12 @@ kills=${1:-300}
 RANDOM=${2:-1}
 bin=${TOLVANE:-build/tolvane}
 [ -x "$bin" ] || bash scripts/build.sh
-command -v sqlite3 >/dev/null || { echo "kill-test: needs the sqlite3 program (apt-get install sqlite3)" >&2; exit 1; }
+[ -n "$(command -v sqlite3)" ] || { echo "kill-test: needs the sqlite3 program (apt-get install sqlite3)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 q() { sqlite3 -batch -noheader "$1" "$2"; }
 # A file killed before its first table was made holds nothing yet: no rows, not an error.
-rows() { sqlite3 -batch -noheader "$1" "$2" 2>/dev/null || true; }
+rows() { sqlite3 -batch -noheader "$1" "$2" 2>>"$work/noise.txt" || true; }
 declare -A aimed=([best-stored]=0 [cloud-saved]=0 [random]=0)
 missed=0
 for ((i = 1; i <= kills; i++)); do
@@ -29,7 +29,7 @@ for ((i = 1; i <= kills; i++)); do
     data="$work/device" cloud="$work/cloud.db" shown=0
   fi
   "$bin" --headless --autoplay 100000 --fps 25 --seed $((RANDOM * 32768 + RANDOM)) --data-dir "$data" \
-    --cloud "$cloud" --verbose >"$work/out.txt" 2>/dev/null &
+    --cloud "$cloud" --verbose >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
   # What to aim at, its how-many-th occurrence, and how long after it to kill.
   case $((RANDOM % 5)) in
@@ -45,15 +45,15 @@ for ((i = 1; i <= kills; i++)); do
     # At most five seconds for the moment to come; then it is a kill at a random moment.
     for ((t = 0; t < 1000; t++)); do
       [ "$(grep -c "^mark $target" "$work/out.txt" || true)" -ge "$nth" ] && break
-      kill -0 "$pid" 2>/dev/null || break
+      kill -0 "$pid" 2>>"$work/noise.txt" || break
       sleep 0.005
     done
     [ "$t" -ge 1000 ] && { missed=$((missed + 1)); target=random; }
     sleep "$delay"
   fi
   aimed[$target]=$((${aimed[$target]} + 1))
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  kill -KILL "$pid" 2>>"$work/noise.txt" || true
+  wait "$pid" 2>>"$work/noise.txt" || true
   last=$(grep -o '^best shown: [0-9]*' "$work/out.txt" | tail -1 | grep -o '[0-9]*$' || true)
   [ -n "$last" ] && [ "$last" -gt "$shown" ] && shown=$last
   for db in "$data/settings.db" "$cloud"; do
@@ -61,7 +61,7 @@ for ((i = 1; i <= kills; i++)); do
     ok=$(q "$db" "PRAGMA integrity_check")
     [ "$ok" = "ok" ] || { echo "kill $i ($target): $db fails its integrity check: $ok" >&2; exit 1; }
   done
-  if ls "$data" "$(dirname "$cloud")" 2>/dev/null | grep -q damaged; then
+  if ls "$data" "$(dirname "$cloud")" 2>>"$work/noise.txt" | grep -q damaged; then
     echo "kill $i ($target): a database was found damaged and set aside after a kill" >&2
     exit 1
   fi

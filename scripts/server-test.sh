@@ -13,13 +13,13 @@ server=$build/server/tolvane-server
 for b in "$game" "$server" "$build/server/tolvane-load" "$build/server/tolvane_server_tests"; do
   [ -x "$b" ] || { echo "server-test: $b is missing; build with the online packages installed" >&2; exit 1; }
 done
-command -v sqlite3 >/dev/null || { echo "server-test: needs the sqlite3 program (apt-get install sqlite3)" >&2; exit 1; }
+[ -n "$(command -v sqlite3)" ] || { echo "server-test: needs the sqlite3 program (apt-get install sqlite3)" >&2; exit 1; }
 
 tmp=$(mktemp -d)
 chmod 711 "$tmp" # the cluster's owner must reach its folder inside
 server_pid=
 cleanup() {
-  [ -n "$server_pid" ] && kill -9 "$server_pid" 2>/dev/null || true
+  [ -n "$server_pid" ] && kill -9 "$server_pid" 2>>"$tmp/noise.txt" || true
   pg_cluster_stop "$tmp/pg"
   rm -rf "$tmp"
 }
@@ -43,7 +43,7 @@ start_server() {
   for _ in $(seq 100); do
     url=$(sed -n 's/^tolvane-server listening on //p' "$tmp/server.out")
     [ -n "$url" ] && return 0
-    kill -0 "$server_pid" 2>/dev/null || fail "the server did not start"
+    kill -0 "$server_pid" 2>>"$tmp/noise.txt" || fail "the server did not start"
     sleep 0.1
   done
   fail "the server did not say where it listens"
@@ -89,12 +89,12 @@ port=${url##*:}
 load_pid=$!
 for _ in $(seq 300); do
   grep -q "players signed in" "$tmp/load.out" && break
-  kill -0 "$load_pid" 2>/dev/null || break
+  kill -0 "$load_pid" 2>>"$tmp/noise.txt" || break
   sleep 0.1
 done
 sleep 0.3
 kill -9 "$server_pid"
-wait "$server_pid" 2>/dev/null || true
+wait "$server_pid" 2>>"$tmp/noise.txt" || true
 server_pid=
 pg_cluster_kill "$tmp/pg"
 sleep 1

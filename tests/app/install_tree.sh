@@ -9,13 +9,13 @@ build=$1
 version=$2
 id=org.tolvane.Tolvane
 for tool in desktop-file-validate appstreamcli; do
-  command -v "$tool" >/dev/null ||
+  [ -n "$(command -v "$tool")" ] ||
     { echo "install tree: needs $tool (apt-get install desktop-file-utils appstream)" >&2; exit 1; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/usr
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 
 fail() { echo "install tree: $*" >&2; exit 1; }
 for f in bin/tolvane share/applications/$id.desktop share/metainfo/$id.metainfo.xml \

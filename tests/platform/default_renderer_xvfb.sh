@@ -8,10 +8,10 @@
 set -euo pipefail
 game=$1
 for tool in Xvfb sqlite3 ipcs pgrep pmap; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed (bash scripts/install-deps.sh)"; exit 77; }
+  [[ -n $(command -v "$tool") ]] || { echo "$tool is not installed (bash scripts/install-deps.sh)"; exit 77; }
 done
 dir=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$dir"' EXIT
+trap 'kill "$xvfb" 2>"$dir/noise" || true; wait "$xvfb" 2>"$dir/noise" || true; rm -rf "$dir"' EXIT
 # Xvfb picks a free display and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 xvfb=$!
@@ -38,7 +38,7 @@ expect() {  # expect LABEL PATTERN FILE
 
 # A start watched as it draws: SDL's software renderer presents its window's framebuffer
 # through an X shared-memory segment the game made; once it is there, the game's
-# mappings and its peak resident memory so far (its own, not its children's) are kept.
+# mappings are kept; at its end it says its own peak resident memory (not its children's).
 watch() {  # watch LABEL
   start -- --frames 120 >"$dir/$1.txt" 2>&1 &
   local job=$! pid shm=
@@ -49,7 +49,6 @@ watch() {  # watch LABEL
     if [[ -n "$pid" ]] && ipcs -m -p | awk -v pid="$pid" '$3 == pid { found = 1 } END { exit !found }'; then
       shm=yes
       pmap "$pid" >"$dir/$1.maps"
-      awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" >"$dir/$1.peak"
       break
     fi
     sleep 0.05
@@ -71,7 +70,9 @@ expect "first start" "a software rasteriser" "$dir/first.txt"
 expect "first start" "the GL driver was asked in a process of its own" "$dir/first.txt"
 watch later
 expect "later start" "remembered" "$dir/later.txt"
-first_kb=$(cat "$dir/first.peak") later_kb=$(cat "$dir/later.peak")
+peak() { sed -n 's/.*peak resident memory \([0-9]*\) KiB.*/\1/p' "$dir/$1.txt" | tail -n1; }
+first_kb=$(peak first) later_kb=$(peak later)
+[[ -n "$first_kb" && -n "$later_kb" ]] || { echo "a start did not say its peak resident memory"; exit 1; }
 echo "peak resident memory: first start $first_kb kB, later start $later_kb kB"
 ((first_kb < later_kb + 10240)) || { echo "first start: its peak is far above a later start's"; exit 1; }
 

@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 using Client = tv::GameServicesClient;
 using testing_support::CloudFile;
 
-// The game program, built beside this test program.
-fs::path gameProgram() { return fs::canonical("/proc/self/exe").parent_path() / "tolvane"; }
+// The game program, as the build names it.
+fs::path gameProgram() { return TOLVANE_GAME_PROGRAM; }
 
 struct Exit {
     int status = -1;
@@ -41,6 +41,8 @@ Exit runGame(std::vector<std::string> args, const fs::path& errFile, long fileSi
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The game's other output stays in the test's folder too, apart from its errors.
+    const fs::path outFile = fs::path(errFile).replace_extension(".out");
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::umask(022);
@@ -52,8 +54,7 @@ Exit runGame(std::vector<std::string> args, const fs::path& errFile, long fileSi
         }
         const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 2);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
+        ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
