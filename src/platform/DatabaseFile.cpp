@@ -115,6 +115,27 @@ void DatabaseFile::tell(std::string message) {
     if (owner_.tell) owner_.tell(problem_);
 }
 
+int DatabaseFile::readShape(sqlite3* db, const char* table, TableShape& shape) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT count(*), sum(name = ?1), (SELECT group_concat(name || ':' || pk, ',') FROM "
+                                "(SELECT name, pk FROM pragma_table_info(?1) ORDER BY cid)) FROM sqlite_master "
+                                "WHERE type IN ('table', 'view', 'trigger') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                                -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        shape.objects = sqlite3_column_int(st, 0);
+        shape.named = sqlite3_column_int(st, 1) == 1;
+        const unsigned char* columns = sqlite3_column_text(st, 2);
+        shape.columns = columns ? reinterpret_cast<const char*>(columns) : "";
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
 bool DatabaseFile::openable(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && notRegular(path + "-wal", false).empty() &&

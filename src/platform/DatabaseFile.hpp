@@ -33,6 +33,15 @@ public:
     // SQLite's error, or kForeign for tables of another program.
     using Reader = std::function<int(sqlite3*)>;
     static constexpr int kForeign = -1;
+    // What an owner of one table finds in a file: how many tables, views and triggers
+    // it holds, whether one of them is that table, and the table's columns in order
+    // as "name:pk,...", so a reader can tell its own file from another program's.
+    struct TableShape {
+        int objects = 0;
+        bool named = false;
+        std::string columns;
+    };
+    static int readShape(sqlite3* db, const char* table, TableShape& shape);
     using Tell = std::function<void(const std::string&)>;
 
     struct Owner {

@@ -62,28 +62,14 @@ void Store::attach(const std::string& path) {
 
 int Store::read(sqlite3* db) {
     read_.clear();
-    sqlite3_stmt* st = nullptr;
     // Ours is one table of this exact shape (the key unique, for the writes), or an
     // empty file. Anything else is another program's database: kept aside untouched.
-    int rc = sqlite3_prepare_v2(db,
-                                "SELECT count(*), sum(name = 'settings'), (SELECT group_concat(name || ':' || pk, ',') "
-                                "FROM pragma_table_info('settings')) FROM sqlite_master "
-                                "WHERE type IN ('table', 'view', 'trigger') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                                -1, &st, nullptr);
+    DatabaseFile::TableShape shape;
+    int rc = DatabaseFile::readShape(db, "settings", shape);
     if (rc != SQLITE_OK) return rc;
-    rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) {
-        sqlite3_finalize(st);
-        return rc;
-    }
-    const int objects = sqlite3_column_int(st, 0);
-    const bool named = sqlite3_column_int(st, 1) == 1;
-    const unsigned char* shape = sqlite3_column_text(st, 2);
-    const bool ours = objects == 1 && named && shape &&
-                      std::string_view(reinterpret_cast<const char*>(shape)) == "key:1,type:0,value:0";
-    sqlite3_finalize(st);
-    if (objects == 0) return SQLITE_OK;  // an empty file is simply a new database
-    if (!ours) return DatabaseFile::kForeign;
+    if (shape.objects == 0) return SQLITE_OK;  // an empty file is simply a new database
+    if (shape.objects != 1 || !shape.named || shape.columns != "key:1,type:0,value:0") return DatabaseFile::kForeign;
+    sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &st, nullptr);
     if (rc != SQLITE_OK) return rc;
     // Rows read stay even if a later one is damaged: they are what the player can

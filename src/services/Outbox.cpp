@@ -49,25 +49,14 @@ int Outbox::read(sqlite3* db) {
     // Ours is the one table, with the columns it has always had (an outbox written
     // before writes named their server has no server column: its writes are anyone's),
     // or an empty file. Anything else is another program's database.
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db,
-                                "SELECT count(*), sum(name = 'outbox'), (SELECT group_concat(name, ',') FROM "
-                                "(SELECT name FROM pragma_table_info('outbox') ORDER BY cid)) FROM sqlite_master "
-                                "WHERE type IN ('table', 'view', 'trigger') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                                -1, &st, nullptr);
+    tv::DatabaseFile::TableShape shape;
+    int rc = tv::DatabaseFile::readShape(db, "outbox", shape);
     if (rc != SQLITE_OK) return rc;
-    rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) {
-        sqlite3_finalize(st);
-        return rc;
-    }
-    const int objects = sqlite3_column_int(st, 0);
-    const bool named = sqlite3_column_int(st, 1) == 1;
-    const std::string columns = text(st, 2);
-    sqlite3_finalize(st);
-    if (objects == 0) return SQLITE_OK;
-    const bool withServer = columns == "id,method,path,body,server";
-    if (objects != 1 || !named || (!withServer && columns != "id,method,path,body")) return tv::DatabaseFile::kForeign;
+    if (shape.objects == 0) return SQLITE_OK;
+    const bool withServer = shape.columns == "id:1,method:0,path:0,body:0,server:0";
+    if (shape.objects != 1 || !shape.named || (!withServer && shape.columns != "id:1,method:0,path:0,body:0"))
+        return tv::DatabaseFile::kForeign;
+    sqlite3_stmt* st = nullptr;
     hasServerColumn_ = withServer;
     rc = sqlite3_prepare_v2(db,
                             withServer ? "SELECT id, method, path, body, server FROM outbox ORDER BY id"
