@@ -150,7 +150,8 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
 }
 
 // No window and no sound at a fixed frame time, or SDL's window; null with the reason.
-std::unique_ptr<tv::Backend> makeBackend(tv::Engine& engine, const tolvane::app::Options& opt, std::string& error) {
+std::unique_ptr<tv::Backend> makeBackend(tv::Engine& engine, const tolvane::app::Options& opt, std::string& error,
+                                         bool& noDisplay) {
     if (opt.headless) {
         auto headless = std::make_unique<tv::HeadlessBackend>(opt.screenWidth, opt.screenHeight,
                                                               !opt.screenshot.empty(), &engine.log());
@@ -169,7 +170,7 @@ std::unique_ptr<tv::Backend> makeBackend(tv::Engine& engine, const tolvane::app:
     // The running program itself, not the name it was started by (which the PATH or
     // the working folder would resolve to another program).
     bc.glProbe = {"/proc/self/exe", tv::SdlGlProbe::kOption};
-    return tv::SdlBackend::create(bc, &error);
+    return tv::SdlBackend::create(bc, &error, &noDisplay);
 }
 
 // A replay starts from its recording's settings, if the recording fits this build; a
@@ -306,7 +307,12 @@ int run(tolvane::app::Options opt) {
     if (!engine.scenes().find(scene))
         return usageError("there is no scene named \"" + scene + "\"; the scenes are " + sceneNames(engine));
 
-    std::unique_ptr<tv::Backend> backend = makeBackend(engine, opt, error);
+    bool noDisplay = false;
+    std::unique_ptr<tv::Backend> backend = makeBackend(engine, opt, error, noDisplay);
+    if (!backend && noDisplay) {
+        std::fprintf(stderr, "tolvane: %s\n", error.c_str());
+        return kUsageError;
+    }
     if (!backend) {
         std::fprintf(stderr, "tolvane: %s (try --headless)\n", error.c_str());
         return 1;

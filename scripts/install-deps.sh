@@ -1,25 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs, skipping those already present.
-# With "web": those of the browser build and its tests instead; with "clang": the
-# second compiler CI builds the sanitized tests and the fuzz targets with, and the
-# formatter scripts/check-format.sh runs.
+# Installs the Debian packages asked for, skipping those already present:
+#   (none)  what the game needs to build and run
+#   server  that, and what the services server and the game's online client need
+#   test    all of that, and what the desktop tests and the benchmarks need
+#   web     what the browser build and its tests need
+#   clang   the second compiler CI builds the sanitized tests and the fuzz targets with,
+#           and the formatter scripts/check-format.sh runs
 set -euo pipefail
-if [ "${1:-}" = "clang" ]; then
-  packages=(clang clang-format)
-elif [ "${1:-}" = "web" ]; then
+game=(
+  build-essential cmake pkg-config
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
+  libsqlite3-dev fonts-dejavu-core
+)
+server=(libcpp-httplib-dev nlohmann-json3-dev libpqxx-dev postgresql)
+case "${1:-}" in
+"") packages=("${game[@]}") ;;
+server) packages=("${game[@]}" "${server[@]}") ;;
+test)
+  # xvfb-run needs xauth, which xvfb only recommends.
+  packages=(
+    "${game[@]}" "${server[@]}"
+    libsdl2-image-dev sqlite3
+    libgtest-dev googletest libbenchmark-dev
+    xvfb xauth procps desktop-file-utils appstream
+  )
+  ;;
+web)
   packages=(emscripten node-acorn chromium fonttools python3-brotli fonts-dejavu-core python3 cmake nlohmann-json3-dev)
   # Node and npm: Debian's, unless a Node with its own npm is there already.
   command -v npm >/dev/null || packages+=(nodejs npm)
-else
-packages=(
-  build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libpng-dev
-  libsqlite3-dev sqlite3 fonts-dejavu-core
-  libgtest-dev googletest libbenchmark-dev
-  xvfb procps desktop-file-utils appstream
-  libcpp-httplib-dev nlohmann-json3-dev libpqxx-dev postgresql
-)
-fi
+  ;;
+clang) packages=(clang clang-format) ;;
+*)
+  echo "install-deps: unknown set \"$1\" (none, server, test, web or clang)" >&2
+  exit 2
+  ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,7 +6,7 @@
 #   bash scripts/server.sh [PORT]      (default 8765, on 127.0.0.1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh server
 bash scripts/build.sh >/dev/null
 . scripts/pg-cluster.sh
 port=${1:-8765}

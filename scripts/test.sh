@@ -3,11 +3,13 @@
 # desktop's, then the web build's in Debian's Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 bash scripts/check-layers.sh
-bash scripts/build.sh -DTOLVANE_WERROR=ON
+# Every option the tests rely on, set each time: a build made to play (scripts/play.sh)
+# has the tests and the benchmarks off.
+bash scripts/build.sh -DTOLVANE_WERROR=ON -DTOLVANE_TESTS=ON -DTOLVANE_BENCH=ON -DTOLVANE_ONLINE=ON
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
 bash scripts/web.sh --build-only
 # playwright-core as the lock file pins it; it drives the system's Chromium and never
 # downloads a browser.

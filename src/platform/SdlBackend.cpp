@@ -234,6 +234,24 @@ Key bound(const Binding (&table)[N], Code code) {
     return Key::Other;
 }
 
+// SDL's video drivers that draw where no one sees.
+bool offscreen(const char* driver) {
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// Whether SDL_VIDEODRIVER (one name or a comma-separated list) names this driver.
+bool asked(const char* driver) {
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!hint) return false;
+    const std::string_view want(driver);
+    for (std::string_view rest(hint); !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        if (rest.substr(0, comma) == want) return true;
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return false;
+}
+
 // Shift, Ctrl, Alt and the like, and the lock keys, mean nothing on their own: Alt held
 // for a switch to another window is no key press of the game's.
 bool isModifier(SDL_Keycode k) {
@@ -243,7 +261,7 @@ bool isModifier(SDL_Keycode k) {
 
 }  // namespace
 
-std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, std::string* error) {
+std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, std::string* error, bool* noDisplay) {
     // The mouse is finger 0 and touches are fingers 1+; SDL must not copy one into the
     // other or every tap would count twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -252,7 +270,16 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
     const Request req = request(config.renderer, config.log);
     SdlGlProbe::Asking early = askEarly(req, config.glProbe, config.store);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (error) *error = std::string("cannot start SDL video: ") + SDL_GetError();
+        if (error) *error = std::string(kNoDisplay) + " (SDL: " + SDL_GetError() + ")";
+        if (noDisplay) *noDisplay = true;
+        return nullptr;
+    }
+    // With no display to be found SDL falls back to drawing off screen: a window no one
+    // sees, with a game that runs on for ever. That is only right when it was asked for.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && offscreen(driver) && !asked(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (error) *error = std::string(kNoDisplay) + " (SDL found no display and would draw off screen)";
+        if (noDisplay) *noDisplay = true;
         return nullptr;
     }
     std::unique_ptr<SdlBackend> b(new SdlBackend(config));
@@ -286,8 +313,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const SdlBackendConfig& config, s
     // Without a real display (SDL's offscreen or dummy video) vsync is claimed but
     // waits for nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool noDisplay = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    b->pace_ = !b->renderer_->vsync() || noDisplay;
+    b->pace_ = !b->renderer_->vsync() || (driver && offscreen(driver));
     SDL_DisplayMode mode{};
     if (SDL_GetWindowDisplayMode(b->window_, &mode) == 0 && mode.refresh_rate > 0)
         b->refreshSeconds_ = 1.0 / mode.refresh_rate;

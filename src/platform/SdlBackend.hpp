@@ -45,8 +45,12 @@ struct SdlBackendConfig {
 // time.
 class SdlBackend final : public Backend {
 public:
-    // Null, with the reason in error, when there is no window to be had.
-    static std::unique_ptr<SdlBackend> create(const SdlBackendConfig& config, std::string* error = nullptr);
+    // What a start with no display says; the program exits on it as on a bad option.
+    static constexpr const char* kNoDisplay = "no display to open a window on: set DISPLAY, or use --headless";
+    // Null, with the reason in error, when there is no window to be had; noDisplay is
+    // set when the reason is that there is no display at all.
+    static std::unique_ptr<SdlBackend> create(const SdlBackendConfig& config, std::string* error = nullptr,
+                                              bool* noDisplay = nullptr);
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;

@@ -8,7 +8,7 @@
 set -euo pipefail
 game=$1
 for tool in Xvfb sqlite3 ipcs pgrep pmap; do
-  [[ -n $(command -v "$tool") ]] || { echo "$tool is not installed (bash scripts/install-deps.sh)"; exit 77; }
+  [[ -n $(command -v "$tool") ]] || { echo "$tool is not installed (bash scripts/install-deps.sh test)"; exit 77; }
 done
 dir=$(mktemp -d)
 trap 'kill "$xvfb" 2>"$dir/noise" || true; wait "$xvfb" 2>"$dir/noise" || true; rm -rf "$dir"' EXIT

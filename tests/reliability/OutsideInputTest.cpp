@@ -33,10 +33,17 @@ struct Exit {
     std::string err;
 };
 
+// An environment variable the game gets set, or unset when value is null.
+struct EnvVar {
+    const char* name;
+    const char* value;
+};
+
 // Runs the game with these arguments and the usual umask; no shell in between. With a
 // file size limit, writes past it fail as on a full device. A game that hangs is
 // stopped after 30 s and counts as no exit status.
-Exit runGame(std::vector<std::string> args, const fs::path& errFile, long fileSizeLimit = -1) {
+Exit runGame(std::vector<std::string> args, const fs::path& errFile, long fileSizeLimit = -1,
+             const std::vector<EnvVar>& env = {}) {
     args.insert(args.begin(), gameProgram().string());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -47,6 +54,7 @@ Exit runGame(std::vector<std::string> args, const fs::path& errFile, long fileSi
     if (pid == 0) {
         ::umask(022);
         ::alarm(30);
+        for (const EnvVar& v : env) v.value ? ::setenv(v.name, v.value, 1) : ::unsetenv(v.name);
         if (fileSizeLimit >= 0) {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
@@ -94,6 +102,15 @@ TEST_F(GameFolder, EverythingTheGameCreatesIsItsUsersAlone) {
             EXPECT_EQ(modeOf(entry.path()), 0600u) << entry.path();
         }
     }
+}
+
+// A desktop with no display: said plainly, with the way out, and no game left running
+// where no one sees it.
+TEST_F(GameFolder, NoDisplayIsAClearErrorWithStatusTwo) {
+    const Exit e = runGame({"--data-dir", (dir / "data").string(), "--frames", "30"}, dir / "err.txt", -1,
+                           {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}});
+    EXPECT_EQ(e.status, 2) << e.err;
+    EXPECT_NE(e.err.find("no display to open a window on: set DISPLAY, or use --headless"), std::string::npos) << e.err;
 }
 
 TEST_F(GameFolder, PathsThatCannotHoldTheGamesFilesAreAClearErrorWithStatusTwo) {
