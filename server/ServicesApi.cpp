@@ -134,6 +134,19 @@ std::string ServicesApi::corsOrigin(const std::vector<std::string>& allowed, con
     return std::find(allowed.begin(), allowed.end(), origin) != allowed.end() ? origin : std::string();
 }
 
+std::string ServicesApi::clientAddress(const std::vector<std::string>& trustedProxies, const std::string& peer,
+                                       const std::string& forwardedFor) {
+    if (forwardedFor.empty() || std::find(trustedProxies.begin(), trustedProxies.end(), peer) == trustedProxies.end())
+        return peer;
+    // The proxy appends the address it saw last; anything before it came from the client.
+    const std::size_t comma = forwardedFor.rfind(',');
+    std::string last = forwardedFor.substr(comma == std::string::npos ? 0 : comma + 1);
+    const auto space = [](char c) { return c == ' ' || c == '\t'; };
+    while (!last.empty() && space(last.front())) last.erase(last.begin());
+    while (!last.empty() && space(last.back())) last.pop_back();
+    return last.empty() || last.size() > 64 ? peer : last;
+}
+
 namespace {
 
 // Every handler: JSON in, JSON out; refusals and failures become clear answers,
@@ -265,7 +278,8 @@ void installCrossOrigin(httplib::Server& http, const ServicesApi::Config& cfg) {
 void installAccounts(Routes& routes) {
     routes.post("/v1/players", [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
         // Players are free to make; one address cannot make them without end.
-        if (!s->perAddress.allow(req.remote_addr))
+        if (!s->perAddress.allow(ServicesApi::clientAddress(s->cfg.trustedProxies, req.remote_addr,
+                                                            req.get_header_value("X-Forwarded-For"))))
             refuse(429, "too many new players from this address; wait " +
                             std::to_string(s->cfg.registrationWindowSeconds) + " seconds");
         const json body = parseBody(req);

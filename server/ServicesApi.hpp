@@ -26,6 +26,9 @@ public:
         // "https://game.example"); empty: any. No cookie is ever taken, so a page
         // acts for a player only with the token it holds itself.
         std::vector<std::string> allowedOrigins;
+        // Proxies whose X-Forwarded-For names the client (nginx in front); from any
+        // other address the header is the client's own word and is ignored.
+        std::vector<std::string> trustedProxies;
         // Reported runs played at once (0: one per core), and how many more may wait.
         int verifiers = 0;
         int verifyQueue = 0;  // 0: four per verifier
@@ -40,6 +43,10 @@ public:
     // What Access-Control-Allow-Origin answers a request from origin: "*", origin
     // itself, or nothing when it may not call.
     static std::string corsOrigin(const std::vector<std::string>& allowed, const std::string& origin);
+
+    // The client's address: the peer's own, or the last one a trusted proxy added.
+    static std::string clientAddress(const std::vector<std::string>& trustedProxies, const std::string& peer,
+                                     const std::string& forwardedFor);
 
 private:
     Config config_;

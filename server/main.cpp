@@ -28,6 +28,8 @@ constexpr const char* kUsage =
     "  --register-rate N    players one address may register in a minute (default 20)\n"
     "  --verifiers N        reported runs played again at once (default: one per core)\n"
     "  --verify-queue N     reported runs that may wait for a verifier (default: four per verifier)\n"
+    "  --trusted-proxy ADDR a proxy whose X-Forwarded-For names the client (repeatable;\n"
+    "                       default: none, the peer's own address counts)\n"
     "  --allow-origin URL   a web page's origin that may call (repeatable; default: any,\n"
     "                       never with cookies)\n";
 
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
             ok = number(v, threads, 1, 1024);
         else if (a == "--allow-origin")
             config.allowedOrigins.emplace_back(v);
+        else if (a == "--trusted-proxy")
+            config.trustedProxies.emplace_back(v);
         else if (a == "--register-rate")
             ok = number(v, config.registrationsPerWindow, 1, 1000000);
         else if (a == "--verifiers")
