@@ -12,7 +12,7 @@ game=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
   libsqlite3-dev fonts-dejavu-core
 )
-server=(libcpp-httplib-dev nlohmann-json3-dev libpqxx-dev postgresql)
+server=(libcpp-httplib-dev libssl-dev nlohmann-json3-dev libpqxx-dev postgresql nginx openssl)
 case "${1:-}" in
 "") packages=("${game[@]}") ;;
 server) packages=("${game[@]}" "${server[@]}") ;;
