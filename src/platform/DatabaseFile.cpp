@@ -76,19 +76,37 @@ std::string unchangingUri(const std::string& path) {
 
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
+// What a quick check's first line says: "ok", damage, or a page it could not read. The
+// last is SQLite's own I/O error ("unable to get the page. error code=266"), told as a
+// line rather than returned: a disk that failed a read, not a damaged file.
+int checkAnswer(std::string_view line) {
+    if (line == "ok") return SQLITE_OK;
+    constexpr std::string_view kCode = "error code=";
+    const std::size_t at = line.find(kCode);
+    if (at == std::string_view::npos) return SQLITE_CORRUPT;
+    int code = 0;
+    for (std::size_t i = at + kCode.size(); i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+        code = code * 10 + (line[i] - '0');
+    return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB || code == SQLITE_OK ? SQLITE_CORRUPT
+                                                                                                  : code;
+}
+
 int quickCheck(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(st);
         const unsigned char* t = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
-        rc = rc != SQLITE_ROW                                                  ? rc
-             : t && std::string_view(reinterpret_cast<const char*>(t)) == "ok" ? SQLITE_OK
-                                                                               : SQLITE_CORRUPT;
+        if (rc == SQLITE_ROW) rc = t ? checkAnswer(reinterpret_cast<const char*>(t)) : SQLITE_CORRUPT;
     }
     sqlite3_finalize(st);
     return rc;
 }
+
+// SQLite's longest path on this system; a longer one is refused as "unable to open".
+constexpr std::size_t kLongestPath = 512;
+// The fixed header every SQLite database begins with.
+constexpr off_t kHeaderBytes = 100;
 
 std::string sqliteSays(sqlite3* db, int rc) {
     if (rc == DatabaseFile::kForeign) return "it holds tables of another program";
@@ -161,9 +179,15 @@ DatabaseFile::State DatabaseFile::attach(const std::string& path) {
         if (err == ENAMETOOLONG || err == ENOTDIR) return unusable(path + ": " + std::strerror(err));
         return trouble(SQLITE_CANTOPEN, err, std::strerror(err));
     }
+    // A file shorter than a database's header is none, whatever SQLite makes of it (one
+    // byte it would take for an empty database and write over).
+    const bool tooShort = st.st_size > 0 && st.st_size < kHeaderBytes;
     // SQLite may make the journal files to read a WAL database, even read-only.
     const bool hadWal = ::lstat((path + "-wal").c_str(), &st) == 0, hadShm = ::lstat((path + "-shm").c_str(), &st) == 0;
-    int rc = look(SQLITE_OPEN_READWRITE);
+    int rc = tooShort ? SQLITE_NOTADB : look(SQLITE_OPEN_READWRITE);
+    // A read that failed can pass for damage (a page of zeros, a cut-off answer): only
+    // damage found again by a second, independent look is damage.
+    if (damaged(rc) && !tooShort) rc = look(SQLITE_OPEN_READWRITE);
     if (rc == SQLITE_OK) {
         int sysErr = 0;
         std::string why;
@@ -285,13 +309,13 @@ DatabaseFile::State DatabaseFile::startFresh() {
     }
     if (rc == SQLITE_OK) return state_;
     close();  // a fresh file has nothing to read
-    if ((rc & 0xff) == SQLITE_CANTOPEN) {
-        // The system made the file but SQLite cannot open it: the name is one SQLite
-        // refuses (too long, among others). The empty file made just now goes again.
-        ::unlink(path_.c_str());
-        return unusable(path_ + " (" + why + "; the path may be too long for SQLite)");
-    }
-    return trouble(rc, sysErr, why);
+    // The empty file made just now goes again: the next attach starts afresh.
+    ::unlink(path_.c_str());
+    fresh_ = false;
+    // The system made the file but SQLite refuses a name that long: no attach ever will.
+    if ((rc & 0xff) == SQLITE_CANTOPEN && sqliteName_.size() >= kLongestPath)
+        return unusable(path_ + " (" + why + "; the path is too long for SQLite)");
+    return trouble(rc, sysErr, why + (sysErr ? std::string("; ") + std::strerror(sysErr) : std::string()));
 }
 
 DatabaseFile::State DatabaseFile::trouble(int rc, int sysErr, const std::string& detail) {

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "Log.hpp"
 
@@ -17,6 +19,10 @@ constexpr const char* kSchema =
 // A file in trouble is attached again every this many frames with changes (twice a
 // second at 60 frames a second); a full disk's writes are simply tried every frame.
 constexpr int kRetryEvery = 30;
+// A file that could not be read at the start is tried again this many times, waiting
+// this many milliseconds more each time (150 ms in all).
+constexpr int kOpenTries = 3;
+constexpr int kOpenWaitMs = 25;
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -34,6 +40,7 @@ Store::~Store() {
 
 void Store::openInMemory() {
     file_.close();
+    known_ = true;
     values_.clear();
     pending_.clear();
 }
@@ -42,19 +49,45 @@ bool Store::open(const std::string& path) {
     values_.clear();
     pending_.clear();
     quarantined_.clear();
+    known_ = false;
     attach(path);
+    // A disk that failed a read or an open once (a card, a phone's flash) usually
+    // answers the next: worth a moment before the first frame, which would otherwise
+    // start from defaults.
+    for (int wait = 1; !known_ && file_.state() == DatabaseFile::State::Trouble && wait <= kOpenTries; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kOpenWaitMs * wait));
+        attach(path);
+    }
     flush();
     return file_.writable();
 }
 
 void Store::attach(const std::string& path) {
     read_.clear();
+    readWhole_ = false;
     file_.attach(path);
     if (!file_.keptAs().empty()) quarantined_ = file_.keptAs();
-    // What play changed since stays; the file fills in the rest.
-    for (auto& [key, value] : read_)
-        if (pending_.find(key) == pending_.end()) values_[key] = std::move(value);
+    // A file that looked damaged gave what it could; a fresh one has nothing to give.
+    const bool known = readWhole_ || file_.fresh() || !file_.keptAs().empty();
+    if (!known) {
+        read_.clear();
+        return;
+    }
+    if (!known_ && !pending_.empty() && settle_ && !file_.fresh()) {
+        // Play went on from defaults while the file could not be read: what the file
+        // holds is settled against it key by key, by the owner's rule.
+        Store file(log_);
+        file.values_ = read_;
+        for (auto& [key, value] : read_)
+            if (pending_.find(key) == pending_.end()) values_[key] = value;
+        settle_(*this, file);
+    } else {
+        // What play changed since stays; the file fills in the rest.
+        for (auto& [key, value] : read_)
+            if (pending_.find(key) == pending_.end()) values_[key] = std::move(value);
+    }
     read_.clear();
+    known_ = true;
     // A new file (after a damaged one, or the first) gets everything the game holds.
     if (file_.fresh())
         for (const auto& entry : values_) pending_[entry.first] = false;
@@ -67,7 +100,10 @@ int Store::read(sqlite3* db) {
     DatabaseFile::TableShape shape;
     int rc = DatabaseFile::readShape(db, "settings", shape);
     if (rc != SQLITE_OK) return rc;
-    if (shape.objects == 0) return SQLITE_OK;  // an empty file is simply a new database
+    if (shape.objects == 0) {
+        readWhole_ = true;
+        return SQLITE_OK;  // an empty file is simply a new database
+    }
     if (shape.objects != 1 || !shape.named || shape.columns != "key:1,type:0,value:0") return DatabaseFile::kForeign;
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &st, nullptr);
@@ -94,6 +130,7 @@ int Store::read(sqlite3* db) {
         }
     }
     sqlite3_finalize(st);
+    readWhole_ = rc == SQLITE_DONE;
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
@@ -161,11 +198,11 @@ void Store::flush() {
         pending_.clear();  // in memory only
         return;
     }
-    if (!file_.writable()) {
+    if (!file_.writable() || !known_) {
         if (retryIn_-- > 0) return;
         retryIn_ = kRetryEvery;
         attach(file_.path());
-        if (!file_.writable()) return;
+        if (!file_.writable() || !known_) return;
     }
     const int rc = write();
     file_.wrote(rc);
@@ -175,6 +212,25 @@ void Store::flush() {
     }
     // Otherwise the changes stay in memory and pending: the next frame tries again,
     // so a full disk loses nothing that the game still shows.
+}
+
+bool Store::lastAttempt(std::string& unwritten) {
+    save();
+    unwritten.clear();
+    for (const auto& [key, deleted] : pending_) {
+        if (!unwritten.empty()) unwritten += ", ";
+        unwritten += key;
+        if (deleted) continue;
+        const Value& v = values_.at(key);
+        unwritten += " ";
+        if (const int* i = std::get_if<int>(&v))
+            unwritten += std::to_string(*i);
+        else if (const float* f = std::get_if<float>(&v))
+            unwritten += std::to_string(*f);
+        else
+            unwritten += std::get<std::string>(v);
+    }
+    return unwritten.empty();
 }
 
 int Store::write() {

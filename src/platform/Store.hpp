@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -58,6 +59,17 @@ public:
     }
     // Engine side: end of frame.
     void flush();
+    // Changes not yet written: in trouble, the last attempt as the program ends. True
+    // when nothing is left unwritten; else what is left is named in unwritten.
+    bool lastAttempt(std::string& unwritten);
+    // Whether the file's values have been read (or there was none to read). Until they
+    // have, nothing is written to it: play goes on from defaults in memory.
+    bool read() const { return known_; }
+    // Settles a key play changed before the file could be read, once it is: given the
+    // store as play left it and a store holding the file's values, sets what is to be
+    // kept. Without one play's changes stand.
+    using Settle = std::function<void(Store& played, const Store& file)>;
+    void setSettle(Settle settle) { settle_ = std::move(settle); }
     bool dirty() const { return !pending_.empty(); }
     std::uint64_t commits() const { return commits_; }
     // The file the last damaged database was moved to, if any.
@@ -80,6 +92,8 @@ private:
     std::map<std::string, bool, std::less<>> pending_;  // key -> deleted
     std::uint64_t commits_ = 0;
     int retryIn_ = 0;  // flushes until a file in trouble is attached again
+    bool known_ = true, readWhole_ = false;
+    Settle settle_;
 };
 
 }  // namespace tv

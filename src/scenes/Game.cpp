@@ -1,6 +1,7 @@
 #include "scenes/Game.hpp"
 
 #include "core/Catalog.hpp"
+#include "core/StoredBest.hpp"
 #include "platform/Engine.hpp"
 #include "scenes/Art.hpp"
 #include "scenes/Scenes.hpp"
@@ -15,6 +16,7 @@ void installGame(tv::Engine& engine) {
     mixer.route("Music", {mixer::MusicVol, mixer::BackMusic});
     mixer.route("Effects", {mixer::MusicVol});
     mixer.route("Buttons", {mixer::BtnSound});
+    engine.store().setSettle(StoredBest::settle);
     Art::install(engine);
     Sounds::install(engine);
     auto& s = engine.scenes();

@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstring>
 
 namespace testing_support {
 
@@ -12,6 +13,8 @@ namespace {
 FaultyDisk::Fault gFault = FaultyDisk::Fault::None;
 sqlite3_vfs* gReal = nullptr;
 sqlite3_vfs gShim{};
+int gReads = 0, gSkip = 0, gFail = 0, gFailOpens = 0;
+bool gZeros = false;
 
 // The shim's file: the system's file follows it in the same block.
 struct File {
@@ -24,6 +27,15 @@ sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
 int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 at) {
     if (gFault == FaultyDisk::Fault::BrokenReads) return SQLITE_IOERR_READ;
+    ++gReads;
+    if (gSkip > 0) {
+        --gSkip;
+    } else if (gFail > 0) {
+        --gFail;
+        if (!gZeros) return SQLITE_IOERR_READ;
+        std::memset(p, 0, static_cast<std::size_t>(n));
+        return SQLITE_IOERR_SHORT_READ;
+    }
     return real(f)->pMethods->xRead(real(f), p, n, at);
 }
 int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
@@ -93,6 +105,11 @@ int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFl
         // read-only, as the system's layer does on its own for such a file.
         flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     }
+    if (gFailOpens > 0 && (flags & SQLITE_OPEN_MAIN_DB)) {
+        --gFailOpens;
+        errno = EIO;
+        return SQLITE_CANTOPEN;
+    }
     const int rc = gReal->xOpen(gReal, name, file->real, flags, outFlags);
     if (rc == SQLITE_OK) f->pMethods = &kMethods;
     return rc;
@@ -109,6 +126,7 @@ int xAccess(sqlite3_vfs*, const char* name, int what, int* out) {
 FaultyDisk::FaultyDisk() {
     assert(!gReal && "one faulty disk at a time");
     gReal = sqlite3_vfs_find(nullptr);
+    gReads = gSkip = gFail = 0;
     gShim = *gReal;
     gShim.zName = "faulty-disk";
     gShim.szOsFile = static_cast<int>(sizeof(File)) + gReal->szOsFile;
@@ -123,9 +141,20 @@ FaultyDisk::~FaultyDisk() {
     sqlite3_vfs_register(gReal, 1);
     gReal = nullptr;
     gFault = Fault::None;
+    gReads = gSkip = gFail = gFailOpens = 0;
 }
 
 void FaultyDisk::set(Fault f) { gFault = f; }
 FaultyDisk::Fault FaultyDisk::fault() { return gFault; }
+
+void FaultyDisk::failReads(int skip, int count, bool zeros) {
+    gSkip = skip;
+    gFail = count;
+    gZeros = zeros;
+}
+
+int FaultyDisk::reads() { return gReads; }
+
+void FaultyDisk::failOpens(int count) { gFailOpens = count; }
 
 }  // namespace testing_support

@@ -22,6 +22,13 @@ public:
 
     void set(Fault f);
     static Fault fault();
+    // One fault aimed at one moment: after skip more reads of database files, the next
+    // count fail, with an I/O error or (zeros) as a read cut short, whose missing bytes
+    // SQLite sees as zeros. reads() counts the reads since the disk was made.
+    void failReads(int skip, int count, bool zeros = false);
+    static int reads();
+    // The next count opens of a database file fail as an open the system refused.
+    void failOpens(int count);
 };
 
 }  // namespace testing_support
