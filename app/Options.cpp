@@ -89,8 +89,10 @@ constexpr OptionRow kOptions[] = {
      [](Options& o, std::string_view v) {
          return parseSize(v, o.screenWidth, o.screenHeight) ? std::string() : "WxH, such as 1080x1920";
      }},
-    {"--window", "WxH", "--window WxH", "the window's size at start (default 540x960); it can be resized",
+    {"--window", "WxH", "--window WxH",
+     "the window's size at start (default 540x960); it can be resized; headless, the screenshot shows such a window",
      [](Options& o, std::string_view v) {
+         o.windowGiven = true;
          return parseSize(v, o.windowWidth, o.windowHeight) ? std::string() : "WxH, such as 540x960";
      }},
     {"--data-dir", "a folder", "--data-dir DIR",

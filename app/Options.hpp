@@ -12,7 +12,8 @@ struct Options {
     int screenHeight = 1920;
     int windowWidth = 540;
     int windowHeight = 960;
-    std::string dataDir;  // empty: the system's place for the game's files
+    bool windowGiven = false;  // headless: a screenshot then shows such a window
+    std::string dataDir;       // empty: the system's place for the game's files
     std::optional<std::uint64_t> seed;
     std::string scene;  // empty: the intro
     bool headless = false;

@@ -153,8 +153,9 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
 std::unique_ptr<tv::Backend> makeBackend(tv::Engine& engine, const tolvane::app::Options& opt, std::string& error,
                                          bool& noDisplay) {
     if (opt.headless) {
-        auto headless = std::make_unique<tv::HeadlessBackend>(opt.screenWidth, opt.screenHeight,
-                                                              !opt.screenshot.empty(), &engine.log());
+        auto headless = std::make_unique<tv::HeadlessBackend>(
+            opt.screenWidth, opt.screenHeight, !opt.screenshot.empty(), &engine.log(),
+            opt.windowGiven ? opt.windowWidth : 0, opt.windowGiven ? opt.windowHeight : 0);
         headless->setFrameSeconds(1.0 / opt.fps);
         return headless;
     }

@@ -192,10 +192,13 @@ function makeFingers(canvas, game) {
   canvas.addEventListener('pointerdown', (e) => {
     e.preventDefault();
     game.gesture();
+    // A press on the bars around the game's screen reaches nothing, nor do its moves.
+    const at = toGame(e), v = game.view();
+    if (!(at[0] >= 0 && at[1] >= 0 && at[0] <= v.w && at[1] <= v.h)) return;
     const id = finger(e, true);
     if (id < 0) return;
     canvas.setPointerCapture(e.pointerId);
-    game.finger(0, id, ...toGame(e));
+    game.finger(0, id, ...at);
   });
   canvas.addEventListener('pointermove', (e) => {
     const id = finger(e, false);
@@ -327,7 +330,8 @@ function start() {
   const game = {
     view() {
       const v = Module.tvView;
-      return v && v.canvas ? { scale: v.scale, ox: v.ox, oy: v.oy, h: v.h } : { scale: 1, ox: 0, oy: 0, h: 0 };
+      return v && v.canvas ? { scale: v.scale, ox: v.ox, oy: v.oy, w: v.w, h: v.h } :
+        { scale: 1, ox: 0, oy: 0, w: 0, h: 0 };
     },
     finger(kind, id, x, y) { if (api.ready) Module._tv_web_finger(kind, id, x, y); },
     cancel() { if (api.ready) Module._tv_web_cancel(); },

@@ -7,12 +7,15 @@
 
 namespace tv {
 
-HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight, bool draw, Log* log) {
+HeadlessBackend::HeadlessBackend(int screenWidth, int screenHeight, bool draw, Log* log, int windowWidth,
+                                 int windowHeight) {
     if (!draw) return;
     SdlRendererConfig rc;
     rc.log = log;
     std::string error;
-    renderer_ = SdlRenderer::offscreen(screenWidth, screenHeight, rc, &error);
+    renderer_ = windowWidth > 0 && windowHeight > 0
+                    ? SdlRenderer::offscreenWindow(screenWidth, screenHeight, windowWidth, windowHeight, rc, &error)
+                    : SdlRenderer::offscreen(screenWidth, screenHeight, rc, &error);
     if (!renderer_) {
         if (log)
             log->error(error);

@@ -13,7 +13,10 @@ class SdlRenderer;
 // memory only when asked to (for a screenshot), else the engine skips drawing.
 class HeadlessBackend final : public Backend {
 public:
-    HeadlessBackend(int screenWidth, int screenHeight, bool draw, Log* log = nullptr);
+    // With a window size (both above 0) the drawing is of that window, the game's
+    // screen letterboxed into it as a real window would show it.
+    HeadlessBackend(int screenWidth, int screenHeight, bool draw, Log* log = nullptr, int windowWidth = 0,
+                    int windowHeight = 0);
     ~HeadlessBackend() override;
 
     bool poll(Input&) override { return true; }

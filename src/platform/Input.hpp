@@ -49,6 +49,12 @@ inline std::optional<Key> keyFromName(std::string_view name) {
     return std::nullopt;
 }
 
+// Whether a point in screen pixels lies on a w x h game screen. A press outside it (on
+// the bars a window or a page puts around the screen) is not reported at all.
+inline bool insideScreen(Vec2 p, int w, int h) {
+    return p.x >= 0.0f && p.y >= 0.0f && p.x <= static_cast<float>(w) && p.y <= static_cast<float>(h);
+}
+
 // Fingers on the screen. Backends and tests report raw finger events; at the start
 // of each frame they become this frame's touches with their phases. A finger that
 // goes down and up within one frame shows Began on that frame and Ended on the next,

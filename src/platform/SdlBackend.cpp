@@ -471,11 +471,15 @@ void SdlBackend::handleMouse(const SDL_Event& e, Input& input) {
     // events, which handleFinger has seen already.
     auto game = [&](float x, float y) { return renderer_->windowToGame(x, y); };
     switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONDOWN: {
             if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
+            const Vec2 p = game(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            // A press on the bars around the game's screen reaches nothing, nor does its drag.
+            if (!onGameScreen(p)) break;
             mouseDown_ = true;
-            input.fingerDown(0, game(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            input.fingerDown(0, p);
             break;
+        }
         case SDL_MOUSEMOTION:
             if (!mouseDown_ || e.motion.which == SDL_TOUCH_MOUSEID) break;
             input.fingerMove(0, game(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
@@ -490,13 +494,17 @@ void SdlBackend::handleMouse(const SDL_Event& e, Input& input) {
     }
 }
 
+bool SdlBackend::onGameScreen(Vec2 p) const { return insideScreen(p, config_.screenWidth, config_.screenHeight); }
+
 void SdlBackend::handleFinger(const SDL_Event& e, Input& input) {
-    const int slot = fingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-    if (slot < 0) return;
     // Finger coordinates arrive normalised to the window.
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     const Vec2 p = renderer_->windowToGame(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+    // A finger that comes down on the bars gets no slot: it and its moves reach nothing.
+    const bool down = e.type == SDL_FINGERDOWN;
+    const int slot = fingerSlot(e.tfinger.fingerId, down && onGameScreen(p));
+    if (slot < 0) return;
     if (e.type == SDL_FINGERDOWN) {
         input.fingerDown(slot + 1, p);
     } else if (e.type == SDL_FINGERMOTION) {

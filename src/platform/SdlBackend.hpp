@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Backend.hpp"
+#include "Math.hpp"
 
 struct SDL_Window;
 struct _SDL_GameController;
@@ -95,6 +96,7 @@ private:
     int fastFrames_ = 0;
     bool quit_ = false;
     bool focusLost_ = false;
+    bool onGameScreen(Vec2 p) const;
     bool mouseDown_ = false;
     bool controllers_ = false;  // SDL's game-controller part started
     std::vector<_SDL_GameController*> pads_;

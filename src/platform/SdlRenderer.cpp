@@ -99,6 +99,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window, int w, i
     }
     std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, nullptr, w, h, config));
     out->window_ = window;
+    out->letterbox_ = !config.keepLastFrame;
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r, &info) == 0) {
         out->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
@@ -107,6 +108,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::forWindow(SDL_Window* window, int w, i
     if (config.keepLastFrame) {
         out->frame_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (out->frame_) SDL_SetTextureScaleMode(out->frame_, SDL_ScaleModeLinear);
+        out->letterbox_ = !out->frame_;
     }
     out->updateOutput();
     return out;
@@ -122,6 +124,23 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int w, int h, const SdlRende
     }
     std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, s, w, h, config));
     out->software_ = true;
+    return out;
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::offscreenWindow(int w, int h, int outW, int outH,
+                                                          const SdlRendererConfig& config, std::string* error) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, outW, outH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
+    if (!r) {
+        if (error) *error = std::string("cannot create an offscreen renderer: ") + SDL_GetError();
+        if (s) SDL_FreeSurface(s);
+        return nullptr;
+    }
+    std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, s, w, h, config));
+    out->software_ = true;
+    out->letterbox_ = true;
+    out->outW_ = out->outH_ = 0;
+    out->updateOutput();
     return out;
 }
 
@@ -211,7 +230,7 @@ SdlRenderer::Fit SdlRenderer::fitInto(int outW, int outH) const {
 
 void SdlRenderer::updateOutput() {
     // Offscreen, and into the kept frame, the target is the game's screen itself.
-    if (!window_ || frame_) return;
+    if (!letterbox_) return;
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(r_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
     if (ow == outW_ && oh == outH_) return;
@@ -269,6 +288,14 @@ void SdlRenderer::beginFrame(Color clear) {
     commands_.clear();
 }
 
+SDL_Rect SdlRenderer::gameRect() const {
+    const float gw = fit_.scale * static_cast<float>(w_), gh = fit_.scale * static_cast<float>(h_);
+    const int gx = static_cast<int>(fit_.x), gy = static_cast<int>(fit_.y);
+    const int gx2 = std::min(outW_, gx + static_cast<int>(std::lround(gw)));
+    const int gy2 = std::min(outH_, gy + static_cast<int>(std::lround(gh)));
+    return {gx, gy, gx2 - gx, gy2 - gy};
+}
+
 void SdlRenderer::settleClear(const SDL_FRect* opaqueCover) {
     if (!clearPending_) return;
     clearPending_ = false;
@@ -278,18 +305,19 @@ void SdlRenderer::settleClear(const SDL_FRect* opaqueCover) {
                          opaqueCover->y + opaqueCover->h >= fit_.y + gh - 0.5f;
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
     // Bars around a letterboxed screen stay black; none when the shapes match.
-    const int gx = static_cast<int>(fit_.x), gy = static_cast<int>(fit_.y);
-    const int gx2 = std::min(outW_, gx + static_cast<int>(std::lround(gw)));
-    const int gy2 = std::min(outH_, gy + static_cast<int>(std::lround(gh)));
+    const SDL_Rect game = gameRect();
+    const int gx = game.x, gy = game.y, gx2 = game.x + game.w, gy2 = game.y + game.h;
     const SDL_Rect bars[] = {
         {0, 0, gx, outH_}, {gx2, 0, outW_ - gx2, outH_}, {gx, 0, gx2 - gx, gy}, {gx, gy2, gx2 - gx, outH_ - gy2}};
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     for (const SDL_Rect& b : bars)
         if (b.w > 0 && b.h > 0) SDL_RenderFillRect(r_, &b);
+    // Nothing of the game reaches the bars: things waiting beside the screen (parked
+    // buttons, an incoming hoop) lie partly or wholly over them.
+    if (letterbox_) SDL_RenderSetClipRect(r_, &game);
     if (covered) return;
     SDL_SetRenderDrawColor(r_, clear_.r, clear_.g, clear_.b, clear_.a);
-    const SDL_Rect all{gx, gy, gx2 - gx, gy2 - gy};
-    SDL_RenderFillRect(r_, &all);
+    SDL_RenderFillRect(r_, &game);
 }
 
 void SdlRenderer::fill(const SDL_FRect& rect, Color c) {
@@ -424,7 +452,7 @@ SDL_Texture* SdlRenderer::scaledTexture(SpriteTexture& slot, const Sprite& s, in
 }
 
 bool SdlRenderer::offTarget(const SDL_FRect& r, float rotationDeg) const {
-    const int tw = window_ && !frame_ ? outW_ : w_, th = window_ && !frame_ ? outH_ : h_;
+    const int tw = letterbox_ ? outW_ : w_, th = letterbox_ ? outH_ : h_;
     if (tw <= 0 || th <= 0) return false;  // the size is not known yet
     return missesTarget(r.x, r.y, r.w, r.h, rotationDeg, static_cast<float>(tw), static_cast<float>(th));
 }
@@ -587,6 +615,7 @@ void SdlRenderer::endFrame() {
     } else {
         for (const Command& c : commands_) execute(c);
         settleClear(nullptr);
+        if (letterbox_) SDL_RenderSetClipRect(r_, nullptr);
         shown_ = commands_;
         shownEpoch_ = textureEpoch_;
         changed_ = false;
@@ -651,13 +680,31 @@ bool SdlRenderer::saveScreenshot(const std::string& path) {
     return ok;
 }
 
+std::vector<std::uint32_t> SdlRenderer::targetPixels(int& w, int& h) const {
+    w = h = 0;
+    if (!surface_) return {};
+    SDL_RenderFlush(r_);
+    w = surface_->w;
+    h = surface_->h;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                    static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch,
+                    static_cast<std::size_t>(w) * 4);
+    return out;
+}
+
 Color SdlRenderer::pixel(int x, int y) const {
     if (!surface_ || x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
     SDL_RenderFlush(r_);
-    const int row = h_ - 1 - y;
+    int col = x, row = h_ - 1 - y;
+    if (letterbox_) {  // the target pixel under the game pixel's centre
+        col = std::clamp(static_cast<int>(fit_.x + (static_cast<float>(x) + 0.5f) * fit_.scale), 0, surface_->w - 1);
+        row = std::clamp(static_cast<int>(fit_.y + (static_cast<float>(row) + 0.5f) * fit_.scale), 0, surface_->h - 1);
+    }
     const auto* p = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface_->pixels) +
                                                            row * surface_->pitch);
-    const std::uint32_t v = p[x];
+    const std::uint32_t v = p[col];
     return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v),
             static_cast<std::uint8_t>(v >> 24)};
 }

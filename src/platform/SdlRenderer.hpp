@@ -11,6 +11,7 @@
 #include "TextLayout.hpp"
 
 struct SDL_FRect;
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -46,6 +47,12 @@ public:
     // In memory, without a window or a video driver.
     static std::unique_ptr<SdlRenderer> offscreen(int w, int h, const SdlRendererConfig& config = {},
                                                   std::string* error = nullptr);
+    // In memory, as a window of outW x outH pixels would show the game's w x h screen:
+    // letterboxed, drawn at the target's size and clipped to the game's screen, so a
+    // picture of it shows the bars too (reference pictures of windows).
+    static std::unique_ptr<SdlRenderer> offscreenWindow(int w, int h, int outW, int outH,
+                                                        const SdlRendererConfig& config = {},
+                                                        std::string* error = nullptr);
     // SDL's index of a render driver by name; -1 when this SDL has none of that name.
     static int driverIndex(const std::string& name);
     ~SdlRenderer() override;
@@ -79,6 +86,8 @@ public:
 
     // Offscreen only: a pixel of the last frame in game pixels (y up).
     Color pixel(int x, int y) const;
+    // Offscreen only: the whole target as 0xAARRGGBB words, top row first (empty otherwise).
+    std::vector<std::uint32_t> targetPixels(int& w, int& h) const;
     // How often a text was laid out and rendered again, and the size of a cached text.
     std::uint64_t textRenders() const { return textRenders_; }
     struct TextSize {
@@ -103,6 +112,8 @@ private:
     // Whether a picture drawn at r (target pixels), turned by rotationDeg, misses the target.
     bool offTarget(const SDL_FRect& r, float rotationDeg) const;
     void fill(const SDL_FRect& rect, Color c);
+    // The game's screen on the target, in whole pixels, as the bars leave it.
+    SDL_Rect gameRect() const;
 
     // One draw of the frame, kept until its end: a frame the same as the last one is
     // not drawn again. A texture of 0 is a filled rectangle.
@@ -172,6 +183,9 @@ private:
     bool software_ = false;
     bool ttf_ = false;
     bool inFrame_ = false;
+    // The game's screen is fitted into a larger target (a window, or one in memory)
+    // rather than being the target itself.
+    bool letterbox_ = false;
     bool clearPending_ = false;
     Color clear_;
     int outW_ = 0, outH_ = 0;  // the target's size in pixels

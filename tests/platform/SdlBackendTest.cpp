@@ -118,6 +118,28 @@ TEST_F(SdlBackendInput, TouchFingersAreOneAndUpThroughTheLetterbox) {
     EXPECT_EQ(touch(1)->phase, TouchPhase::Began);
 }
 
+TEST_F(SdlBackendInput, PressesOnTheBarsReachNothingWhileOnesDraggedOntoThemStillEnd) {
+    // The bars are window x 0..270 and 810..1080.
+    push(mouse(SDL_MOUSEBUTTONDOWN, 100, 240));
+    push(finger(SDL_FINGERDOWN, 5, 0.9f, 0.5f));
+    frame();
+    EXPECT_EQ(input.touchCount(), 0);
+    push(mouse(SDL_MOUSEMOTION, 540, 240));
+    push(finger(SDL_FINGERMOTION, 5, 0.5f, 0.5f));
+    push(mouse(SDL_MOUSEBUTTONUP, 540, 240));
+    push(finger(SDL_FINGERUP, 5, 0.5f, 0.5f));
+    frame();
+    EXPECT_EQ(input.touchCount(), 0);
+
+    // Down on the screen, dragged out and released over a bar: the finger still ends.
+    push(mouse(SDL_MOUSEBUTTONDOWN, 540, 240));
+    frame();
+    push(mouse(SDL_MOUSEBUTTONUP, 100, 240));
+    frame();
+    ASSERT_NE(touch(0), nullptr);
+    EXPECT_EQ(touch(0)->phase, TouchPhase::Ended);
+}
+
 TEST_F(SdlBackendInput, BackKeyFocusLossAndQuit) {
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
