@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "DatabasePool.hpp"
 #include "RateLimiter.hpp"
 #include "WorkerPool.hpp"
 #include "app/RunCheck.hpp"
@@ -96,20 +97,6 @@ std::string requestId(const json& body) {
     return id;
 }
 
-// One connection per server thread, made again after the database went away.
-pqxx::connection& database(const std::string& conninfo) {
-    thread_local std::unique_ptr<pqxx::connection> db;
-    if (db && !db->is_open()) db.reset();
-    if (!db) {
-        try {
-            db = std::make_unique<pqxx::connection>(conninfo);
-        } catch (const pqxx::broken_connection&) {
-            refuse(503, "the database is not reachable; try again shortly");
-        }
-    }
-    return *db;
-}
-
 struct Player {
     std::int64_t id = 0;
     std::string publicId, name;
@@ -153,23 +140,27 @@ namespace {
 // never a crash.
 using Handler = std::function<json(const httplib::Request&, httplib::Response&, pqxx::work&)>;
 
-httplib::Server::Handler answered(const std::string& conninfo, Handler h) {
-    return [conninfo, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
+httplib::Server::Handler answered(DatabasePool& pool, Handler h) {
+    return [&pool, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
         json out;
         try {
-            pqxx::connection& db = database(conninfo);
+            // Lent for this request alone: a thread waiting on its client holds none.
+            DatabasePool::Lease db = pool.acquire();
             try {
-                pqxx::work w(db);
+                pqxx::work w(*db);
                 res.status = 200;
                 out = h(req, res, w);
                 w.commit();
             } catch (const pqxx::broken_connection&) {
-                db.disconnect();
+                db.discard();
                 refuse(503, "the database went away; try again shortly");
             } catch (const pqxx::in_doubt_error&) {
-                db.disconnect();
+                db.discard();
                 refuse(503, "the database went away during the write; send it again");
             }
+        } catch (const DatabasePool::Unavailable& e) {
+            res.status = 503;
+            out = json{{"error", e.what()}};
         } catch (const Refusal& r) {
             res.status = r.status;
             out = json{{"error", r.message}};
@@ -189,6 +180,35 @@ httplib::Server::Handler answered(const std::string& conninfo, Handler h) {
     };
 }
 
+void refusedBody(httplib::Response& res, int status, const char* why) {
+    res.status = status;
+    res.set_content(json{{"error", why}}.dump(), "application/json");
+}
+
+// The body read here, a piece at a time, and refused with 413 as soon as it passes
+// max: a chunked body has no length to check first, and the library alone would read
+// one of any size into memory.
+httplib::Server::HandlerWithContentReader bounded(std::size_t max, httplib::Server::Handler next) {
+    return [max, next = std::move(next)](const httplib::Request& req, httplib::Response& res,
+                                         const httplib::ContentReader& read) {
+        std::string body;
+        bool tooLarge = false;
+        const bool whole = read([&](const char* data, std::size_t n) {
+            if (body.size() + n > max) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, n);
+            return true;
+        });
+        if (tooLarge || res.status == 413) return refusedBody(res, 413, "the body is larger than this server takes");
+        if (!whole) return refusedBody(res, 400, "the body could not be read whole");
+        httplib::Request withBody = req;
+        withBody.body = std::move(body);
+        next(withBody, res);
+    };
+}
+
 // What every route group shares: the settings, the limits and the verifier pool.
 struct Shared {
     explicit Shared(const ServicesApi::Config& config)
@@ -197,6 +217,7 @@ struct Shared {
           // writes nothing there (and a replica can answer it).
           perPlayer(cfg.requestsPerWindow, std::chrono::seconds(cfg.windowSeconds)),
           perAddress(cfg.registrationsPerWindow, std::chrono::seconds(cfg.registrationWindowSeconds)),
+          db(cfg.database, cfg.databaseConnections, std::chrono::seconds(5)),
           pool(verifierCount(cfg),
                static_cast<std::size_t>(cfg.verifyQueue > 0 ? cfg.verifyQueue : 4 * verifierCount(cfg))) {}
 
@@ -225,6 +246,7 @@ struct Shared {
 
     const ServicesApi::Config cfg;
     RateLimiter perPlayer, perAddress;
+    DatabasePool db;
     WorkerPool pool;
 };
 
@@ -234,9 +256,9 @@ struct Routes {
     std::shared_ptr<Shared> shared;
 
     void post(const std::string& pattern, Handler h) {
-        http.Post(pattern, answered(shared->cfg.database, std::move(h)));
+        http.Post(pattern, bounded(shared->cfg.maxBody, answered(shared->db, std::move(h))));
     }
-    void get(const std::string& pattern, Handler h) { http.Get(pattern, answered(shared->cfg.database, std::move(h))); }
+    void get(const std::string& pattern, Handler h) { http.Get(pattern, answered(shared->db, std::move(h))); }
 };
 
 // False when this write was done already.
@@ -469,6 +491,18 @@ void installSaves(Routes& routes) {
 void installHealthAndErrors(httplib::Server& http, const ServicesApi::Config& cfg) {
     http.Get("/v1/health", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"ok":true})", "application/json");
+    });
+    // A POST to no route is read under the same bound before its 404.
+    http.Post(".*", bounded(cfg.maxBody, [](const httplib::Request&, httplib::Response& res) {
+                  refusedBody(res, 404, "there is no such request");
+              }));
+    // Only these methods are answered; the library would read the body of any other
+    // whole before finding no route for it.
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (req.method == "GET" || req.method == "POST" || req.method == "OPTIONS" || req.method == "HEAD")
+            return httplib::Server::HandlerResponse::Unhandled;
+        refusedBody(res, 405, "this server answers GET and POST only");
+        return httplib::Server::HandlerResponse::Handled;
     });
 
     // Refusals before any handler (too large a body) reach the page too, so that it

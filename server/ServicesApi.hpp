@@ -22,6 +22,9 @@ public:
         int registrationsPerWindow = 20;  // new players per source address, in each window
         int registrationWindowSeconds = 60;
         std::size_t maxBody = 4u << 20;  // a run's recording is most of a report
+        // PostgreSQL connections this process may hold: four processes at 20 leave 20
+        // of PostgreSQL's default 100 for its reserved slots and the admin's tools.
+        int databaseConnections = 20;
         // The pages on other sites that may call (a browser's Origin, such as
         // "https://game.example"); empty: any. No cookie is ever taken, so a page
         // acts for a player only with the token it holds itself.

@@ -23,7 +23,12 @@ constexpr const char* kUsage =
     "  --database CONNINFO  the PostgreSQL database (libpq form; default: $TOLVANE_DATABASE)\n"
     "  --host HOST          the address to listen on (default 127.0.0.1)\n"
     "  --port N             the port (default 8765; 0 picks a free one)\n"
-    "  --threads N          requests answered at once (default: 4 per core, at least 16)\n"
+    "  --threads N          connections served at once (default: 4 per core, at least 64);\n"
+    "                       more wait for a thread in the order they came\n"
+    "  --db-connections N   PostgreSQL connections this process may hold (default 20: four\n"
+    "                       processes within PostgreSQL's default max_connections of 100)\n"
+    "  --read-timeout S     a client silent this long while sending a request is cut off (default 5)\n"
+    "  --idle-timeout S     a kept-alive connection with no new request is closed (default 5)\n"
     "  --rate N             requests a player may make in 10 seconds (default 120)\n"
     "  --register-rate N    players one address may register in a minute (default 20)\n"
     "  --verifiers N        reported runs played again at once (default: one per core)\n"
@@ -70,7 +75,7 @@ int main(int argc, char** argv) {
     tolvane::server::ServicesApi::Config config;
     if (const char* db = std::getenv("TOLVANE_DATABASE")) config.database = db;
     std::string host = "127.0.0.1";
-    int port = 8765, threads = 0;
+    int port = 8765, threads = 0, readTimeout = 5, idleTimeout = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--help") {
@@ -91,6 +96,12 @@ int main(int argc, char** argv) {
             ok = number(v, port, 0, 65535);
         else if (a == "--threads")
             ok = number(v, threads, 1, 1024);
+        else if (a == "--db-connections")
+            ok = number(v, config.databaseConnections, 1, 10000);
+        else if (a == "--read-timeout")
+            ok = number(v, readTimeout, 1, 600);
+        else if (a == "--idle-timeout")
+            ok = number(v, idleTimeout, 1, 600);
         else if (a == "--allow-origin")
             config.allowedOrigins.emplace_back(v);
         else if (a == "--trusted-proxy")
@@ -124,11 +135,17 @@ int main(int argc, char** argv) {
     }
 
     httplib::Server http;
-    // Most of a request's time is spent waiting on the database, so more threads than
-    // cores; a run's replay is the part that needs a core.
-    if (threads == 0) threads = static_cast<int>(std::max(16u, 4 * std::thread::hardware_concurrency()));
+    // A connection holds its thread while it is open, waiting on its client or the
+    // database, so many more threads than cores; a thread costs little, as it holds a
+    // database connection only while a request is answered. A run's replay is the
+    // part that needs a core, and has a pool of its own.
+    if (threads == 0) threads = static_cast<int>(std::max(64u, 4 * std::thread::hardware_concurrency()));
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    http.set_keep_alive_timeout(2);
+    // A client that stops sending mid-request, or keeps a connection open with no
+    // request, gives its thread back after these.
+    http.set_read_timeout(readTimeout);
+    http.set_write_timeout(readTimeout);
+    http.set_keep_alive_timeout(idleTimeout);
     http.set_tcp_nodelay(true);
     tolvane::server::ServicesApi(config).install(http);
     const int bound = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
