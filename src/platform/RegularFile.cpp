@@ -59,6 +59,27 @@ int openRegular(const std::string& path, int flags, int mode, std::string& error
     return fd;
 }
 
+ReadResult readWhole(const std::string& path, std::string& bytes, std::string& error, int flags) {
+    bytes.clear();
+    const int fd = openRegular(path, O_RDONLY | flags, 0, error);
+    if (fd < 0) return errno == ENOENT && notRegular(path, false).empty() ? ReadResult::Missing : ReadResult::Failed;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": " + std::strerror(errno);
+            ::close(fd);
+            bytes.clear();
+            return ReadResult::Failed;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::Read;
+}
+
 bool writeWhole(const std::string& path, std::string_view bytes, int mode, std::string& error, int flags) {
     // Not O_TRUNC: the file is emptied only once it is known to be a regular file.
     const int fd = openRegular(path, O_WRONLY | O_CREAT | flags, mode, error);

@@ -30,4 +30,11 @@ int openRegular(const std::string& path, int flags, int mode, std::string& error
 // flags are added to the open's (O_NOFOLLOW, O_DSYNC).
 bool writeWhole(const std::string& path, std::string_view bytes, int mode, std::string& error, int flags = 0);
 
+// Reads the whole of path, a regular file, into bytes. Missing: nothing is there.
+// Failed: something is there that could not be read whole (another kind of file, a
+// permission, a read the disk failed), with the reason in error; such a file is
+// trouble, never the same as none.
+enum class ReadResult { Read, Missing, Failed };
+ReadResult readWhole(const std::string& path, std::string& bytes, std::string& error, int flags = 0);
+
 }  // namespace tv

@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+#include <type_traits>
 
 #include "platform/RegularFile.hpp"
 #include "services/Outbox.hpp"
@@ -55,9 +56,35 @@ bool unhex(const std::string& text, std::vector<std::uint8_t>& out) {
     return true;
 }
 
-// A field of an answer, or the fallback when it is missing or of another type.
+// The largest whole number a reply may carry: any larger (1e300, say) is no score,
+// rank, time or version of ours, and its conversion would not even be defined.
+constexpr std::int64_t kLargestWhole = std::int64_t{1} << 53;
+
+// A whole number of an answer from lo to kLargestWhole; empty when it is missing, not a
+// number, not whole or out of range, which makes the whole reply a bad one.
+std::optional<std::int64_t> whole(const json& j, const char* key, std::int64_t lo) {
+    const auto it = j.find(key);
+    if (it == j.end()) return std::nullopt;
+    if (it->is_number_integer())
+        return it->get<std::int64_t>() >= lo && it->get<std::int64_t>() <= kLargestWhole
+                   ? std::optional(it->get<std::int64_t>())
+                   : std::nullopt;
+    if (it->is_number_unsigned())
+        return it->get<std::uint64_t>() <= static_cast<std::uint64_t>(kLargestWhole) &&
+                       static_cast<std::int64_t>(it->get<std::uint64_t>()) >= lo
+                   ? std::optional(static_cast<std::int64_t>(it->get<std::uint64_t>()))
+                   : std::nullopt;
+    if (!it->is_number_float()) return std::nullopt;
+    const double v = it->get<double>();
+    if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(kLargestWhole)) || v != std::floor(v))
+        return std::nullopt;
+    return static_cast<std::int64_t>(v);
+}
+
+// A text field of an answer, or the fallback when it is missing or of another type.
 template <class T>
 T field(const json& j, const char* key, T fallback) {
+    static_assert(!std::is_arithmetic_v<T>, "numbers are read with whole(), which checks their range");
     const auto it = j.find(key);
     if (it == j.end()) return fallback;
     try {
@@ -102,37 +129,57 @@ namespace {
 
 // The account file: a line "url token player" per server, so that playing against
 // another server (a link in the browser can name one) keeps the accounts made before.
-std::vector<std::string> accountLines(const std::string& path) {
-    // A FIFO there would never end the read.
-    if (!tv::notRegular(path, true).empty()) return {};
-    std::ifstream in(path);
-    std::vector<std::string> lines;
+// False when a file is there that could not be read: its accounts are unknown, not none.
+bool accountLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+    lines.clear();
+    std::string text;
+    // Opened without waiting on a FIFO, and only as a regular file.
+    if (tv::readWhole(path, text, error) == tv::ReadResult::Failed) return false;
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) lines.push_back(line);
-    return lines;
+    return true;
 }
 
 std::string urlOf(const std::string& line) { return line.substr(0, line.find(' ')); }
 
 }  // namespace
 
-void HttpGameServices::loadAccount() {
-    for (const std::string& line : accountLines(options_.dataDir + "/" + kAccountFile)) {
+bool HttpGameServices::loadAccount() {
+    std::vector<std::string> lines;
+    std::string error;
+    accountRead_ = accountLines(options_.dataDir + "/" + kAccountFile, lines, error);
+    if (!accountRead_) {
+        // Registering now would leave the player's entries with an identity the game
+        // has forgotten: no sign-in until the file reads.
+        if (!accountTold_ && options_.tell)
+            options_.tell("The game-services account could not be read (" + error +
+                          "). Not signing in, so that it is not replaced by a new one; the game tries again at "
+                          "the next sign-in. Check the disk and that file.");
+        accountTold_ = true;
+        return false;
+    }
+    for (const std::string& line : lines) {
         std::istringstream in(line);
         std::string url, token, player;
         // An account belongs to the server that made it.
         if (in >> url >> token >> player && url == options_.url && token.size() == 64) {
+            std::lock_guard lock(mutex_);
             token_ = token;
             playerId_ = player;
-            return;
+            return true;
         }
     }
+    return true;
 }
 
 bool HttpGameServices::saveAccount() {
     // The token is the account: readable and writable by its user alone, replaced whole.
     const std::string path = options_.dataDir + "/" + kAccountFile, tmp = path + ".new";
-    std::vector<std::string> lines = accountLines(path);
+    std::vector<std::string> lines;
+    std::string error;
+    // Never over a file whose other accounts could not be read.
+    if (!accountLines(path, lines, error)) return false;
     std::string ours;
     {
         std::lock_guard lock(mutex_);
@@ -147,7 +194,6 @@ bool HttpGameServices::saveAccount() {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     // Never through a link, nor into a FIFO, at the file written beside.
-    std::string error;
     return tv::writeWhole(tmp, text, 0600, error, O_NOFOLLOW | O_DSYNC) && std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
@@ -291,6 +337,7 @@ void HttpGameServices::signIn(SignInReply reply) {
         if (reply) reply(ok);
     };
     if (!active()) return answerLater([answer](const Answer&) { answer(false); });
+    if (!accountRead_ && !loadAccount()) return answerLater([answer](const Answer&) { answer(false); });
     bool registered;
     {
         std::lock_guard lock(mutex_);
@@ -356,9 +403,12 @@ void HttpGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply 
         });
     send("GET", "/v1/leaderboards/" + std::string(leaderboard) + "/me", "", false, [reply](const Answer& a) {
         const json j = bodyOf(a);
-        const bool ok = a.ok() && j.contains("me");
+        bool ok = a.ok() && j.contains("me");
         std::optional<std::int64_t> score;
-        if (ok && j["me"].is_object()) score = field<std::int64_t>(j["me"], "score", 0);
+        if (ok && j["me"].is_object()) {
+            score = whole(j["me"], "score", 0);
+            ok = score.has_value();
+        }
         if (reply) reply(ok, score);
     });
 }
@@ -387,15 +437,21 @@ void HttpGameServices::showLeaderboards() {
     send("GET", "/v1/leaderboards/" + board + "?limit=10", "", false, [this, board](const Answer& a) {
         const json j = bodyOf(a);
         if (!a.ok() || !j.contains("entries") || !j["entries"].is_array()) return;
-        top_.clear();
-        for (const json& e : j["entries"])
-            if (e.is_object())
-                top_.push_back({field<std::int64_t>(e, "rank", 0), field<std::string>(e, "player", ""),
-                                field<std::string>(e, "name", ""), field<std::int64_t>(e, "score", 0)});
-        own_.reset();
-        if (j.contains("me") && j["me"].is_object())
-            own_ = ServicesOverlay::Entry{field<std::int64_t>(j["me"], "rank", 0), playerId_, playerName_,
-                                          field<std::int64_t>(j["me"], "score", 0)};
+        std::vector<ServicesOverlay::Entry> top;
+        for (const json& e : j["entries"]) {
+            if (!e.is_object()) continue;
+            const std::optional<std::int64_t> rank = whole(e, "rank", 1), score = whole(e, "score", 0);
+            if (!rank || !score) return;
+            top.push_back({*rank, field<std::string>(e, "player", ""), field<std::string>(e, "name", ""), *score});
+        }
+        std::optional<ServicesOverlay::Entry> own;
+        if (j.contains("me") && j["me"].is_object()) {
+            const std::optional<std::int64_t> rank = whole(j["me"], "rank", 1), score = whole(j["me"], "score", 0);
+            if (!rank || !score) return;
+            own = ServicesOverlay::Entry{*rank, playerId_, playerName_, *score};
+        }
+        top_ = std::move(top);
+        own_ = std::move(own);
         if (overlay().open()) overlay().showLeaderboard(board, top_, playerId_, own_);
     });
 }
@@ -410,8 +466,14 @@ void HttpGameServices::showAchievements() {
     send("GET", "/v1/achievements", "", false, [this, at](const Answer& a) {
         const json j = bodyOf(a);
         if (!a.ok() || !j.contains("unlocked") || !j["unlocked"].is_array()) return;
-        for (const json& e : j["unlocked"])
-            if (e.is_object()) unlocked_[field<std::string>(e, "achievement", "")] = field<std::int64_t>(e, "at", 0);
+        std::map<std::string, std::int64_t, std::less<>> unlocked;
+        for (const json& e : j["unlocked"]) {
+            if (!e.is_object()) continue;
+            const std::optional<std::int64_t> when = whole(e, "at", 0);
+            if (!when) return;
+            unlocked[field<std::string>(e, "achievement", "")] = *when;
+        }
+        for (auto& [id, when] : unlocked) unlocked_[id] = when;
         if (overlay().open()) overlay().showAchievements(options_.achievements, at);
     });
 }
@@ -426,9 +488,10 @@ void HttpGameServices::openSave(std::string_view name, DataSource, ConflictPolic
     send("POST", "/v1/saves/" + save + "/open", json{{"policy", "most-recent"}}.dump(), false,
          [this, save, reply, fail](const Answer& a) {
              const json j = bodyOf(a);
-             if (!a.ok() || !j.contains("version")) return fail(a);
+             const std::optional<std::int64_t> version = whole(j, "version", 0);
+             if (!a.ok() || !version) return fail(a);
              const std::uint64_t id = nextHandle_++;
-             handles_[id] = {save, field<std::int64_t>(j, "version", 0)};
+             handles_[id] = {save, *version};
              if (reply) reply(Status::Success, SaveHandle{save, id});
          });
 }

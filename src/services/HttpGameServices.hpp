@@ -101,7 +101,8 @@ private:
     void sendNextLocked();
     // The transport's answer to the first request, on whichever thread it comes.
     void finished(Answer answer);
-    void loadAccount();
+    // False when the account file is there but could not be read (told once).
+    bool loadAccount();
     bool saveAccount();
     void startSession(SignInReply reply);
     std::string newRequestId();
@@ -110,6 +111,7 @@ private:
 
     Options options_;
     std::string playerId_, playerName_;
+    bool accountRead_ = false, accountTold_ = false;
 
     // Written to on the game's thread, and on the transport's for answered writes.
     std::unique_ptr<Outbox> outbox_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "services/HttpGameServices.hpp"
 #include "support/FaultyDisk.hpp"
+#include "support/FaultyReads.hpp"
 
 namespace tolvane {
 namespace {
@@ -51,6 +53,15 @@ public:
             runs_.push_back(b.value("run", std::string()));
             res.set_content(R"({"accepted":true})", "application/json");
         });
+        // What the player's own entry and an opened save answer: set by a test.
+        http_->Get(R"(/v1/leaderboards/(\w+)/me)", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            res.set_content(me_, "application/json");
+        });
+        http_->Post(R"(/v1/saves/(\w+)/open)", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            res.set_content(opened_, "application/json");
+        });
         port_ = port ? (http_->bind_to_port("127.0.0.1", port) ? port : -1) : http_->bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { http_->listen_after_bind(); });
@@ -75,6 +86,11 @@ public:
         std::lock_guard lock(mutex_);
         return registrations_;
     }
+    void answer(std::string me, std::string opened) {
+        std::lock_guard lock(mutex_);
+        me_ = std::move(me);
+        opened_ = std::move(opened);
+    }
 
 private:
     std::unique_ptr<httplib::Server> http_;
@@ -84,6 +100,7 @@ private:
     std::vector<std::int64_t> scores_;
     std::vector<std::string> runs_;
     int registrations_ = 0;
+    std::string me_ = R"({"me":null})", opened_ = R"({"version":0})";
 };
 
 class HttpServices : public testing::Test {
@@ -371,6 +388,103 @@ TEST_F(HttpServices, AnOutboxFromBeforeServersWereNamedStillGoesOut) {
     EXPECT_TRUE(c->drain(20));
     EXPECT_EQ(server.scores(), (std::vector<std::int64_t>{31}));
     EXPECT_TRUE(told_.empty()) << told_;
+}
+
+// An account file that is there but cannot be read is trouble: no new player is
+// registered over it, the file stays as it was, and the sign-in after the trouble
+// signs in as before.
+TEST_F(HttpServices, AnAccountThatCannotBeReadIsNeverReplaced) {
+    const std::filesystem::path account = dir_ / "services-account";
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<void>()> trouble;
+        const char* says;
+    } cases[] = {
+        {"a read the disk fails",
+         [] { return std::make_shared<testing_support::FaultyReads>("/services-account", 100, EIO); },
+         "Input/output error"},
+        {"a FIFO in its place",
+         [&] {
+             std::filesystem::rename(account, dir_ / "kept");
+             ::mkfifo(account.c_str(), 0600);
+             return std::shared_ptr<void>(nullptr, [&](void*) {
+                 std::filesystem::remove(account);
+                 std::filesystem::rename(dir_ / "kept", account);
+             });
+         },
+         "is a FIFO"},
+    };
+    {
+        auto c = client(server.url());
+        c->signIn({});
+        ASSERT_TRUE(c->drain(10));
+    }
+    ASSERT_EQ(server.registrations(), 1);
+    const std::string before = readAll(account);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        told_.clear();
+        {
+            std::shared_ptr<void> held = k.trouble();
+            auto c = client(server.url());
+            int signedIn = -1;
+            c->signIn([&](bool ok) { signedIn = ok; });
+            EXPECT_TRUE(c->drain(10));
+            EXPECT_EQ(signedIn, 0);
+            EXPECT_EQ(server.registrations(), 1) << "no new player over an account it could not read";
+            EXPECT_NE(told_.find("could not be read"), std::string::npos) << told_;
+            EXPECT_NE(told_.find(k.says), std::string::npos) << told_;
+            held.reset();
+            // Once the file reads, the same client signs in as the account's player.
+            c->signIn([&](bool ok) { signedIn = ok; });
+            EXPECT_TRUE(c->drain(10));
+            EXPECT_EQ(signedIn, 1);
+            EXPECT_EQ(c->playerId(), "p1");
+        }
+        EXPECT_EQ(server.registrations(), 1);
+        EXPECT_EQ(readAll(account), before);
+    }
+}
+
+// Every number of a reply is checked before it is used: one out of range (or not whole)
+// makes the reply a bad one, as a missing field would.
+TEST_F(HttpServices, ANumberOutOfRangeInAReplyMakesItABadReply) {
+    struct Case {
+        const char* me;
+        const char* opened;
+        bool good;
+    } cases[] = {
+        {R"({"me":{"score":46,"rank":1}})", R"({"version":3})", true},
+        {R"({"me":{"score":1e300}})", R"({"version":1e300})", false},
+        {R"({"me":{"score":-1}})", R"({"version":-1})", false},
+        {R"({"me":{"score":18446744073709551615}})", R"({"version":18446744073709551615})", false},
+        {R"({"me":{"score":4.5}})", R"({"version":0.5})", false},
+        {R"({"me":{"score":"46"}})", R"({"version":"3"})", false},
+    };
+    auto c = client(server.url());
+    c->signIn({});
+    ASSERT_TRUE(c->drain(10));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.me);
+        server.answer(k.me, k.opened);
+        int scoreOk = -1, openOk = -1;
+        std::optional<std::int64_t> score;
+        c->loadPlayerScore("leaderboard_best_score", [&](bool ok, std::optional<std::int64_t> s) {
+            scoreOk = ok;
+            score = s;
+        });
+        c->openSave("Best", tv::GameServicesClient::DataSource::ReadCacheOrNetwork,
+                    tv::GameServicesClient::ConflictPolicy::UseMostRecentlySaved,
+                    [&](tv::GameServicesClient::Status s, tv::GameServicesClient::SaveHandle) {
+                        openOk = s == tv::GameServicesClient::Status::Success;
+                    });
+        ASSERT_TRUE(c->drain(10));
+        EXPECT_EQ(scoreOk, k.good);
+        EXPECT_EQ(openOk, k.good);
+        if (k.good) {
+            EXPECT_EQ(score, 46);
+        }
+    }
 }
 
 }  // namespace
