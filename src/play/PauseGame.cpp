@@ -17,7 +17,12 @@ namespace {
 constexpr std::uint8_t kDarkest = 100;
 constexpr std::uint8_t kDarkStep = 10;
 constexpr std::uint8_t kQuestionStep = 5;
-constexpr tv::Color kQuestionColour{50, 50, 50, 0};
+// Light on the darkened run with a dark shadow under it: well over 4.5:1 once readable.
+constexpr tv::Color kQuestionColour{242, 242, 242, 0};
+constexpr tv::Color kShadowColour{0, 0, 0, 0};
+// The fade's alpha from which the question reads at 4.5:1 on the darkener; the answers
+// are there and take presses (and Enter, Escape) from then on, not only once it is whole.
+constexpr std::uint8_t kReadableAlpha = 150;
 }  // namespace
 
 void PauseGame::onStart() {
@@ -99,10 +104,8 @@ void PauseGame::paused() {
     if (homeBtn && refreshBtn && pauser)
         PausePanel::slideOut(homeBtn->object(), refreshBtn->object(), pauser->object().position().x, speed, higherR);
     if (leaving) {
-        if (ranger2 == 255) {
-            showAnswers(true);
-            return;
-        }
+        if (ranger2 >= kReadableAlpha) showAnswers(true);
+        if (ranger2 == 255) return;
         ranger2 = static_cast<std::uint8_t>(ranger2 + kQuestionStep);
         setQuestionAlpha();
     } else if (cancal) {
@@ -130,10 +133,10 @@ void PauseGame::setDarkener() {
 }
 
 void PauseGame::setQuestionAlpha() {
-    tv::Color c = kQuestionColour;
-    c.a = ranger2;
+    tv::Color c = kQuestionColour, shadow = kShadowColour;
+    c.a = shadow.a = ranger2;
     if (question) question->setColor(c);
-    if (q2) q2->setColor(c);
+    if (q2) q2->setColor(shadow);
 }
 
 void PauseGame::showAnswers(bool shown) {

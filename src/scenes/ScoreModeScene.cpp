@@ -218,17 +218,18 @@ Panel addPausePanel(SceneKit& kit) {
     pauser.key = tv::Key::Pause;
     tv::Button& homeBtn = iconButton(names::HomeButton, top(kPanelRestX, 220), "ui.home", &PauseGame::Home);
     tv::Button& refreshBtn = iconButton(names::RestartButton, top(kPanelRestX, 360), "ui.restart", &PauseGame::Refresh);
-    const tv::Color hiddenQuestion{50, 50, 50, 0};
+    const tv::Color hiddenQuestion{242, 242, 242, 0}, hiddenShadow{0, 0, 0, 0};
     // The question and its shadow share one box, which the fitting shrinks on tall
     // screens: both shrink alike and wrap alike, the shadow still right under it.
     const tv::Vec2 questionSize{W * 0.95f, kit.px(200)};
     tv::GameObject& questionBox = kit.ui("questionBox", {W * 0.5f, H * 0.55f, 0}, questionSize);
     tv::GameObject& q2Obj = kit.ui(names::QuestionShadow, {kit.px(3), -kit.px(3), 0}, questionSize, &questionBox);
-    kit.text(q2Obj, "", 64, hiddenQuestion);
+    kit.text(q2Obj, "", 64, hiddenShadow);
     tv::GameObject& questionObj = kit.ui(names::Question, {0, 0, 0}, questionSize, &questionBox);
     kit.text(questionObj, "", 64, hiddenQuestion);
     tv::Button& yes = iconButton(names::YesButton, {W * 0.5f - kit.px(150), H * 0.45f, 0}, "ui.yes", &PauseGame::Yes);
     tv::Button& no = iconButton(names::NoButton, {W * 0.5f + kit.px(150), H * 0.45f, 0}, "ui.no", &PauseGame::No);
+    yes.key = tv::Key::Fire;  // Enter answers Yes; the back key (Escape) answers No
     yes.object().setActive(false);
     no.object().setActive(false);
 

@@ -24,6 +24,7 @@ constexpr float kTitleFont = 96, kLabelFont = 56, kSmallFont = 44;
 constexpr float kTrackW = 620, kTrackH = 36, kHandle = 84;
 // The two backdrop swatches (300 wide) and their names, 100 design pixels apart.
 constexpr float kGrayX = 340, kDarkGrayX = 740;
+constexpr float kMarkSize = 80;
 
 // The chosen backdrop fills the screen behind the controls, so the texts can be seen
 // recoloured against it.
@@ -122,13 +123,18 @@ struct Controls {
 Controls addControls(SceneKit& kit, Panel& panel, SettingsManager& sm) {
     tv::Engine& engine = kit.engine;
     auto action = [&sm](void (SettingsManager::*f)()) { return SceneKit::calls(sm, f); };
-    auto choice = [&](const char* name, const char* sprite, float x, std::function<void()> onClick) -> tv::Button& {
+    auto choice = [&](const char* name, const char* sprite, float x, tv::Color markInk,
+                      std::function<void()> onClick) -> tv::Button& {
         tv::GameObject& o = panel.ui(name, x, 1240, {kit.px(300), kit.px(220)});
         kit.image(o, Art::get(engine, sprite));
+        // A tick in the swatch's corner says which backdrop is chosen; settingsBackG shows one.
+        tv::GameObject& mark = kit.ui(std::string(name) + "Mark", {kit.px(105), kit.px(65), 0},
+                                      {kit.px(kMarkSize), kit.px(kMarkSize)}, &o);
+        kit.image(mark, Art::get(engine, "ui.yes"), markInk);
         return kit.button(o, std::move(onClick));
     };
-    choice(names::GrayChoice, "bg.gray", kGrayX, action(&SettingsManager::Gray));
-    choice(names::DarkGrayChoice, "bg.darkgray", kDarkGrayX, action(&SettingsManager::DarkGray));
+    choice(names::GrayChoice, "bg.gray", kGrayX, {46, 40, 40, 255}, action(&SettingsManager::Gray));
+    choice(names::DarkGrayChoice, "bg.darkgray", kDarkGrayX, {255, 255, 255, 255}, action(&SettingsManager::DarkGray));
 
     tv::GameObject& cloud = panel.ui("CloudLogo", 170, 1560, {kit.px(140), kit.px(100)});
     kit.image(cloud, Art::get(engine, "ui.cloud.white"));
@@ -196,6 +202,12 @@ void buildSettings(tv::Engine& engine) {
     sb.cloudLogo = controls.cloud.getRef<tv::Image>();
     sb.white = Art::get(engine, "ui.cloud.white");
     sb.gray = Art::get(engine, "ui.cloud.gray");
+    for (const char* icon :
+         {"EffectsLevel", "ButtonsLevel", "EffectsSliderTrack", "EffectsSliderHandle", "ButtonsSliderTrack",
+          "ButtonsSliderHandle", names::MusicToggle, names::SignInButton, names::HomeButton})
+        if (tv::ObjectRef o = w.find(icon)) sb.icons.push_back(o->getRef<tv::Image>());
+    sb.grayMark = w.find(std::string(names::GrayChoice) + "Mark");
+    sb.darkGrayMark = w.find(std::string(names::DarkGrayChoice) + "Mark");
 }
 
 }  // namespace tolvane

@@ -50,7 +50,8 @@ void SettingsManager::onUpdate() {
         status_ += ", <color=green>Online</color>";
     } else {
         status_.assign(engine().store().getStringView(keys::Username, "Guest"));
-        status_ += ", <color=red>Offline</color>";
+        // Signed out is a state, not a fault: said in the panel's own ink, not in red.
+        status_ += ", Offline";
     }
     userNameNStatus->setText(status_);
 }

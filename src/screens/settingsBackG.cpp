@@ -2,6 +2,7 @@
 
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
+#include "platform/GameObject.hpp"
 
 namespace tolvane {
 
@@ -11,6 +12,11 @@ void settingsBackG::onUpdate() {
     for (const tv::Ref<tv::Text>* t : {&t1, &t2, &t3, &t4, &t5, &t6, &t7, &t8, &t9})
         if (*t) (*t)->setColor(ink);
     if (cloudLogo) cloudLogo->sprite = onGray ? gray : white;
+    // Dark on the light backdrop, so each control stands out at 3:1 or better.
+    for (const tv::Ref<tv::Image>& i : icons)
+        if (i) i->color = ink;
+    if (grayMark) grayMark->setActive(onGray);
+    if (darkGrayMark) darkGrayMark->setActive(!onGray);
 }
 
 }  // namespace tolvane

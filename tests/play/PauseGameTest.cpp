@@ -47,13 +47,13 @@ TEST_F(PauseRun, QuestionFadesIn51FramesBlocksThePauseButtonAndFadesOutOnNo) {
     tv::Text& q = *h.get<tv::Text>(names::Question);
     EXPECT_EQ(q.text(), PauseGame::kQuitQuestion);
     EXPECT_EQ(h.get<tv::Text>(names::QuestionShadow)->text(), PauseGame::kQuitQuestion);
-    h.frames(50);
-    EXPECT_EQ(q.color().a, 250);
+    h.frames(30);
+    EXPECT_EQ(q.color().a, 150);
     EXPECT_FALSE(answersShown());
     h.frames(1);
+    EXPECT_TRUE(answersShown()) << "the answers come as soon as the question reads";
+    h.frames(20);
     EXPECT_EQ(q.color().a, 255);
-    EXPECT_FALSE(answersShown()) << "buttons come on the frame after";
-    h.frames(1);
     EXPECT_TRUE(answersShown());
 
     pause->Pause();
@@ -91,6 +91,27 @@ TEST_F(PauseRun, YesQuitsToTheMenuOrRestartsTheRun) {
             EXPECT_EQ(music.size(), 1u) << "one music player survives a restart";
         }
     }
+}
+
+TEST_F(PauseRun, EnterAnswersYesAndEscapeNoOnceTheQuestionReads) {
+    playing(true);
+    pause->Pause();
+    pause->Refresh();
+    h.key(tv::Key::Fire);
+    EXPECT_EQ(h.scene(), scenes::ScoreMode);
+    EXPECT_EQ(h.engine.timeScale(), 0.0f) << "nothing to answer before the answers show";
+    h.frames(31);
+    ASSERT_TRUE(answersShown());
+    h.key(tv::Key::Back);
+    EXPECT_FALSE(answersShown()) << "Escape said No";
+    EXPECT_EQ(h.engine.timeScale(), 0.0f);
+    h.frames(40);
+    pause->Home();
+    h.frames(31);
+    ASSERT_TRUE(answersShown());
+    h.key(tv::Key::Fire);
+    h.frames(1);
+    EXPECT_EQ(h.scene(), scenes::MainMenu);
 }
 
 TEST_F(PauseRun, LosingFocusPausesOnceAndStaysPaused) {

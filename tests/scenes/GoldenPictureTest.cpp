@@ -7,7 +7,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,8 +79,8 @@ std::vector<Case> cases() {
     std::size_t i = 0;
     for (const auto& g : games)
         for (const auto& w : windows)
-            out.push_back({names[i++].c_str(), g[0], g[1], w[0], w[1], tolvane::scenes::ScoreMode,
-                           pausedRunWithTwoHoops});
+            out.push_back(
+                {names[i++].c_str(), g[0], g[1], w[0], w[1], tolvane::scenes::ScoreMode, pausedRunWithTwoHoops});
     return out;
 }
 

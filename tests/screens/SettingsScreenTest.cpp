@@ -79,7 +79,7 @@ TEST_F(SettingsScreen, FreshInstallDefaults) {
     EXPECT_FLOAT_EQ(sm->buttonMusic->value(), 0.75f);
     EXPECT_TRUE(sm->backG->isOn());
     EXPECT_EQ(sm->s1->sprite, sprite("ui.level.strong"));
-    EXPECT_EQ(status(), "Guest, <color=red>Offline</color>");
+    EXPECT_EQ(status(), "Guest, Offline");
     auto* looks = h.get<settingsBackG>(names::SettingsBackG);
     ASSERT_TRUE(looks);
     EXPECT_EQ(looks->t1->color(), (tv::Color{255, 255, 255, 255}));
@@ -131,13 +131,13 @@ TEST_F(SettingsScreen, StatusFollowsSignInAndOut) {
     h.engine.world().markPersistent(h.engine.world().create(names::PlayServicesManager).ref());
     h.find(names::PlayServicesManager)->add<PlayServicesManager>();
     open();
-    EXPECT_EQ(status(), "Old Name, <color=red>Offline</color>");
+    EXPECT_EQ(status(), "Old Name, Offline");
     EXPECT_EQ(sm->googleBtn->object().get<tv::Image>()->sprite, sm->logOut);
 
     client.inject(LocalGameServices::Request::SignIn, LocalGameServices::Fault::Fail);
     h.click(names::SignInButton);
     h.frames(3);
-    EXPECT_EQ(status(), "Old Name, <color=red>Offline</color>");
+    EXPECT_EQ(status(), "Old Name, Offline");
 
     h.click(names::SignInButton);
     h.frames(3);
@@ -147,7 +147,7 @@ TEST_F(SettingsScreen, StatusFollowsSignInAndOut) {
     h.click(names::SignInButton);
     h.frames(1);
     // Signing out keeps the name the cloud reading stored.
-    EXPECT_EQ(status(), h.engine.store().getString(keys::Username) + ", <color=red>Offline</color>");
+    EXPECT_EQ(status(), h.engine.store().getString(keys::Username) + ", Offline");
 }
 
 }  // namespace
