@@ -71,7 +71,15 @@ void LocalGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply
 void LocalGameServices::unlockAchievement(std::string_view achievement, StatusReply reply) {
     replies_.schedule(
         Request::Unlock,
-        [this, id = std::string(achievement)] { return isSignedIn() && cloud_.unlock(id, options_.playerId); },
+        [this, id = std::string(achievement)] {
+            if (!isSignedIn()) return false;
+            // The game asks every frame while a rule holds: one write per achievement,
+            // not a transaction (and its file locks) every frame.
+            if (unlocked_.count(id)) return true;
+            if (!cloud_.unlock(id, options_.playerId)) return false;
+            unlocked_.insert(id);
+            return true;
+        },
         [reply = std::move(reply)](bool ok) {
             if (reply) reply(ok);
         });

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,7 @@ private:
     ReplyQueue replies_;
     std::map<std::uint64_t, Snapshot> snapshots_;
     std::uint64_t nextHandle_ = 1;
+    std::set<std::string, std::less<>> unlocked_;  // written to the cloud by this program
 };
 
 }  // namespace tolvane

@@ -1,0 +1,65 @@
+// Verification's cost: each kept recording played again by the server's own check
+// (app::replayRun) in turn, round after round, on this thread; its CPU time per run and
+// per minute of play. The recordings are the autoplayer's, so each ends on a score.
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/RunCheck.hpp"
+
+namespace {
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = 20;
+    std::vector<std::string> runs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--rounds" && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+            continue;
+        }
+        std::ifstream in(a, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            std::fprintf(stderr, "replay_bench: cannot read %s\n", a.c_str());
+            return 2;
+        }
+        runs.push_back(text.str());
+    }
+    if (runs.empty() || rounds < 1) {
+        std::fprintf(stderr, "usage: replay_bench [--rounds N] RECORDING...\n");
+        return 2;
+    }
+    long frames = 0;
+    for (const std::string& r : runs)
+        for (std::size_t at = r.find("\nf "); at != std::string::npos; at = r.find("\nf ", at + 1)) ++frames;
+    const double t0 = threadSeconds();
+    for (int round = 0; round < rounds; ++round)
+        for (const std::string& r : runs) {
+            const tolvane::app::RunVerdict v = tolvane::app::replayRun(r);
+            if (!v.ended) {
+                std::fprintf(stderr, "replay_bench: a recording was refused: %s\n", v.why.c_str());
+                return 1;
+            }
+        }
+    const double cpu = threadSeconds() - t0;
+    const double played = static_cast<double>(rounds) * static_cast<double>(runs.size());
+    const double minutes = static_cast<double>(frames) / 60.0 / 60.0 / static_cast<double>(runs.size());
+    std::printf("replay runs=%.0f runs_per_core_second=%.1f ms_per_run=%.3f ms_per_minute_of_play=%.3f\n", played,
+                played / cpu, cpu * 1000.0 / played, cpu * 1000.0 / played / minutes);
+    return 0;
+}
