@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "AudioClip.hpp"
 #include "AudioDevice.hpp"
@@ -20,7 +21,8 @@ constexpr std::chrono::microseconds kStepBudget{3000};
 }  // namespace
 
 void Audio::tick(float dt) {
-    const auto stepUntil = std::chrono::steady_clock::now() + kStepBudget;
+    // The clock is read only in a frame that makes a stepped clip.
+    std::optional<std::chrono::steady_clock::time_point> stepUntil;
     for (AudioSource* s : sources_) {
         const bool held = heldByPause(*s);
         if (s->playing_ && !s->paused_ && !held && s->clip) {
@@ -38,8 +40,9 @@ void Audio::tick(float dt) {
         // it plays silently on the engine's clock.
         if (s->playing_ && s->clip && s->clip->isStepped() && !s->clip->ready()) {
             device_->prepare();
+            if (!stepUntil) stepUntil = std::chrono::steady_clock::now() + kStepBudget;
             while (!s->clip->advance())
-                if (std::chrono::steady_clock::now() >= stepUntil) break;
+                if (std::chrono::steady_clock::now() >= *stepUntil) break;
             if (!s->clip->ready()) continue;
         }
         // Keep the sound card in step with what the engine decided.

@@ -37,9 +37,13 @@ bool parseInt(std::string_view s, T& out) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-// strtod wants a terminated string; the words are short, so a small copy does.
+// from_chars reads what the recorder writes, without strtod's locale and copy (a
+// replay reads one number a frame); anything else strtod takes as it always did.
 bool parseDouble(std::string_view s, double& out) {
     if (s.empty() || s.size() > 64) return false;
+    const auto [at, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (ec == std::errc() && at == s.data() + s.size()) return std::isfinite(out);
+    // strtod wants a terminated string; the words are short, so a small copy does.
     char buf[65];
     s.copy(buf, s.size());
     buf[s.size()] = '\0';
