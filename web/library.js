@@ -342,14 +342,21 @@ mergeInto(LibraryManager.library, {
       headers['Content-Type'] = 'application/json';
       init.body = UTF8ToString(body);
     }
-    // A score report waits for its run to be played again on the server.
-    if (typeof AbortController !== 'undefined') {
-      const abort = new AbortController();
-      setTimeout(function () { abort.abort(); }, 20000);
-      init.signal = abort.signal;
-    }
+    const to = UTF8ToString(url);
+    // Sent once what the game stored until now (this frame's best, the outbox's copy
+    // of this request) is on the browser's disk: a server never holds what a killed
+    // browser lost. The page saves at the end of the frame, before this runs.
+    const kept = Module['tvKept'] ? Promise.resolve().then(Module['tvKept']) : Promise.resolve();
     let status = 0;
-    fetch(UTF8ToString(url), init)
+    kept.then(function () {
+      // A score report waits for its run to be played again on the server.
+      if (typeof AbortController !== 'undefined') {
+        const abort = new AbortController();
+        setTimeout(function () { abort.abort(); }, 20000);
+        init.signal = abort.signal;
+      }
+      return fetch(to, init);
+    })
       .then(function (r) { status = r.status; return r.text(); })
       .then(function (text) { TVS.answer(id, status, text); },
             function () { TVS.answer(id, 0, ''); });

@@ -59,112 +59,229 @@ function queryOptions(search) {
   return { args, replayUrl, record, screenshot, step, hands };
 }
 
-// The saved data folder lives in memory while the page runs and is copied into
-// localStorage at the end of every frame that wrote to it: localStorage is written
-// synchronously, so a best shown on the screen is kept even if the tab is killed
-// right after. Each file is one key, its bytes in base64.
-const Keep = {
-  root: '/persist',
-  prefix: 'tolvane:',
-  known: new Map(),  // path -> "mtime:size" last copied
-  told: false,
-  dirty: false,      // something under the folder was written, made, moved or removed
+// The saved data folder lives in memory while the page runs. Every file the file
+// system wrote to, made, moved or removed in a frame is copied at the end of that frame
+// into the site's IndexedDB, in one transaction with "strict" durability: the browser
+// completes it only once it is on disk, and only then are the frame's writes kept
+// (kept(); the game's requests to a server wait for it, so a server never holds a
+// best the device lost). Each file is one record, its path the key, its bytes the value.
+function makeKeep() {
+  const keep = {
+    root: '/persist',
+    changed: new Set(),  // paths under the root the file system touched since the last save
+    db: null,            // the open database; null plays in memory
+    retryAt: 0,          // after a failed write, when to try again
+    saved: 0,            // saves so far that had something to write
+    done: 0,             // of those, the last one on disk
+    waiting: [],         // [save, resolve] for kept()
+    told: false,
+    damaged: false,      // the game kept a damaged file aside in this visit
+  };
 
-  storage() {
-    try { return window.localStorage; } catch (e) { return null; }
-  },
-  encode(bytes) {
-    let s = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(s);
-  },
-  decode(text) {
-    const s = atob(text), out = new Uint8Array(s.length);
-    for (let i = 0; i < s.length; ++i) out[i] = s.charCodeAt(i);
-    return out;
-  },
-  trouble(why) {
-    if (this.told) return;
-    this.told = true;
+  keep.trouble = (why) => {
+    if (keep.told) return;
+    keep.told = true;
     console.warn('tolvane: warning: this browser will not keep your progress (' + why +
                  '); the game goes on, and what you reach now is lost when the page closes. ' +
                  'Allow the site to store data, or free some space, to keep it.');
-  },
-  // Before the game starts: the folder as it was left.
-  restore(FS) {
-    FS.mkdirTree(this.root);
-    const ls = this.storage();
-    if (!ls) return this.trouble('its storage is blocked');
-    for (let i = 0; i < ls.length; ++i) {
-      const key = ls.key(i);
-      if (!key.startsWith(this.prefix)) continue;
-      const path = key.slice(this.prefix.length);
-      if (!path.startsWith(this.root + '/')) continue;
-      let bytes;
-      try { bytes = this.decode(ls.getItem(key)); } catch (e) {
-        // Not base64 at all: keep the text as it is, the store judges the file.
-        bytes = new TextEncoder().encode(ls.getItem(key));
-      }
-      FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
-      FS.writeFile(path, bytes);
-      this.known.set(path, this.signature(FS.stat(path)));
-    }
-  },
-  signature(st) { return st.mtime.getTime() + ':' + st.size; },
+  };
+
   // Every change to the folder goes through these calls of the file system (the
-  // game's SQLite writes, a damaged file moved aside, a journal removed), so a frame
-  // that stored nothing costs no walk of the folder.
-  watch(FS) {
-    const under = (p) => typeof p !== 'string' || p === this.root || p.startsWith(this.root + '/');
-    const wrap = (name, pathOf) => {
+  // game's SQLite writes, a damaged file moved aside, a journal removed), so the
+  // page copies exactly the files written, whatever their stamps say: the file
+  // system stamps in whole milliseconds, and two writes of one size can share one.
+  keep.watch = (FS) => {
+    keep.fs = FS;
+    const absolute = (p) => (p.startsWith('/') ? p : FS.cwd() + '/' + p).replace(/\/+/g, '/');
+    const under = (p) => p === keep.root || p.startsWith(keep.root + '/');
+    const wrap = (name, pathsOf) => {
       const real = FS[name];
       FS[name] = function (...args) {
-        if (!Keep.dirty && pathOf(...args).some(under)) Keep.dirty = true;
+        for (const p of pathsOf(...args)) {
+          if (typeof p !== 'string') continue;
+          const path = absolute(p);
+          if (under(path)) keep.changed.add(path);
+        }
         return real.apply(this, args);
       };
     };
-    wrap('write', (stream) => [stream.path]);
+    wrap('write', (stream) => [FS.getPath(stream.node)]);
     wrap('mknod', (path) => [path]);
-    wrap('rename', (from, to) => [from, to]);
     wrap('unlink', (path) => [path]);
     wrap('truncate', (target) => [typeof target === 'string' ? target : FS.getPath(target)]);
-  },
-  // After a frame: every file that changed, and none that went.
-  save(FS) {
-    if (!this.dirty) return;
-    this.dirty = false;
-    const ls = this.storage();
-    if (!ls) return;
-    const seen = new Set();
-    const walk = (dir) => {
-      for (const name of FS.readdir(dir)) {
-        if (name === '.' || name === '..') continue;
-        const path = dir + '/' + name;
-        const st = FS.stat(path);
-        if (FS.isDir(st.mode)) { walk(path); continue; }
-        // A journal lives only inside a write; the file it guards is copied after.
-        if (name.endsWith('-journal')) continue;
-        seen.add(path);
-        const sig = this.signature(st);
-        if (this.known.get(path) === sig) continue;
-        try {
-          ls.setItem(this.prefix + path, this.encode(FS.readFile(path)));
-          this.known.set(path, sig);
-        } catch (e) {
-          this.trouble(e.name === 'QuotaExceededError' ? 'its storage is full' : String(e));
-          // Tried again after the next frame: space may have been freed.
-          this.dirty = true;
-        }
-      }
+    wrap('rename', (from, to) => [from, to]);
+    // The game keeps a damaged file aside as NAME.damaged-STAMP, never deleting it.
+    const rename = FS.rename;
+    FS.rename = function (from, to) {
+      const moved = rename.apply(this, [from, to]);
+      if (typeof to === 'string' && to.startsWith(from + '.damaged-') && under(absolute(to))) keep.damaged = true;
+      return moved;
     };
-    walk(this.root);
-    for (const path of [...this.known.keys()]) {
-      if (seen.has(path)) continue;
-      ls.removeItem(this.prefix + path);
-      this.known.delete(path);
+  };
+
+  keep.open = () => new Promise((resolve, reject) => {
+    const ask = indexedDB.open('tolvane', 1);
+    ask.onupgradeneeded = () => ask.result.createObjectStore('files');
+    ask.onsuccess = () => resolve(ask.result);
+    ask.onerror = () => reject(ask.error);
+    ask.onblocked = () => reject(new Error('another tab holds an older copy of the game open'));
+  });
+
+  // Every record as path -> bytes.
+  keep.readAll = (db) => new Promise((resolve, reject) => {
+    const files = new Map(), tx = db.transaction('files', 'readonly');
+    tx.objectStore('files').openCursor().onsuccess = (e) => {
+      const cursor = e.target.result;
+      if (!cursor) return;
+      files.set(cursor.key, new Uint8Array(cursor.value));
+      cursor.continue();
+    };
+    tx.oncomplete = () => resolve(files);
+    tx.onabort = () => reject(tx.error);
+  });
+
+  // One transaction: resolves once it is on disk.
+  keep.write = (batch) => new Promise((resolve, reject) => {
+    const tx = keep.db.transaction('files', 'readwrite', { durability: 'strict' });
+    const files = tx.objectStore('files');
+    for (const [path, bytes] of batch) {
+      if (bytes) {
+        files.put(bytes, path);
+      } else {
+        files.delete(path);
+        // A folder gone takes its files with it.
+        files.delete(IDBKeyRange.bound(path + '/', path + '/\uffff'));
+      }
     }
-  },
-};
+    tx.oncomplete = () => resolve();
+    tx.onabort = () => reject(tx.error || new Error('the write was aborted'));
+    // At once, not when this turn of the event loop ends.
+    if (tx.commit) tx.commit();
+  });
+
+  // Earlier visits kept the folder in localStorage, one key per file ("tolvane:" and
+  // its path, the bytes in base64): what it holds is carried over once, then let go.
+  const legacy = 'tolvane:';
+  const legacyFiles = () => {
+    const files = new Map();
+    let ls = null;
+    try { ls = window.localStorage; } catch (e) {}
+    if (!ls) return files;
+    for (let i = 0; i < ls.length; ++i) {
+      const key = ls.key(i);
+      if (!key.startsWith(legacy + keep.root + '/')) continue;
+      const text = ls.getItem(key);
+      let bytes;
+      try {
+        const s = atob(text);
+        bytes = new Uint8Array(s.length);
+        for (let j = 0; j < s.length; ++j) bytes[j] = s.charCodeAt(j);
+      } catch (e) {
+        // Not base64 at all: the text as it is; the game judges the file.
+        bytes = new TextEncoder().encode(text);
+      }
+      files.set(key.slice(legacy.length), bytes);
+    }
+    return files;
+  };
+  const forgetLegacy = (files) => {
+    try { for (const path of files.keys()) window.localStorage.removeItem(legacy + path); } catch (e) {}
+  };
+
+  // Before the game starts: the folder as it was left. Resolves once the files are
+  // in place (in memory only, when the browser refuses to store).
+  keep.restore = (FS, opened) => opened.then((db) => keep.readAll(db).then(async (files) => {
+    keep.db = db;
+    const old = legacyFiles();
+    if (files.size === 0 && old.size > 0) {
+      files = old;
+      await keep.write(old);
+    }
+    forgetLegacy(old);
+    return files;
+  })).catch((e) => {
+    keep.db = null;
+    keep.trouble(e && e.name === 'QuotaExceededError' ? 'its storage is full' : 'its storage is blocked: ' + e);
+    return legacyFiles();
+  }).then((files) => {
+    FS.mkdirTree(keep.root);
+    for (const [path, bytes] of files) {
+      if (!path.startsWith(keep.root + '/')) continue;
+      FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+      FS.writeFile(path, bytes);
+    }
+    keep.changed.clear();
+  });
+
+  // After a frame: a copy of every file touched, as one transaction (the browser
+  // writes them in the order they were made).
+  keep.save = (FS) => {
+    if (!keep.db) return keep.changed.clear();
+    if (keep.changed.size === 0 || Date.now() < keep.retryAt) return;
+    const batch = new Map();
+    for (const path of keep.changed) {
+      // A journal lives only inside a write; the file it guards is copied after.
+      if (path.endsWith('-journal')) continue;
+      const found = FS.analyzePath(path);
+      if (!found.exists) batch.set(path, null);
+      else if (FS.isFile(found.object.mode)) batch.set(path, FS.readFile(path));
+      else if (FS.isDir(found.object.mode)) keep.files(FS, path, batch);
+    }
+    keep.changed.clear();
+    if (batch.size === 0) return;
+    const upTo = ++keep.saved;
+    keep.write(batch).then(() => {
+      keep.done = Math.max(keep.done, upTo);
+      keep.settle(true);
+    }, (e) => {
+      keep.trouble(e && e.name === 'QuotaExceededError' ? 'its storage is full' : String(e));
+      // Copied again a second later (space may have been freed), as they are then.
+      for (const path of batch.keys()) keep.changed.add(path);
+      keep.retryAt = Date.now() + 1000;
+      keep.settle(false);
+    });
+  };
+  keep.files = (FS, dir, out) => {
+    for (const name of FS.readdir(dir)) {
+      if (name === '.' || name === '..' || name.endsWith('-journal')) continue;
+      const path = dir + '/' + name, st = FS.stat(path);
+      if (FS.isDir(st.mode)) keep.files(FS, path, out);
+      else if (FS.isFile(st.mode)) out.set(path, FS.readFile(path));
+    }
+    return out;
+  };
+  // Resolves the waits a write ended: true once on disk, false when it failed.
+  keep.settle = (ok) => {
+    keep.waiting = keep.waiting.filter(([upTo, resolve]) => {
+      if (ok && upTo > keep.done) return true;
+      resolve(ok);
+      return false;
+    });
+  };
+  // Resolves true once everything saved so far is on the browser's disk, false when
+  // the browser would not take it.
+  keep.kept = () => new Promise((resolve) => {
+    // Between frames no write of the game's is half done: what it wrote since the
+    // last frame goes now.
+    if (!keep.db) return resolve(false);
+    if (keep.fs) keep.save(keep.fs);
+    if (keep.changed.size > 0) return resolve(false);  // waiting to try again
+    if (keep.done >= keep.saved) return resolve(true);
+    keep.waiting.push([keep.saved, resolve]);
+  });
+
+  // Asks the browser not to clear the site's data when space runs short (some ask the
+  // player, so it waits for the player's first touch).
+  let asked = false;
+  keep.persist = () => {
+    if (asked || typeof navigator === 'undefined' || !navigator.storage || !navigator.storage.persist) return;
+    asked = true;
+    navigator.storage.persisted().then((yes) => yes || navigator.storage.persist()).then((yes) => {
+      if (!yes) console.log('tolvane: debug: the browser may clear saved progress when space runs short');
+    }, () => {});
+  };
+  return keep;
+}
 
 // Pointer events as the desktop's fingers: the mouse's left button is finger 0,
 // touches and pens take fingers 1 to 10. Pointer events never come twice for one
@@ -240,6 +357,20 @@ function start() {
     message.textContent = text;
     message.hidden = false;
   };
+  const keep = makeKeep();
+  // Opened while the game's code is on its way.
+  const opened = keep.open();
+  opened.catch(() => {});  // told when the folder is restored
+  // A damaged file the game kept aside is told once, in words (the console has the
+  // game's own message, with the file's name); a tap closes it.
+  let noticed = false;
+  const notice = () => {
+    if (noticed || !keep.damaged) return;
+    noticed = true;
+    show('Some of your saved progress in this browser was damaged and could not be read. The game kept ' +
+         'what it could and goes on from there; the damaged copy is kept as it was. Tap to close.');
+    message.addEventListener('click', () => { message.hidden = true; }, { once: true });
+  };
   const failed = (e) => {
     show(String(e.message || e));
     console.error('tolvane: ' + (e.message || e));
@@ -259,6 +390,8 @@ function start() {
     allocations: () => (api.ready ? Module._tv_web_allocations() : 0),
     firstFrameMs: 0,
     frameImage: () => Module.keptFrame || null,
+    // Resolves true once everything the game stored so far is on the browser's disk.
+    kept: () => keep.kept(),
     // Game pixels (origin bottom left) to the page's CSS pixels.
     toPage(x, y) {
       const v = game.view(), dpr = window.devicePixelRatio || 1, r = canvas.getBoundingClientRect();
@@ -335,7 +468,10 @@ function start() {
     },
     finger(kind, id, x, y) { if (api.ready) Module._tv_web_finger(kind, id, x, y); },
     cancel() { if (api.ready) Module._tv_web_cancel(); },
-    gesture() { if (Module.tvAudio) Module.tvAudio.unlock(); },
+    gesture() {
+      if (Module.tvAudio) Module.tvAudio.unlock();
+      keep.persist();
+    },
   };
   const fingers = makeFingers(canvas, game);
 
@@ -355,17 +491,21 @@ function start() {
       else console.error(text);
     },
     onRuntimeInitialized: () => runtimeReady(),
+    // The services' requests wait for it (library.js).
+    tvKept: () => keep.kept(),
   };
 
   Promise.all([runtime, replayLoad, ...fontLoads]).then(([, replayText]) => {
+    keep.watch(Module.FS);
+    return keep.restore(Module.FS, opened).then(() => replayText);
+  }).then((replayText) => {
     const FS = Module.FS;
-    Keep.watch(FS);
-    Keep.restore(FS);
-    Keep.dirty = false;
     FS.mkdirTree('/scratch');
     if (replayText !== null) FS.writeFile('/replay.txt', replayText);
     if (options.hands) Module._tv_web_use_hands();
     const status = Module.callMain(options.args);
+    keep.save(FS);
+    notice();
     if (status) {
       show(lines.filter((l) => l.startsWith('tolvane:')).join('\n') || 'The game could not start.');
       api.done = true;
@@ -382,7 +522,8 @@ function start() {
       }
       if (!api.firstFrameMs) api.firstFrameMs = performance.now();
       api.frames += 1;
-      Keep.save(FS);
+      keep.save(FS);
+      notice();
       if (over) {
         api.done = true;
         api.result = api.state();
@@ -454,4 +595,4 @@ function start() {
 }
 
 if (typeof document !== 'undefined') start();
-if (typeof module !== 'undefined') module.exports = { makePacer, queryOptions };
+if (typeof module !== 'undefined') module.exports = { makePacer, queryOptions, makeKeep };

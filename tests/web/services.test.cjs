@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawn } = require('node:child_process');
-const { root, serve, launch, phone, watch, ready, state, parseState } = require('./support.cjs');
+const { root, serve, launch, phone, watch, ready, state, parseState, storedFiles } = require('./support.cjs');
 
 const serverBin = path.join(root, 'build/server/tolvane-server');
 const cluster = (dir, command) =>
@@ -101,10 +101,11 @@ async function stepUntil(page, scene, frames = 30000) {
   }
 }
 
-const outboxBytes = (page) => page.evaluate(() => {
-  const kept = localStorage.getItem('tolvane:/persist/Tolvane/services-outbox.db');
-  return kept ? atob(kept) : '';
-});
+const outboxBytes = async (page) => {
+  await page.evaluate(() => window.tolvane.kept());
+  const kept = (await storedFiles(page))['/persist/Tolvane/services-outbox.db'];
+  return kept ? Buffer.from(kept, 'base64').toString('latin1') : '';
+};
 
 test('the page plays against a services server on another origin; the browser keeps what it cannot deliver',
      { skip: !fs.existsSync(serverBin) ? 'no services server built' : !havePostgres() ? 'no PostgreSQL' : false },

@@ -93,9 +93,29 @@ async function walk(page, until, { maxSteps = 400, mouse = false } = {}) {
 // The desktop program, built by scripts/test.sh before these tests run.
 const desktop = path.join(root, 'build/tolvane');
 
+// The files the page keeps in the browser: path -> bytes in base64.
+function storedFiles(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const ask = indexedDB.open('tolvane', 1);
+    ask.onerror = () => reject(ask.error);
+    ask.onsuccess = () => {
+      const files = {}, tx = ask.result.transaction('files', 'readonly');
+      tx.objectStore('files').openCursor().onsuccess = (e) => {
+        const cursor = e.target.result;
+        if (!cursor) return;
+        let s = '';
+        for (const b of new Uint8Array(cursor.value)) s += String.fromCharCode(b);
+        files[cursor.key] = btoa(s);
+        cursor.continue();
+      };
+      tx.oncomplete = () => { ask.result.close(); resolve(files); };
+    };
+  }));
+}
+
 function noProblems(problems) {
   assert.deepStrictEqual(problems, [], 'the page logged errors');
 }
 
 module.exports = { root, site, serve, launch, phone, watch, ready, state, parseState, walk, noProblems, launchArgs, desktop,
-                   chromiumPath };
+                   chromiumPath, storedFiles };
