@@ -44,9 +44,10 @@ std::string versionLine() {
 }
 
 bool validServicesUrl(std::string_view url) {
-    constexpr std::string_view kScheme = "http://";
-    if (url.substr(0, kScheme.size()) != kScheme) return false;
-    std::string_view rest = url.substr(kScheme.size());
+    std::string_view rest;
+    for (const std::string_view scheme : {"https://", "http://"})
+        if (url.substr(0, scheme.size()) == scheme) rest = url.substr(scheme.size());
+    if (rest.empty()) return false;
     if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
     const std::size_t colon = rest.rfind(':');
     if (colon == std::string_view::npos || colon == 0) return false;
@@ -131,12 +132,19 @@ constexpr OptionRow kOptions[] = {
      "folder, so data folders side by side share one cloud, like two phones)",
      [](Options& o, std::string_view v) { return text(o.cloud, v); }},
     {"--services", "a server address", "--services URL",
-     "play with the services server at URL (http://HOST:PORT) instead of the cloud file",
+     "play with the services server at URL (https://HOST:PORT, or http:// on a\n"
+     "network of your own) instead of the cloud file; its certificate is checked\n"
+     "against the system's",
      [](Options& o, std::string_view v) {
          if (!validServicesUrl(v))
-             return "!--services needs an address of the form http://HOST:PORT, not \"" + std::string(v) + "\"";
+             return "!--services needs an address of the form https://HOST:PORT or http://HOST:PORT, not \"" +
+                    std::string(v) + "\"";
          return text(o.services, v);
      }},
+    {"--services-ca", "a file name", "--services-ca FILE",
+     "also trust the certificate authority (or self-signed certificate) in FILE, PEM,\n"
+     "for the services server's certificate",
+     [](Options& o, std::string_view v) { return text(o.servicesCa, v); }},
     {"--player", "a player id", "--player ID", "who signs in to the game services (default: the system user)",
      [](Options& o, std::string_view v) { return text(o.player, v); }},
     {"--player-name", "a name", "--player-name N", "the name shown for that player (default: the player id)",

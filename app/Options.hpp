@@ -27,6 +27,7 @@ struct Options {
     std::string player;
     std::string playerName;  // empty: the player id
     std::string services;    // a services server's address; empty: the cloud file
+    std::string servicesCa;  // a PEM file trusted beside the system's certificates
     bool help = false;
     bool version = false;
     // Parsed now, used once recording and the autoplayer exist.

@@ -111,6 +111,7 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
 #ifdef TOLVANE_ONLINE
         tolvane::HttpGameServices::Options services;
         services.url = opt.services;
+        services.caFile = opt.servicesCa;
         services.dataDir = dataDir;
         services.playerName = playerNameOf(opt, playerIdOf(opt));
         listGameIds(services);

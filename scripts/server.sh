@@ -2,8 +2,9 @@
 # Starts the game services that players share: installs what is missing, builds,
 # creates a private PostgreSQL cluster in a folder of its own (default .server/ in the
 # repository, or $TOLVANE_SERVER_DIR), starts it, the services processes on loopback
-# ports, and nginx in front of them with TLS (its prefix folder inside the same
-# folder), and prints the one address players use. Ctrl-C stops them all; the
+# ports, and nginx in front of them with TLS, and prints the one address players use.
+# nginx's prefix folder, the processes' logs and the certificate made for them are in
+# the folder beside it whose name ends in "-front". Ctrl-C stops them all; the
 # cluster keeps its data for next time. No system service is touched.
 #   bash scripts/server.sh [options] [PORT]   (default https://127.0.0.1:8443)
 #     --processes N      services processes behind nginx (default 2)
@@ -65,7 +66,9 @@ if [ -n "$single" ]; then
 fi
 
 port=${port:-8443}
-front="$dir/front"
+# Beside the cluster's folder, which is PostgreSQL's alone: nginx's workers write
+# large bodies to files in its prefix folder.
+front="$dir-front"
 mkdir -p "$front"
 if [ -z "$cert" ]; then
   made=

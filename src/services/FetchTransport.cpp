@@ -18,7 +18,8 @@ FetchTransport* current = nullptr;
 int nextId = 1;
 }  // namespace
 
-std::unique_ptr<ServicesTransport> makeServicesTransport(const std::string& url) {
+// The browser checks the certificate against its own store.
+std::unique_ptr<ServicesTransport> makeServicesTransport(const std::string& url, const std::string&) {
     return std::make_unique<FetchTransport>(url);
 }
 

@@ -104,7 +104,8 @@ HttpGameServices::HttpGameServices(Options options) : options_(std::move(options
     const std::string outboxPath = options_.dataDir + "/" + kOutboxFile;
     outbox_ = std::make_unique<Outbox>(outboxPath, options_.url);
     tellOutbox();
-    transport_ = options_.transport ? std::move(options_.transport) : makeServicesTransport(options_.url);
+    transport_ =
+        options_.transport ? std::move(options_.transport) : makeServicesTransport(options_.url, options_.caFile);
     // What an earlier launch could not deliver goes first, in its order; nobody waits
     // for its answers any more.
     std::lock_guard lock(mutex_);

@@ -30,7 +30,8 @@ class Outbox;
 class HttpGameServices : public ServicesClientBase {
 public:
     struct Options {
-        std::string url;      // "http://host:port"
+        std::string url;      // "https://host:port" or "http://host:port"
+        std::string caFile;   // a PEM file trusted beside the system's certificates
         std::string dataDir;  // holds the account and the outbox
         std::string playerName;
         std::vector<std::string> achievements;

@@ -13,7 +13,7 @@ namespace tolvane {
 // the game never waits on the network.
 class HttpTransport : public ServicesTransport {
 public:
-    explicit HttpTransport(const std::string& url);
+    HttpTransport(const std::string& url, std::string caFile);
     ~HttpTransport() override;
     HttpTransport(const HttpTransport&) = delete;
     HttpTransport& operator=(const HttpTransport&) = delete;
@@ -26,6 +26,9 @@ private:
 
     std::string host_;
     int port_ = 80;
+    bool tls_ = false;
+    std::string caFile_;
+    bool toldUntrusted_ = false;  // by the worker thread alone
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::pair<Request, Done>> queue_;

@@ -28,7 +28,8 @@ public:
     virtual void send(Request request, Done done) = 0;
 };
 
-// The transport of this build for a server at url ("http://host:port").
-std::unique_ptr<ServicesTransport> makeServicesTransport(const std::string& url);
+// The transport of this build for a server at url ("https://host:port" or
+// "http://host:port"); caFile, when given, is trusted beside the system's certificates.
+std::unique_ptr<ServicesTransport> makeServicesTransport(const std::string& url, const std::string& caFile);
 
 }  // namespace tolvane
