@@ -38,11 +38,14 @@ bool parseInt(std::string_view s, T& out) {
 }
 
 // from_chars reads what the recorder writes, without strtod's locale and copy (a
-// replay reads one number a frame); anything else strtod takes as it always did.
+// replay reads one number a frame); anything else strtod takes as it always did, and
+// so does a standard library without from_chars for doubles (the web build's).
 bool parseDouble(std::string_view s, double& out) {
     if (s.empty() || s.size() > 64) return false;
+#ifdef __cpp_lib_to_chars
     const auto [at, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     if (ec == std::errc() && at == s.data() + s.size()) return std::isfinite(out);
+#endif
     // strtod wants a terminated string; the words are short, so a small copy does.
     char buf[65];
     s.copy(buf, s.size());
