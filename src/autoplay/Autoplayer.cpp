@@ -61,17 +61,16 @@ void Autoplayer::say(const std::string& line) {
 }
 
 void Autoplayer::newRunSkill() {
-    std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    if (u(rng_) < config_.strongShare) {
+    auto u = [this] { return rng_.range(0.0f, 1.0f); };
+    if (u() < config_.strongShare) {
         // Good enough to meet the second hoop, colour mixing and the last speed step.
-        skill_ = {2, 0.03f, 0.0f, std::uniform_int_distribution<int>(71, 90)(rng_)};
+        skill_ = {2, 0.03f, 0.0f, rng_.range(71, 90)};
     } else {
         // Slower, less exact, sometimes picks the wrong Colour: most of these end early.
-        skill_ = {std::uniform_int_distribution<int>(3, 10)(rng_), u(rng_) * 0.3f, u(rng_) * 0.2f,
-                  std::uniform_int_distribution<int>(0, 12)(rng_)};
+        skill_ = {rng_.range(3, 10), u() * 0.3f, u() * 0.2f, rng_.range(0, 12)};
     }
-    willPause_ = u(rng_) < config_.pauseShare;
-    pauseAt_ = std::uniform_int_distribution<int>(60, 600)(rng_);
+    willPause_ = u() < config_.pauseShare;
+    pauseAt_ = rng_.range(60, 600);
     paused_ = false;
 }
 
@@ -289,12 +288,19 @@ void Autoplayer::shootWhenAligned(const tv::GameObject& target, float targetVx, 
     const float rise = target.position().y - kCentreDrop - (arrow.y + kArrowTip);
     const float flightFrames = rise / kArrowSpeed / static_cast<float>(dt_);
     const float predicted = target.position().x + targetVx * (flightFrames + 1.0f);
-    std::normal_distribution<float> aim(0.0f, skill_.aimError);
-    if (std::fabs(predicted + aim(rng_) - arrow.x) > kHitWindow) return;
+    if (std::fabs(predicted + aimError() - arrow.x) > kHitWindow) return;
     tap(field);
     cooldown_ = skill_.reactionFrames + 2;
     // The next shot's Colour mistake is decided now, while this arrow flies.
-    shotWrong_ = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng_) < skill_.colourMistakes;
+    shotWrong_ = rng_.range(0.0f, 1.0f) < skill_.colourMistakes;
+}
+
+float Autoplayer::aimError() {
+    // Near enough to a normal spread (twelve uniform draws summed), in plain arithmetic:
+    // no library function whose last bit differs between the desktop's and the browser's.
+    float sum = 0.0f;
+    for (int i = 0; i < 12; ++i) sum += rng_.range(0.0f, 1.0f);
+    return (sum - 6.0f) * skill_.aimError;
 }
 
 std::string Autoplayer::summary() const {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/Math.hpp"
+#include "platform/Random.hpp"
 
 namespace tv {
 class Engine;
@@ -67,6 +67,8 @@ private:
     tv::GameObject* lowestHoop(float arrowY, float& vx);
     // Taps the play area (at field) when the hoop will meet the arrow's line.
     void shootWhenAligned(const tv::GameObject& target, float targetVx, tv::Vec3 arrow, tv::Vec2 field);
+    // A miss of the aim in pixels, about normally spread by the skill's aim error.
+    float aimError();
     void menu();
     void result();
     void leaveAfter(int frames, const char* button);
@@ -80,7 +82,8 @@ private:
 
     tv::Engine& engine_;
     Config config_;
-    std::mt19937_64 rng_;
+    // The game's own generator, so a seed plays the same game on every build.
+    tv::Random rng_;
     Skill skill_;
     // The runs as the summary tells them, counted rather than listed, so the memory of a
     // long soak stays flat.

@@ -50,3 +50,35 @@ test('recordings go both ways: a desktop game replays in the browser, a browser 
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a seed plays the same game on the desktop and in the browser', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-web-seeds-'));
+  const server = await serve({});
+  const browser = await launch();
+  try {
+    for (const seed of [21, 24, 25]) {
+      const recorded = path.join(dir, `desktop-${seed}.txt`);
+      runDesktop(path.join(dir, `d${seed}`), ['--autoplay', '1', '--seed', String(seed), '--scene', 'ScoreMode',
+                                              '--record', recorded]);
+      const text = fs.readFileSync(recorded, 'utf8');
+      const final = decodeURIComponent(/^final (.*)$/m.exec(text)[1]);
+      // A fresh context: nothing stored by an earlier game.
+      const context = await browser.newContext(phone);
+      const page = await context.newPage();
+      const problems = watch(page);
+      await page.goto(server.url + `?step&record&autoplay=1&seed=${seed}&scene=ScoreMode`);
+      await ready(page);
+      for (let i = 0; i < 100 && !(await page.evaluate(() => window.tolvane.done)); ++i)
+        await page.evaluate(() => window.tolvane.step(600));
+      assert.strictEqual(await page.evaluate(() => window.tolvane.state()), final, `seed ${seed}`);
+      const mine = await page.evaluate(() => window.tolvane.recording());
+      assert.strictEqual((mine.match(/^f /gm) || []).length, (text.match(/^f /gm) || []).length, `seed ${seed}`);
+      noProblems(problems);
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
