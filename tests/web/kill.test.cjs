@@ -3,6 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
@@ -38,18 +39,56 @@ function startBrowser(profile) {
   });
 }
 
-test('a best survives the whole browser killed 0, 100 and 500 ms after it is shown and kept', async () => {
-  const server = await serve();
+// A services server of the fewest words: it signs anyone in, answers the rest with an
+// empty object, and tells of each score report the moment its request arrives.
+function standInServices(onReport) {
+  const server = http.createServer((req, res) => {
+    let body = '';
+    req.on('data', (d) => { body += d; });
+    req.on('end', () => {
+      const headers = { 'access-control-allow-origin': '*', 'access-control-allow-headers': 'authorization, content-type',
+                        'access-control-allow-methods': 'GET, POST', 'content-type': 'application/json' };
+      if (req.method === 'POST' && /\/scores$/.test(req.url)) return onReport(JSON.parse(body).score);
+      const reply = req.url === '/v1/players' ? { token: 'a'.repeat(64), player: 'p1' }
+                  : req.url === '/v1/session' ? { player: 'p1', name: 'Ana' } : {};
+      res.writeHead(req.method === 'OPTIONS' ? 204 : 200, headers);
+      res.end(req.method === 'OPTIONS' ? '' : JSON.stringify(reply));
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    resolve({ url: 'http://127.0.0.1:' + server.address().port, close: () => server.close() });
+  }));
+}
+
+// A best is on the browser's disk when the page says so, and before any server hears
+// of it: after any kill, the device holds at least what the leaderboard holds.
+const kills = [
+  { after: 'it is shown and kept', delay: 0 },
+  { after: 'it is shown and kept', delay: 100 },
+  { after: 'it is shown and kept', delay: 500 },
+  { after: 'a server hears of it', delay: 0, services: true },
+];
+
+test('a best survives the whole browser killed 0, 100 and 500 ms after it is kept, and the moment a server hears of it',
+     async () => {
+  const site = await serve();
   try {
-    for (const delay of [0, 100, 500]) {
+    for (const { after, delay, services } of kills) {
+      const name = delay + ' ms after ' + after;
       const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-kill-'));
+      let browser = null, heard = null;
+      const reports = services ? await standInServices((score) => {
+        heard = score;
+        browser.kill();
+      }) : null;
       try {
-        let browser = await startBrowser(profile);
-        try {
-          await browser.page.goto(server.url + '?step&autoplay=1&seed=11&scene=ScoreMode');
+        browser = await startBrowser(profile);
+        let best;
+        if (!services) {
+          await browser.page.goto(site.url + '?step&autoplay=1&seed=11&scene=ScoreMode');
           await ready(browser.page);
           // The frame that stores the best, then the page's word that it is on disk.
-          const best = await browser.page.evaluate(async () => {
+          best = await browser.page.evaluate(async () => {
             for (let f = 0; f < 100000; ++f) {
               const m = / Best=(\S+)/.exec(window.tolvane.state());
               if (m) return (await window.tolvane.kept()) ? m[1] : 'not kept';
@@ -57,22 +96,38 @@ test('a best survives the whole browser killed 0, 100 and 500 ms after it is sho
             }
             return 'none';
           });
-          assert.match(best, /^[1-9]\d*$/, 'the run ended with a best');
+          assert.match(best, /^[1-9]\d*$/, name + ': the run ended with a best');
           await new Promise((resolve) => setTimeout(resolve, delay));
           await browser.kill();
-
-          browser = await startBrowser(profile);
-          await browser.page.goto(server.url + '?step');
+        } else {
+          // From the logo, so that the menu signs in; frames in short bursts, so that
+          // the page's requests go out between them. The server kills the browser.
+          await browser.page.goto(site.url + '?step&autoplay=1&seed=11&services=' + encodeURIComponent(reports.url));
           await ready(browser.page);
-          assert.strictEqual(parseState(await state(browser.page)).Best, best, 'kept through a kill ' + delay + ' ms after');
-        } finally {
+          await browser.page.evaluate(async () => {
+            for (let f = 0; f < 100000; f += 20) {
+              window.tolvane.step(20);
+              await new Promise((resolve) => setTimeout(resolve, 1));
+            }
+          }).catch(() => {});
           await browser.kill();
+          assert.ok(heard > 0, name + ': a best was reported');
+          best = String(heard);
         }
+
+        browser = await startBrowser(profile);
+        await browser.page.goto(site.url + '?step');
+        await ready(browser.page);
+        const kept = parseState(await state(browser.page)).Best;
+        if (services) assert.ok(Number(kept) >= heard, name + ': the device holds ' + kept + ', the server heard ' + heard);
+        else assert.strictEqual(kept, best, name);
       } finally {
+        if (browser) await browser.kill();
+        if (reports) reports.close();
         fs.rmSync(profile, { recursive: true, force: true });
       }
     }
   } finally {
-    server.close();
+    site.close();
   }
 });
