@@ -15,6 +15,7 @@
 #include "app/RunRecorder.hpp"
 #include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
+#include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
 #include "platform/HeadlessBackend.hpp"
 #include "platform/Recorder.hpp"
@@ -305,7 +306,7 @@ int run(tolvane::app::Options opt) {
     tolvane::LocalGameServices* cloud = nullptr;
     tv::GameServicesClient* online = nullptr;
     if (const std::optional<int> status = installServices(engine, opt, dataDir, runs, cloud, online)) return *status;
-    const std::string scene = opt.scene.empty() ? "Intro" : opt.scene;
+    const std::string scene = opt.scene.empty() ? tolvane::scenes::Intro : opt.scene;
     if (!engine.scenes().find(scene))
         return usageError("there is no scene named \"" + scene + "\"; the scenes are " + sceneNames(engine));
 

@@ -14,6 +14,7 @@
 #include "app/RunRecorder.hpp"
 #include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
+#include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Recorder.hpp"
 #include "platform/WebBackend.hpp"
@@ -272,7 +273,7 @@ int main(int argc, char** argv) {
                     replaying ? std::string(kScratch) + "/cloud.db" : (opt.cloud.empty() ? kCloud : opt.cloud));
     auto* cloud = dynamic_cast<tolvane::LocalGameServices*>(engine.services());
 
-    const std::string scene = opt.scene.empty() ? "Intro" : opt.scene;
+    const std::string scene = opt.scene.empty() ? tolvane::scenes::Intro : opt.scene;
     if (!engine.scenes().find(scene)) return fail("there is no scene named \"" + scene + "\"");
     engine.setBackend(&g.backend);
 

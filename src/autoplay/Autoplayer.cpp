@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "core/ArrowMotion.hpp"
 #include "core/Catalog.hpp"
 #include "core/ScoreText.hpp"
 #include "platform/Engine.hpp"
@@ -20,9 +21,9 @@ namespace tolvane {
 
 namespace {
 
-// The arrow rises 25 world units a second; the heights of its tip and of the hoop's
+// The arrow rises at the shot's speed; the heights of its tip and of the hoop's
 // centre come from their shapes.
-constexpr float kArrowSpeed = 25.0f;
+constexpr float kArrowSpeed = ArrowMotion::kShotSpeed;
 constexpr float kArrowTip = 0.5f * Geometry::kArrowLength;
 constexpr float kCentreDrop = -Geometry::kCentreOffset.y;
 // A shot this close to the hoop's middle scores with room to spare: the centre's half

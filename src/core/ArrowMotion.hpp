@@ -10,6 +10,9 @@ namespace tolvane {
 
 // What the scored run's arrow and the tutorial's do alike.
 struct ArrowMotion {
+    // The speed a shot sets the arrow flying at, in world units per second.
+    static constexpr float kShotSpeed = 25.0f;
+
     // A touch at these screen pixels lies on the touch area (the object carrying its
     // box collider); false without one.
     static bool touchOnArea(tv::Engine& engine, tv::Vec2 touchPx, const tv::ObjectRef& area);

@@ -35,7 +35,7 @@ inline constexpr Stored all[] = {
 }  // namespace keys
 
 namespace scenes {
-inline constexpr const char* Intro = "Intro";  // the opening logo; no code loads it
+inline constexpr const char* Intro = "Intro";  // the opening logo; a start with no scene asked opens it
 inline constexpr const char* MainMenu = "MainMenu";
 inline constexpr const char* ScoreMode = "ScoreMode";
 inline constexpr const char* Tutorial = "Tutorial";

@@ -16,6 +16,9 @@ struct TimeFields {
     auto operator<=>(const TimeFields&) const = default;
 };
 
+// The run clock at its start, and the best time of a player with no best yet.
+inline constexpr const char* kZeroTime = "00:00:00";
+
 // Builds the text the run clock shows: the minutes with a leading "0" up to 9, the
 // seconds likewise, and the tenths digit after a fixed "0", so readers that cut at
 // positions 0, 3 and 6 get minutes, seconds and tenths.

@@ -20,7 +20,7 @@ void ThrowArrow::onStart() {
     judge_ = object().getRef<ColorCollapse>();
     topScreen_ = tv::findPartnerObject(e, names::TopScreen);
     touchLayer = false;
-    speed = 25.0f;
+    speed = ArrowMotion::kShotSpeed;
 }
 
 void ThrowArrow::onUpdate() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ArrowMotion.hpp"
 #include "platform/Component.hpp"
 #include "platform/Handle.hpp"
 #include "platform/Input.hpp"
@@ -17,7 +18,7 @@ class ThrowArrow : public tv::Behaviour {
 public:
     tv::ObjectRef backGround;  // carries the box collider of the touch area
     tv::ObjectRef top;
-    float speed = 25.0f;  // world units per second
+    float speed = ArrowMotion::kShotSpeed;  // world units per second
     tv::Vec3 startLocation{};
     bool isShot = false;
     bool touchLayer = false;  // the current touch has shot already

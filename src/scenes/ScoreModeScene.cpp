@@ -4,6 +4,7 @@
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
 #include "core/DontDestroy.hpp"
+#include "core/TimeText.hpp"
 #include "platform/AudioClip.hpp"
 #include "platform/Engine.hpp"
 #include "play/BestScoreText.hpp"
@@ -163,7 +164,7 @@ Hud addHud(SceneKit& kit) {
     kit.text(perfectLabel, "PERFECTS", kHudLabelFont, kHudLabel, tv::TextAlign::Left);
     tv::GameObject& timerObj =
         kit.ui(names::RunClock, {W - kit.px(160), H - kit.px(kHudY), 0}, {kit.px(280), kit.px(90)});
-    kit.text(timerObj, "00:00:00", 64);
+    kit.text(timerObj, kZeroTime, 64);
     tv::GameObject& bestObj =
         kit.ui(names::BestScore, {0, -kit.px(kHudLabelY), 0}, {kit.px(280), kit.px(kHudLabelFont * 1.3f)}, &timerObj);
     kit.text(bestObj, "", kHudLabelFont, kHudLabel);

@@ -16,7 +16,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr const char* kNoBestTime = "00:00:00";
+constexpr const char* kNoBestTime = kZeroTime;
 constexpr float kMusicUnderBest = 0.5f;  // the music ducks under the new-best sound
 
 }  // namespace

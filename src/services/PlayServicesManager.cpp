@@ -5,6 +5,7 @@
 
 #include "core/Catalog.hpp"
 #include "core/ScoreText.hpp"
+#include "core/TimeText.hpp"
 #include "platform/Engine.hpp"
 #include "services/AchievementRules.hpp"
 #include "services/CloudSaveRecord.hpp"
@@ -179,7 +180,7 @@ void PlayServicesManager::SaveGameOpened(Client::Status status, const Client::Sa
     }
     const tv::Store& store = engine().store();
     const std::string record =
-        CloudSaveRecord::build(store.getStringView(keys::Best, "0"), store.getStringView(keys::BestTime, "00:00:00"));
+        CloudSaveRecord::build(store.getStringView(keys::Best, "0"), store.getStringView(keys::BestTime, kZeroTime));
     c->commitSave(
         save, "Saved at " + localDateTime(), std::vector<std::uint8_t>(record.begin(), record.end()),
         guarded([](PlayServicesManager& m, Client::Status s, const Client::SaveHandle& h) { m.SaveUpdate(s, h); }));

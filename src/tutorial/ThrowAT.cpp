@@ -26,7 +26,7 @@ void ThrowAT::onStart() {
     hoopM = tv::findPartner<HoopMTutorial>(e, names::Hoop);
     effects_ = tv::findPartner<tv::AudioSource>(e, names::TopScreen);
     touchLayer = false;
-    speed = 25.0f;
+    speed = ArrowMotion::kShotSpeed;
 }
 
 bool ThrowAT::rests() const { return restsAtStart(object().position(), startLocation); }

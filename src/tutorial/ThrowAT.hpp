@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ArrowMotion.hpp"
 #include "platform/AudioSource.hpp"
 #include "platform/Component.hpp"
 #include "platform/Handle.hpp"
@@ -16,7 +17,7 @@ class ThrowAT : public tv::Behaviour {
 public:
     tv::ObjectRef backGround;  // carries the box collider of the touch area
     tv::ObjectRef top;
-    float speed = 25.0f;  // world units per second of scaled time
+    float speed = ArrowMotion::kShotSpeed;  // world units per second of scaled time
     tv::Vec3 startLocation{};
     bool isShot = false;
     bool touchLayer = false;  // the current touch has fired; cleared when it ends
