@@ -13,8 +13,9 @@ pg_bin() {
   echo "$d"
 }
 
+# Run from /, which the owner can always enter: root's working folder often is not.
 pg_as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then (cd / && runuser -u postgres -- "$@"); else "$@"; fi
 }
 
 pg_conninfo() { echo "host=$1/run port=5432 dbname=tolvane user=$(pg_user)"; }
