@@ -5,16 +5,25 @@ const { serve, launch, phone, watch, ready, state, parseState, walk, noProblems,
 
 const walkUrl = (url) => url + '?step&hands&autoplay=1&seed=11&scene=ScoreMode';
 
-test('a best is kept across a reload and across a renderer killed in the frame after it was shown', async () => {
+test('a best is kept across a reload, a renderer killed in the frame after it was shown and a move from an ' +
+     'earlier build\'s store; the page asks to keep the site\'s data', async () => {
   const server = await serve();
   const browser = await launch();
   try {
     const context = await browser.newContext(phone);
+    // The page asks the browser to keep the site's data, once, at the player's first touch.
+    await context.addInitScript(() => {
+      const ask = navigator.storage.persist.bind(navigator.storage);
+      window.persistAsked = 0;
+      navigator.storage.persist = () => (window.persistAsked += 1, ask());
+    });
     const page = await context.newPage();
     const problems = watch(page);
     await page.goto(walkUrl(server.url));
     await ready(page);
+    assert.strictEqual(await page.evaluate(() => window.persistAsked), 0, 'not before a touch');
     await walk(page, (s) => s.includes('ScoreMode'));
+    assert.strictEqual(await page.evaluate(() => window.persistAsked), 1, 'asked once');
     // Frame by frame (making the player's taps) up to the one that stores the best,
     // then the renderer dies at once. A new context's storage starts empty.
     let best = '';
