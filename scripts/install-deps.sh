@@ -12,7 +12,7 @@ game=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
   libsqlite3-dev fonts-dejavu-core
 )
-server=(libcpp-httplib-dev libssl-dev nlohmann-json3-dev libpqxx-dev postgresql nginx openssl)
+server=(libcpp-httplib-dev libssl-dev nlohmann-json3-dev libpqxx-dev postgresql nginx libnginx-mod-http-brotli-static openssl)
 case "${1:-}" in
 "") packages=("${game[@]}") ;;
 server) packages=("${game[@]}" "${server[@]}") ;;
@@ -26,7 +26,8 @@ test)
   )
   ;;
 web)
-  packages=(emscripten node-acorn chromium fonttools python3-brotli fonts-dejavu-core python3 cmake nlohmann-json3-dev)
+  packages=(emscripten node-acorn chromium fonttools python3-brotli fonts-dejavu-core python3 cmake nlohmann-json3-dev
+    nginx libnginx-mod-http-brotli-static brotli)
   # Node and npm: Debian's, unless a Node with its own npm is there already.
   command -v npm >/dev/null || packages+=(nodejs npm)
   ;;
