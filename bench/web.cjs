@@ -114,7 +114,8 @@ async function mainThreadPerFrame(page, cdp, counter, seconds) {
     let total = 0;
     for (const f of fs.readdirSync(site, { recursive: true })) {
       const p = path.join(site, f);
-      if (fs.statSync(p).isDirectory()) continue;
+      // The host's packed copies are the same files again.
+      if (fs.statSync(p).isDirectory() || /\.(br|gz)$/.test(f)) continue;
       const body = fs.readFileSync(p);
       total += /\.(png|woff2)$/.test(f) ? body.length : zlib.gzipSync(body, { level: 9 }).length;
     }

@@ -28,29 +28,36 @@ fi
 emcmake cmake -S web -B build-web -DTOLVANE_SQLITE_DIR="$PWD/$deps/sqlite3" >/dev/null
 cmake --build build-web -j "$(nproc)"
 
+# Made afresh each time: the hashed names of an older build would stay beside the new.
 site=build-web/site
-mkdir -p "$site/fonts" "$site/icons"
+rm -rf "$site"
+mkdir -p "$site/fonts" "$site/icons" build-web/fonts
 cp web/index.html web/page.js web/manifest.webmanifest build-web/app.js build-web/app.wasm "$site/"
 # DejaVu Sans cut to the letters a player can meet (ASCII and Latin-1), without the
 # kerning and ligatures the desktop's font library does not use either.
 for face in DejaVuSans DejaVuSans-Bold; do
-  out="$site/fonts/$face.woff2"
+  out="build-web/fonts/$face.woff2"
   src=/usr/share/fonts/truetype/dejavu/$face.ttf
   if [ ! -f "$out" ] || [ "$src" -nt "$out" ] || [ scripts/web.sh -nt "$out" ]; then
     pyftsubset "$src" --unicodes="U+0020-007E,U+00A0-00FF,U+2026" --layout-features='' \
       --flavor=woff2 --output-file="$out"
   fi
+  cp "$out" "$site/fonts/"
 done
 # The home-screen icons, painted from the game's own pictures.
 node build-web/icons.js "$site/icons"
-# The offline cache: every file of the site, under the build's content hash.
-files=$(cd "$site" && find . -type f ! -name sw.js | sed 's|^\./||' | sort)
-version=$(cd "$site" && echo "$files" | xargs sha256sum | sha256sum | cut -c1-16)
-list="'./'"
-for f in $files; do list="$list, '$f'"; done
-sed -e "s/@VERSION@/$version/" -e "s|@FILES@|$list|" web/sw.js > "$site/sw.js"
+# Hashed names, their references and the service worker's list.
+node web/stamp.cjs "$site"
+# Each text and wasm file packed once at the highest levels, beside itself, for a
+# host to send as it is (fonts and pictures are packed already).
+find "$site" -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.webmanifest' \) -print0 |
+  xargs -0 -P 4 -I{} sh -c 'brotli -f -k -q 11 "{}" && gzip -f -k -n -9 "{}"'
 
 [ "$build_only" = 1 ] && exit 0
+# Served as players get it: nginx with the repository's configuration (the site and
+# the services' door on one origin), here over plain HTTP on loopback.
 port=${PORT:-8080}
-echo "Tolvane is served at http://127.0.0.1:$port/ (Ctrl-C stops it)"
-exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port"
+. scripts/nginx.sh
+nginx_render "$PWD/build-web/nginx" "127.0.0.1:$port" "" "" "$PWD/$site"
+echo "Tolvane is served at http://127.0.0.1:$port/ (Ctrl-C stops it; nginx's logs in build-web/nginx/logs)"
+nginx_run "$PWD/build-web/nginx"

@@ -16,7 +16,9 @@
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
+#include "platform/GameObject.hpp"
 #include "platform/Recorder.hpp"
+#include "platform/Text.hpp"
 #include "platform/WebBackend.hpp"
 #include "scenes/Game.hpp"
 #include "services/GPGSIds.hpp"
@@ -126,6 +128,53 @@ void finishReplay(Game& g) {
     }
 }
 
+// What the page says to assistive tools: the screen in words, then a line for each
+// thing on it worth saying, as the screen shows it. An object off the screen, or a
+// text showing nothing, says nothing; one without a text says its label alone.
+struct ScreenWords {
+    const char* scene;
+    const char* words;
+};
+constexpr ScreenWords kScreens[] = {
+    {tolvane::scenes::Intro, "Title"},       {tolvane::scenes::MainMenu, "Main menu"},
+    {tolvane::scenes::ScoreMode, "Playing"}, {tolvane::scenes::Tutorial, "Tutorial"},
+    {tolvane::scenes::LoseScreen, "Result"}, {tolvane::scenes::Settings, "Settings"},
+    {tolvane::scenes::Credits, "Credits"},
+};
+struct Said {
+    const char* scene;
+    const char* object;
+    const char* label;
+};
+constexpr Said kSaid[] = {
+    {tolvane::scenes::ScoreMode, tolvane::names::ScoreText, "Score "},
+    {tolvane::scenes::ScoreMode, tolvane::names::BestScore, ""},
+    {tolvane::scenes::ScoreMode, tolvane::names::Question, ""},
+    {tolvane::scenes::Tutorial, tolvane::names::GuideText, ""},
+    {tolvane::scenes::Tutorial, tolvane::names::ScoreText, "Score "},
+    {tolvane::scenes::LoseScreen, tolvane::names::LossCauseText, ""},
+    {tolvane::scenes::LoseScreen, tolvane::names::ScoreText, "Score "},
+    {tolvane::scenes::LoseScreen, tolvane::names::ScoreTime, "Time "},
+    {tolvane::scenes::LoseScreen, tolvane::names::NewBest, "New best!"},
+    {tolvane::scenes::LoseScreen, tolvane::names::BestText, "Best "},
+    {tolvane::scenes::LoseScreen, tolvane::names::BestTime, "Best time "},
+    {tolvane::scenes::Settings, tolvane::names::UserStatus, ""},
+};
+
+// A text as read: its colour tags left out, its line breaks as spaces.
+void appendShown(std::string& out, const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 7, "<color=") == 0 || text.compare(i, 8, "</color>") == 0) {
+            const std::size_t end = text.find('>', i);
+            if (end != std::string::npos) {
+                i = end;
+                continue;
+            }
+        }
+        out += text[i] == '\n' ? ' ' : text[i];
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -226,6 +275,34 @@ EMSCRIPTEN_KEEPALIVE const char* tv_web_state() {
     if (!game) return "";
     if (game->result.empty() || game->opt.replay.empty()) game->result = tolvane::app::finalState(game->engine);
     return game->result.c_str();
+}
+
+// The page's words for the screen (see kSaid), one line each, or null while they are
+// what they were at the last call. Built in kept strings: a steady screen allocates
+// nothing.
+EMSCRIPTEN_KEEPALIVE const char* tv_web_said() {
+    static std::string now, last;
+    if (!game) return nullptr;
+    tv::Engine& engine = game->engine;
+    const std::string& scene = engine.activeScene();
+    now.clear();
+    const char* words = scene.c_str();
+    for (const ScreenWords& s : kScreens)
+        if (scene == s.scene) words = s.words;
+    now += words;
+    for (const Said& s : kSaid) {
+        if (scene != s.scene) continue;
+        const tv::GameObject* o = engine.world().find(s.object).get();
+        if (!o) continue;
+        const tv::Text* text = o->get<tv::Text>();
+        if (text && text->text().empty()) continue;
+        now += '\n';
+        now += s.label;
+        if (text) appendShown(now, text->text());
+    }
+    if (now == last) return nullptr;
+    std::swap(now, last);
+    return last.c_str();
 }
 
 // Ends a recording (?record): writes its final state and closes the file.

@@ -412,6 +412,22 @@ function start() {
     },
   });
 
+  // What the screen shows, in words, for assistive tools: the canvas is named after
+  // the screen, and a polite live region holds a line for each thing on it, so only a
+  // line that changed (a score, the reason a run ended, a new best) is read out.
+  const said = document.getElementById('said');
+  const say = () => {
+    const text = Module._tv_web_said();
+    if (!text) return;
+    const lines = Module.UTF8ToString(text).split('\n');
+    canvas.setAttribute('aria-label', 'Tolvane: ' + lines[0]);
+    while (said.childElementCount > lines.length) said.lastElementChild.remove();
+    lines.forEach((line, i) => {
+      const p = said.children[i] || said.appendChild(document.createElement('p'));
+      if (p.textContent !== line) p.textContent = line;
+    });
+  };
+
   // Real pixels: the canvas holds as many as the screen shows.
   let redraw = false, placed = false;
   const resize = () => {
@@ -446,8 +462,9 @@ function start() {
       return r.arrayBuffer();
     }).then((bytes) => WebAssembly.compile(bytes)));
 
-  const fontLoads = [['normal', 'DejaVuSans'], ['bold', 'DejaVuSans-Bold']].map(([weight, file]) => {
-    const face = new FontFace('TolvaneSans', 'url(fonts/' + file + '.woff2)', { weight });
+  // Whole names, so the build can give them their hashed ones.
+  const fontLoads = [['normal', 'fonts/DejaVuSans.woff2'], ['bold', 'fonts/DejaVuSans-Bold.woff2']].map(([weight, file]) => {
+    const face = new FontFace('TolvaneSans', 'url(' + file + ')', { weight });
     document.fonts.add(face);
     return face.load().catch((e) => console.warn('tolvane: warning: the font ' + file + ' did not load (' + e +
                                                  '); texts use the browser\'s own'));
@@ -512,9 +529,12 @@ function start() {
       return;
     }
     api.ready = true;
+    // Keys reach the game from the start, as on the desktop.
+    canvas.focus({ preventScroll: true });
     const pacer = makePacer(1000 / 60);
     const frame = (seconds) => {
       const over = Module._tv_web_frame(seconds);
+      say();
       // The game's screen is placed on the canvas as its frame is drawn.
       if (!placed) {
         placed = true;

@@ -116,6 +116,7 @@ inline constexpr const char* ScoreText = "ScoreText";
 inline constexpr const char* BestText = "BestText";
 inline constexpr const char* GuideText = "GuideText";
 inline constexpr const char* LossCauseText = "LossCauseText";
+inline constexpr const char* UserStatus = "UserStatus";  // the settings' player and services line
 // The colour menu's buttons, in Colour order.
 inline constexpr const char* ColourButtons[6] = {"BlackButton",  "BlueButton",   "RedButton",
                                                  "OrangeButton", "PurpleButton", "GreenButton"};

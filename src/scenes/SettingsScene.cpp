@@ -142,7 +142,7 @@ Controls addControls(SceneKit& kit, Panel& panel, SettingsManager& sm) {
     kit.image(google, Art::get(engine, "ui.signin"));
     tv::Button& googleBtn = kit.button(google, action(&SettingsManager::LogToGoogleBtn));
 
-    tv::GameObject& status = panel.ui("UserStatus", 200, 1700, {kit.px(960), kit.px(80)});
+    tv::GameObject& status = panel.ui(names::UserStatus, 200, 1700, {kit.px(960), kit.px(80)});
     kit.text(status, "", kSmallFont);
 
     tv::GameObject& home = panel.ui(names::HomeButton, 130, 1830, {kit.px(130), kit.px(130)});

@@ -17,7 +17,7 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 
 // Serves the site, and anything put in `extra` (path -> text or bytes) beside it.
 function serve(extra = {}) {
-  if (!fs.existsSync(path.join(site, 'app.wasm'))) throw new Error('no web build: run bash scripts/web.sh --build-only');
+  if (!fs.existsSync(path.join(site, 'index.html'))) throw new Error('no web build: run bash scripts/web.sh --build-only');
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
     let name = decodeURIComponent(url.pathname);
