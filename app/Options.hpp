@@ -32,6 +32,7 @@ struct Options {
     bool version = false;
     // Parsed now, used once recording and the autoplayer exist.
     std::string record;
+    std::string frameLog;  // each frame's time, written at exit
     std::string replay;
     int autoplay = 0;  // games to play; 0 = off
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "app/FrameLog.hpp"
 #include "app/Options.hpp"
 #include "app/RunRecorder.hpp"
 #include "autoplay/Autoplayer.hpp"
@@ -244,7 +245,7 @@ private:
 }  // namespace
 
 int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::Recorder* recorder,
-              const tv::Replay* replay, Autoplayer* bot, RunRecorder* runs) {
+              const tv::Replay* replay, Autoplayer* bot, RunRecorder* runs, FrameLog* frames) {
     if (replay) return replayAndCompare(engine, backend, opt, *replay);
 
     WriteMarks marks(engine, opt.verbose);
@@ -259,6 +260,7 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
                 engine.reportFocusLost();
             }
         }
+        if (frames) frames->beforeFrame();
         const double seconds = backend.frameSeconds();
         if (bot) bot->beforeFrame(seconds);
         if (runs) runs->beforeFrame(seconds);
@@ -268,6 +270,7 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
             engine.runFrame(seconds);
         if (runs) runs->afterFrame();
         marks.afterFrame();
+        if (frames) frames->afterFrame();
         if (engine.quitRequested()) break;
     }
     if (bot) std::fputs(bot->summary().c_str(), stdout);

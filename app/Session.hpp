@@ -18,6 +18,7 @@ class LocalGameServices;
 namespace tolvane::app {
 
 struct Options;
+class FrameLog;
 class RunRecorder;
 
 // Exit status of a replay that ended in another state than the recording.
@@ -48,6 +49,6 @@ void replayFrames(tv::Engine& engine, const tv::Replay& replay, const std::funct
 // Runs the frames the options ask for: a recording, a replay, the autoplayer or plain
 // play. Returns the program's exit status.
 int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::Recorder* recorder,
-              const tv::Replay* replay, Autoplayer* bot, RunRecorder* runs = nullptr);
+              const tv::Replay* replay, Autoplayer* bot, RunRecorder* runs = nullptr, FrameLog* frames = nullptr);
 
 }  // namespace tolvane::app

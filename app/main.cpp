@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "app/FrameLog.hpp"
 #include "app/Options.hpp"
 #include "app/RunRecorder.hpp"
 #include "app/Session.hpp"
@@ -333,8 +334,19 @@ int run(tolvane::app::Options opt) {
         runRecorder = std::make_unique<tolvane::app::RunRecorder>(engine, dataDir + "/best-run.rec");
     runs = runRecorder.get();
 
-    const int status = tolvane::app::runFrames(engine, *backend, opt, recorder.isOpen() ? &recorder : nullptr,
-                                               opt.replay.empty() ? nullptr : &replay, bot.get(), runs);
+    std::unique_ptr<tolvane::app::FrameLog> frameLog;
+    if (!opt.frameLog.empty()) frameLog = std::make_unique<tolvane::app::FrameLog>(engine);
+    int status = tolvane::app::runFrames(engine, *backend, opt, recorder.isOpen() ? &recorder : nullptr,
+                                         opt.replay.empty() ? nullptr : &replay, bot.get(), runs, frameLog.get());
+    if (frameLog) {
+        // The engine draws through the backend's renderer again before the log goes.
+        engine.setRenderer(backend->renderer());
+        if (!frameLog->write(opt.frameLog, error)) {
+            std::fprintf(stderr, "tolvane: the frame log %s could not be written: %s\n", opt.frameLog.c_str(),
+                         error.c_str());
+            status = status ? status : 1;
+        }
+    }
     return finish(engine, std::move(backend), opt, online, status);
 }
 

@@ -9,9 +9,10 @@
 // blitted onto a kept surface that updates the clock's texture (no allocation, one copy
 // per frame). Floor and game take turns, pair after pair, each pair the same frames;
 // each figure is the median of the per-pair ratios. The paused frame is measured the
-// same way against the play frame.
+// same way against the play frame, once the darkener has faded in and while it fades
+// in (the ten frames after the pause, the pause lifted again between pairs, untimed).
 //   draw_bench [--pairs N] [--frames K]        the paired figures
-//   draw_bench --driver floor|play|paused N     N frames of one side (for callgrind)
+//   draw_bench --driver floor|play|paused|fade N     N frames of one side (for callgrind)
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <time.h>
@@ -25,11 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "core/Catalog.hpp"
 #include "core/TimeText.hpp"
 #include "platform/Renderer.hpp"
 #include "platform/SdlBackend.hpp"
 #include "platform/SdlRenderer.hpp"
 #include "platform/Sprite.hpp"
+#include "play/PauseGame.hpp"
 #include "support.hpp"
 
 namespace {
@@ -395,6 +398,35 @@ struct DrawnGame {
     }
 };
 
+// The busy run paused again and again: each pause's fading frames are the ones timed,
+// the frames that lift it and let the darkener go are not.
+struct FadingGame {
+    static constexpr int kFadeFrames = 10;
+    DrawnGame game{"ScoreMode"};
+    tolvane::PauseGame* pause = nullptr;
+    int left = 0;
+    bool paused = false;
+    FadingGame() {
+        if (tv::GameObject* o = game.g.engine.world().find(tolvane::names::PauseManager).get())
+            pause = o->get<tolvane::PauseGame>();
+    }
+    bool ok() const { return game.backend && pause; }
+    // Lifts the last pause and lets its darkener fade out, then pauses again.
+    void rearm() {
+        if (paused) {
+            pause->Pause();
+            for (int i = 0; i < 3 * kFadeFrames; ++i) game.step();
+        }
+        pause->Pause();
+        paused = true;
+        left = kFadeFrames;
+    }
+    void step() {
+        --left;
+        game.step();
+    }
+};
+
 double threadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -434,6 +466,22 @@ void pairs(const char* name, int n, int frames, A&& a, B&& b) {
         "%s a_ms=%.4f b_ms=%.4f ratio=%.3f ratio_min=%.3f ratio_max=%.3f a_allocs=%.2f b_allocs=%.2f pairs=%d\n", name,
         median(am), median(bm), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
         *std::max_element(ratio.begin(), ratio.end()), median(aa), median(ba), n);
+}
+
+// Pairs of play frames and the fading frames of a pause, re-armed untimed between pairs.
+void fadePairs(int n, DrawnGame& play, FadingGame& fade) {
+    std::vector<double> ratio, am, bm;
+    for (int i = 0; i < n; ++i) {
+        fade.rearm();
+        const Run x = timed(FadingGame::kFadeFrames, [&] { play.step(); });
+        const Run y = timed(FadingGame::kFadeFrames, [&] { fade.step(); });
+        ratio.push_back(y.cpuMs / x.cpuMs);
+        am.push_back(x.cpuMs);
+        bm.push_back(y.cpuMs);
+    }
+    std::printf("fade a_ms=%.4f b_ms=%.4f ratio=%.3f ratio_min=%.3f ratio_max=%.3f pairs=%d\n", median(am), median(bm),
+                median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), n);
 }
 
 int differs() {
@@ -478,6 +526,13 @@ int main(int argc, char** argv) {
             if (!recording.sameAs(*play.rec)) return differs();
             Floor f(recording);
             for (long i = 0; i < driverFrames; ++i) f.frame();
+        } else if (side == "fade") {
+            FadingGame fade;
+            if (!fade.ok()) return 1;
+            for (long i = 0; i < driverFrames; ++i) {
+                if (fade.left == 0) fade.rearm();
+                fade.step();
+            }
         } else if (side == "paused") {
             DrawnGame paused("ScoreModePaused");
             for (long i = 0; i < driverFrames; ++i) paused.step();
@@ -509,5 +564,11 @@ int main(int argc, char** argv) {
                 paused.rec->texts);
     pairs(
         "pause", n, frames, [&] { play.step(); }, [&] { paused.step(); });
+    FadingGame fade;
+    if (!fade.ok()) {
+        std::fprintf(stderr, "draw_bench: no pause to fade in\n");
+        return 1;
+    }
+    fadePairs(std::max(n, 15), play, fade);
     return 0;
 }

@@ -40,6 +40,9 @@ if ((short)); then
   "$b/draw_bench" --pairs 1 --frames 2 >/dev/null
   "$b/music_bench" >/dev/null
   "$b/frame_driver" ScoreMode 5 && "$b/frame_driver" Empty 5
+  "$b/tolvane" --headless --autoplay 1 --seed 1 --data-dir "$out/run1" >/dev/null 2>&1
+  "$b/replay_bench" --rounds 1 "$out/run1/best-run.rec" >/dev/null
+  [[ -n "${DISPLAY:-}" ]] && "$b/tolvane" --autoplay 1 --frames 30 --frame-log "$out/frames.txt" --data-dir "$out/fl" >/dev/null 2>&1
   "${game[@]}" --headless >/dev/null 2>&1
   "$b/startup" --pairs 1 -- "${floor[@]}" --headless --vs "${game[@]}" --headless >/dev/null
   [[ -n "${DISPLAY:-}" ]] && "$b/startup" --pairs 1 --marker "$marker" -- "${floor[@]}" --vs "${game[@]}" --verbose >/dev/null
@@ -51,6 +54,27 @@ fi
   >"$out/frame.txt"
 "$b/draw_bench" --pairs 15 --frames 60 >"$out/draw.txt"
 "$b/music_bench" >"$out/music.txt"
+
+# Verification: the autoplayer's best runs, each played again as the server checks a
+# report; and the autoplayer's own runs a second, its store on disk as a player's is.
+for seed in 1 2 3 4; do
+  "$b/tolvane" --headless --autoplay 3 --seed "$seed" --data-dir "$out/run$seed" >/dev/null 2>&1
+done
+"$b/replay_bench" --rounds 50 "$out"/run{1,2,3,4}/best-run.rec >"$out/replay.txt"
+for i in 1 2 3 4 5; do
+  rm -rf "$out/auto"
+  TIMEFORMAT="autoplay runs=100 cpu_s=%U+%S" && { time "$b/tolvane" --headless --autoplay 100 --seed 2 \
+    --data-dir "$out/auto" >/dev/null 2>&1; } 2>>"$out/replay.txt"
+done
+
+# Each frame's time in a 30 s windowed game (the autoplayer playing from the intro, in
+# real time), with a sound card (SDL's dummy one) and with none (a driver that is not there).
+if [[ -n "${DISPLAY:-}" ]]; then
+  for sound in dummy none; do
+    SDL_AUDIODRIVER=$sound "$b/tolvane" --autoplay 1000 --frames 1800 --frame-log "$out/frames-$sound.txt" \
+      --data-dir "$out/frames-$sound" >/dev/null 2>&1 || true
+  done
+fi
 
 # Instructions per frame: two runs at two lengths, the set-up cancels out (a program that
 # starts a helper process reports two totals; both runs start it alike).

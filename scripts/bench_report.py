@@ -137,12 +137,76 @@ if "pause" in draw:
         w(f"| instructions per frame | {gi:,} | {pi:,} | {pi / gi:.2f} |")
     w(f"| mallocs per frame | {float(p['a_allocs']):.2f} | {float(p['b_allocs']):.2f} | |")
     w("")
-    w("Why the paused frame is so cheap: once the darkener has faded in and the panel has slid out, its picture no longer changes, and a frame identical to the last one is neither drawn again nor presented (window events force a redraw). The figure is therefore the game's own work of a paused frame, not the cost of drawing one. While the darkener fades or the panel slides, a paused frame is drawn in full, like a play frame, with the darkener as one filled rectangle on top; that frame is not measured on its own here.\n")
+    w("Why the paused frame is so cheap: once the darkener has faded in and the panel has slid out, its picture no longer changes, and a frame identical to the last one is neither drawn again nor presented (window events force a redraw). The figure is therefore the game's own work of a paused frame, not the cost of drawing one. While the darkener fades or the panel slides, a paused frame is drawn in full, like a play frame, with the darkener over it; those frames are measured next.\n")
     goals.append(("paused frame ≤ 1.1 × a play frame, CPU time", f"{r:.2f}", r <= 1.1))
     if pi and gi:
         goals.append(("paused frame ≤ 1.1 × a play frame, instructions", f"{pi / gi:.2f}", pi / gi <= 1.1))
+if "fade" in draw:
+    f = kv(draw["fade"])
+    r = float(f["ratio"])
+    w("### The paused frame while the darkener fades in\n")
+    w(f"The ten frames after a pause, in a third window of the same busy run, against ten play frames; {f['pairs']} pairs, the pause lifted "
+      "and the darkener let fade out, untimed, between them.\n")
+    w("| | play | fading in | fading / play |")
+    w("|---|---|---|---|")
+    w(f"| CPU time per frame | {float(f['a_ms']):.3f} ms | {float(f['b_ms']):.3f} ms | {r:.2f} ({float(f['ratio_min']):.2f}–{float(f['ratio_max']):.2f}) |")
+    w("")
+    goals.append(("a paused frame while the darkener fades in ≤ 1.1 × a play frame, CPU time", f"{r:.2f}", r <= 1.1))
 if "draw" not in draw:
     w("Skipped: no display.\n")
+
+replay = kv(next((l for l in lines_of("replay.txt") if l.startswith("replay ")), ""))
+auto = []
+for l in lines_of("replay.txt"):
+    if l.startswith("autoplay "):
+        a = kv(l)
+        auto.append(int(a["runs"]) / sum(float(x) for x in a["cpu_s"].split("+")))
+if replay:
+    w("## Verification and the autoplayer\n")
+    w("`replay_bench` plays each of four kept runs again (the autoplayer's best runs of seeds 1 to 4, headless) the way the services server "
+      "checks a reported score (`replayRun`: the recording read, a fresh engine with an in-memory store, every frame played to the result "
+      "screen), 50 rounds on one thread; its CPU time. Beside it the autoplayer itself, `tolvane --headless --autoplay 100`, its settings and "
+      "local cloud on disk as a player's are, the process's CPU time from start to exit (the median of 5).\n")
+    w("| | figure |")
+    w("|---|---|")
+    w(f"| runs verified per second of one core | {float(replay['runs_per_core_second']):.0f} |")
+    w(f"| CPU per verified run | {float(replay['ms_per_run']):.3f} ms |")
+    w(f"| CPU per verified minute of play | {float(replay['ms_per_minute_of_play']):.2f} ms |")
+    if auto:
+        auto.sort()
+        w(f"| autoplayer runs per second of CPU (whole process, 100 runs) | {auto[len(auto) // 2]:.0f} |")
+    w("")
+
+frame_logs = {}
+for sound in ("dummy", "none"):
+    rows = []
+    for l in lines_of(f"frames-{sound}.txt"):
+        if l.startswith("#") or not l.strip():
+            continue
+        p = l.split()
+        rows.append((float(p[1]), float(p[2]), float(p[3]), p[4], p[5:], int(p[0])))
+    if rows:
+        frame_logs[sound] = rows
+if frame_logs:
+    w("## Every frame's time in a 30 s windowed game\n")
+    w("`tolvane --autoplay 1000 --frames 1800 --frame-log FILE`: the autoplayer plays from the intro in a 540 x 960 window in real time, "
+      "60 frames a second (the tutorial, the menus, scored runs and their result screens, with their scene loads, first sounds and writes), "
+      "and the game logs each frame's own time, from after the wait that paces the loop to the end of its present, split into logic and "
+      "drawing (the present included), with what else the frame did. Once with SDL's dummy sound card, once with none "
+      "(`SDL_AUDIODRIVER` naming a driver that is not there, so the first sound finds no card).\n")
+    w("| sound | frames | p50 | p99 | max | the worst frame: its scene, logic / drawing, what else it did |")
+    w("|---|---|---|---|---|---|")
+    for sound, rows in frame_logs.items():
+        times = sorted(r[0] for r in rows)
+        pct = lambda q: times[min(len(times) - 1, int(q * len(times)))]
+        worst = max(rows, key=lambda r: r[0])
+        what = ", ".join(worst[4]) or "nothing else"
+        side = "logic" if worst[1] > worst[2] else "drawing"
+        w(f"| {'a card (dummy)' if sound == 'dummy' else 'no card'} | {len(rows)} | {pct(0.5):.2f} ms | {pct(0.99):.2f} ms | {worst[0]:.2f} ms | "
+          f"frame {worst[5]}, {worst[3]}: {worst[1]:.2f} ms logic, {worst[2]:.2f} ms drawing (mostly {side}); {what} |")
+        goals.append((f"no frame over 16.7 ms in a 30 s windowed game, {'a sound card' if sound == 'dummy' else 'no sound card'}",
+                      f"worst {worst[0]:.2f} ms", worst[0] <= 16.7))
+    w("")
 
 w("## The music's start\n")
 if music:
