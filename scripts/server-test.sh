@@ -102,4 +102,6 @@ pg_cluster_start "$tmp/pg"
 start_server "$port"
 wait "$load_pid" || { cat "$tmp/load.out" >&2; fail "reports were lost or refused across the server's kill"; }
 cat "$tmp/load.out"
+# The same behind nginx, with TLS, four processes and clients that misbehave.
+BUILD_DIR=$build bash scripts/front-door-test.sh || fail "the front door"
 echo "server-test: passed"

@@ -1,5 +1,7 @@
 #include "DatabasePool.hpp"
 
+#include <poll.h>
+
 #include <cstdio>
 
 namespace tolvane::server {
@@ -16,10 +18,10 @@ DatabasePool::Lease DatabasePool::acquire() {
     if (!freed_.wait_for(lock, wait_, [this] { return lent_ < size_; }))
         throw Unavailable("every database connection of this server is busy; try again shortly");
     ++lent_;
-    if (!idle_.empty()) {
+    while (!idle_.empty()) {
         std::unique_ptr<pqxx::connection> c = std::move(idle_.back());
         idle_.pop_back();
-        if (c->is_open()) return Lease(*this, std::move(c));
+        if (healthy(*c)) return Lease(*this, std::move(c));
         --open_;
     }
     lock.unlock();
@@ -37,6 +39,15 @@ DatabasePool::Lease DatabasePool::acquire() {
         freed_.notify_one();
         throw Unavailable("the server cannot reach its database now; try again shortly");
     }
+}
+
+bool DatabasePool::healthy(const pqxx::connection& c) {
+    // An idle connection has nothing to read. One that has was ended by the server
+    // (a restart, an administrator): its farewell, or the end of the stream, waits on
+    // the socket, and lending it would fail the request that took it.
+    if (!c.is_open()) return false;
+    pollfd p{c.sock(), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
 }
 
 void DatabasePool::giveBack(std::unique_ptr<pqxx::connection> c) {

@@ -51,6 +51,7 @@ public:
 
 private:
     void giveBack(std::unique_ptr<pqxx::connection> c);
+    static bool healthy(const pqxx::connection& c);
     void logRefusal(const std::string& cause);
 
     const std::string conninfo_;

@@ -65,7 +65,7 @@ double percentile(std::vector<double> v, double p) {
 }
 
 struct Options {
-    std::string url, dir;
+    std::string url, dir, ca;
     int players = 20, rounds = 3;
     long serverPid = 0;
     double limit = 120;
@@ -83,6 +83,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.url = v;
         else if (a == "--dir")
             o.dir = v;
+        else if (a == "--ca")
+            o.ca = v;
         else if (a == "--players")
             o.players = std::max(1, std::atoi(v.c_str()));
         else if (a == "--rounds")
@@ -108,7 +110,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
     if (o.url.empty() || o.dir.empty() || o.runs.empty()) {
         std::fprintf(stderr,
                      "usage: tolvane-load --url URL --dir DIR --run FILE [--run FILE...] [--players N] "
-                     "[--rounds N] [--server-pid PID] [--seconds S]\n");
+                     "[--rounds N] [--server-pid PID] [--seconds S] [--ca FILE]\n");
         return false;
     }
     return true;
@@ -122,6 +124,7 @@ std::vector<Player> makePlayers(const Options& opts) {
         std::filesystem::create_directories(home);
         HttpGameServices::Options o;
         o.url = opts.url;
+        o.caFile = opts.ca;
         o.dataDir = home;
         o.playerName = "Player " + std::to_string(k);
         for (auto a : tolvane::GPGSIds::achievements) o.achievements.emplace_back(a);
