@@ -73,7 +73,9 @@ void RunRecorder::afterFrame() {
     }
     if (const std::string_view best = engine_.store().getStringView(keys::Best); best != lastBest_) {
         lastBest_ = best;
-        if (recording_) keepBest();
+        // Only a run that ended on that score made it (a best taken from the cloud did not).
+        if (recording_ && scene == scenes::LoseScreen && parseScoreText(best) == engine_.store().getInt(keys::Score))
+            keepBest();
     }
 }
 
@@ -91,17 +93,25 @@ void RunRecorder::startRun() {
 }
 
 void RunRecorder::keepBest() {
-    if (bestRunPath_.empty()) return;
     tv::Replay kept = run_;
     kept.notes.push_back({kScoreNote, lastBest_});
+    // Held here too: the report of this best goes out a frame or more later, when the
+    // next run may have begun, and even if the file could not be written.
+    bestRun_ = kept.text();
+    bestRunScore_ = parseScoreText(lastBest_).value_or(-1);
+    if (bestRunPath_.empty()) return;
     std::string error;
-    if (!writeBeside(bestRunPath_, kept.text(), error))
+    if (!writeBeside(bestRunPath_, bestRun_, error))
         engine_.log().error("The recording of the best run could not be written to " + bestRunPath_ + " (" + error +
                             "). Sending this best to an online leaderboard will need a new best.");
 }
 
 std::string RunRecorder::proofOf(std::int64_t score) const {
-    if (recording_ && engine_.store().getInt(keys::Score) == score) return run_.text();
+    // The run that made this best, whatever the runs since scored; the stored "Score"
+    // is the last run's, which may share it.
+    if (!bestRun_.empty() && bestRunScore_ == score) return bestRun_;
+    if (recording_ && engine_.activeScene() == scenes::LoseScreen && engine_.store().getInt(keys::Score) == score)
+        return run_.text();
     if (bestRunPath_.empty()) return {};
     tv::Replay kept;
     std::string error;

@@ -1,11 +1,13 @@
 #include "app/Session.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "app/FrameLog.hpp"
 #include "app/Options.hpp"
@@ -145,6 +147,30 @@ void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& 
         cloud->commitSave(handle, "replay", std::vector<std::uint8_t>(note->value.begin(), note->value.end()), nullptr);
     cloud->pump();
     cloud->signOut();
+}
+
+void endCleanly(tv::Engine& engine, double seconds) {
+    tv::Store& store = engine.store();
+    store.save();
+    if (PlayServicesManager* manager = PlayServicesManager::Instance.get()) manager->beforeExit();
+    tv::GameServicesClient* services = engine.services();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (services && services->awaitedReplies() > 0 && std::chrono::steady_clock::now() < end) {
+        services->pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (services && services->awaitedReplies() > 0)
+        engine.log().error("The game ended before the game services answered " +
+                           std::to_string(services->awaitedReplies()) + " request(s) within " +
+                           std::to_string(static_cast<int>(seconds)) +
+                           " s; a best they did not take is sent again at the next launch.");
+    if (services)
+        if (const std::string lost = services->unkept(); !lost.empty())
+            engine.log().error("Not kept as the game ended: " + lost + ".");
+    std::string unwritten;
+    if (!store.lastAttempt(unwritten))
+        engine.log().error("Not kept on this device as the game ended: the settings file " + store.path() +
+                           " could not be written (" + store.problem() + "). Lost: " + unwritten + ".");
 }
 
 void feedEvents(tv::Engine& engine, const tv::Replay::Frame& frame) {

@@ -46,6 +46,12 @@ void feedEvents(tv::Engine& engine, const tv::Replay::Frame& frame);
 // each frame and stops the replay when it returns false.
 void replayFrames(tv::Engine& engine, const tv::Replay& replay, const std::function<bool()>& poll = {});
 
+// As the program ends after its last frame: every setting not yet written is tried
+// once more, a best not yet on the board or in the cloud is sent there, and the game
+// services' answers are awaited for at most seconds. What could not be kept, and a
+// wait given up, are said plainly.
+void endCleanly(tv::Engine& engine, double seconds);
+
 // Runs the frames the options ask for: a recording, a replay, the autoplayer or plain
 // play. Returns the program's exit status.
 int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::Recorder* recorder,

@@ -34,6 +34,8 @@
 namespace {
 
 constexpr int kUsageError = 2;
+// How long a clean exit waits for the game services' answers.
+constexpr double kExitWaitSeconds = 2.0;
 
 int usageError(const std::string& why) {
     std::fprintf(stderr, "tolvane: %s (see tolvane --help)\n", why.c_str());
@@ -107,8 +109,7 @@ void listGameIds(ServicesOptions& services) {
 // runs is read later, once the run recorder exists. A status to exit with when they
 // cannot start.
 std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Options& opt, const std::string& dataDir,
-                                   tolvane::app::RunRecorder*& runs, tolvane::LocalGameServices*& cloud,
-                                   tv::GameServicesClient*& online) {
+                                   tolvane::app::RunRecorder*& runs, tolvane::LocalGameServices*& cloud) {
     if (!opt.services.empty()) {
 #ifdef TOLVANE_ONLINE
         tolvane::HttpGameServices::Options services;
@@ -125,12 +126,10 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
             std::fprintf(stderr, "tolvane: %s\n", error.c_str());
             return 1;
         }
-        online = client.get();
         engine.setServices(std::move(client));
         return std::nullopt;
 #else
         (void)runs;
-        (void)online;
         return usageError("this build has no online services; build it with the online packages to use --services");
 #endif
     }
@@ -250,15 +249,10 @@ std::unique_ptr<tolvane::Autoplayer> makeAutoplayer(tv::Engine& engine, const to
 
 // After the last frame: answers on their way, the screenshot, the settings, and the
 // device closed before the engine's objects go. The status to exit with.
-int finish(tv::Engine& engine, std::unique_ptr<tv::Backend> backend, const tolvane::app::Options& opt,
-           tv::GameServicesClient* online, int status) {
-#ifdef TOLVANE_ONLINE
-    // Answers on their way are worth a moment; writes the server cannot take now stay
-    // in the outbox for the next launch.
-    if (online) tolvane::app::OnlineModule::drain(*online, 5.0, true);
-#else
-    (void)online;
-#endif
+int finish(tv::Engine& engine, std::unique_ptr<tv::Backend> backend, const tolvane::app::Options& opt, int status) {
+    // Answers on their way are worth a moment, not more; writes the server cannot take
+    // now stay in the outbox for the next launch. A replay keeps nothing.
+    if (opt.replay.empty()) tolvane::app::endCleanly(engine, kExitWaitSeconds);
     if (!opt.screenshot.empty()) {
         tv::Renderer* r = backend->renderer();
         if (!r || !r->saveScreenshot(opt.screenshot))
@@ -305,8 +299,7 @@ int run(tolvane::app::Options opt) {
 
     tolvane::installGame(engine);
     tolvane::LocalGameServices* cloud = nullptr;
-    tv::GameServicesClient* online = nullptr;
-    if (const std::optional<int> status = installServices(engine, opt, dataDir, runs, cloud, online)) return *status;
+    if (const std::optional<int> status = installServices(engine, opt, dataDir, runs, cloud)) return *status;
     const std::string scene = opt.scene.empty() ? tolvane::scenes::Intro : opt.scene;
     if (!engine.scenes().find(scene))
         return usageError("there is no scene named \"" + scene + "\"; the scenes are " + sceneNames(engine));
@@ -347,7 +340,7 @@ int run(tolvane::app::Options opt) {
             status = status ? status : 1;
         }
     }
-    return finish(engine, std::move(backend), opt, online, status);
+    return finish(engine, std::move(backend), opt, status);
 }
 
 }  // namespace

@@ -64,6 +64,11 @@ public:
 
     // Engine side, once per frame: deliver the replies that are due.
     virtual void pump() = 0;
+    // As the program ends: requests whose replies may still come (none from a server
+    // found unreachable), and what the client holds that nothing will keep once the
+    // program is gone, in words (empty when everything is kept).
+    virtual std::size_t awaitedReplies() const { return 0; }
+    virtual std::string unkept() { return {}; }
     // A screen of the client's own drawn over the game; while one shows it takes the
     // touches (true) and the game sees none.
     virtual bool overlayOpen() const { return false; }

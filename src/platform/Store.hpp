@@ -36,6 +36,11 @@ public:
     // refuses): the program should stop and say so.
     bool unusable() const { return file_.state() == DatabaseFile::State::Unusable; }
     bool saving() const { return file_.writable(); }
+    // A file stands behind the store (saving or trying to); false when it works in
+    // memory only.
+    bool keepsFile() const {
+        return file_.state() != DatabaseFile::State::Closed && file_.state() != DatabaseFile::State::Unusable;
+    }
     // What the player was last told about the file; empty when nothing went wrong.
     const std::string& problem() const { return file_.problem(); }
 

@@ -301,6 +301,16 @@ void HttpGameServices::pump() {
         if (job.done) job.done(answer);
 }
 
+std::string HttpGameServices::unkept() {
+    outbox_->retry();
+    tellOutbox();
+    const std::size_t n = outbox_->unwritten();
+    if (n == 0) return {};
+    return std::to_string(n) + " write" + (n == 1 ? "" : "s") +
+           " to the services server (scores, unlocks, saves) that the outbox file could not take and the server "
+           "has not answered";
+}
+
 std::size_t HttpGameServices::pending() const {
     std::lock_guard lock(mutex_);
     return inFlight_ + replies_.size();

@@ -68,6 +68,10 @@ public:
                     CommitReply reply) override;
 
     void pump() override;
+    // Writes wait in the outbox for the next launch: an unreachable server's replies
+    // are not awaited.
+    std::size_t awaitedReplies() const override { return offline() ? 0 : pending(); }
+    std::string unkept() override;
 
     // Requests sent and not yet answered, and those of them kept in the outbox.
     std::size_t pending() const;

@@ -62,6 +62,7 @@ public:
                     CommitReply reply) override;
 
     void pump() override { replies_.pump(); }
+    std::size_t awaitedReplies() const override { return replies_.size(); }
 
     // Faults for tests: what happens to the next requests of one kind.
     using Request = ReplyQueue::Request;

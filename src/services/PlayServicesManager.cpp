@@ -1,5 +1,6 @@
 #include "services/PlayServicesManager.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -62,7 +63,13 @@ PlayServicesManager::~PlayServicesManager() {
 void PlayServicesManager::onStart() {
     // Each visit to the menu brings a new manager; the one kept alive from the last
     // visit would otherwise go on running its rules and reading the save beside it.
-    if (live_ && live_ != this && &live_->engine() == &engine()) engine().world().destroy(live_->object().ref());
+    if (live_ && live_ != this && &live_->engine() == &engine()) {
+        // A report it still held goes with this one.
+        heldReport_ = std::max(heldReport_, live_->heldReport_);
+        heldAt_ = live_->heldAt_;
+        live_->heldReport_ = 0;
+        engine().world().destroy(live_->object().ref());
+    }
     live_ = this;
     Instance = object().getRef<PlayServicesManager>();
     st = AchievementRules::findMenu(engine());
@@ -78,6 +85,7 @@ void PlayServicesManager::onStart() {
 }
 
 void PlayServicesManager::onUpdate() {
+    sendHeldReport(false);
     const std::string& scene = engine().activeScene();
     if (scene == scenes::MainMenu)
         signInGate();
@@ -148,8 +156,29 @@ void PlayServicesManager::ShowAchivements() {
 }
 
 void PlayServicesManager::UpdateLeaderBoard(int score) {
+    if (score > heldReport_) {
+        heldReport_ = score;
+        heldAt_ = engine().store().commits();
+    }
+    sendHeldReport(false);
+}
+
+void PlayServicesManager::sendHeldReport(bool now) {
+    if (heldReport_ == 0) return;
+    const tv::Store& store = engine().store();
+    // Nothing left to write: the best is on the device (or the store keeps nothing).
+    // A write since it was held: that write carried it.
+    if (!now && store.keepsFile() && store.dirty() && store.commits() == heldAt_) return;
+    const int score = heldReport_;
+    heldReport_ = 0;
     if (Client* c = client())
         c->reportScore(static_cast<std::int64_t>(score), GPGSIds::leaderboard_best_score, [](bool) {});
+}
+
+void PlayServicesManager::beforeExit() {
+    sendHeldReport(true);
+    // The same reading a start makes; a worse cloud record gets the device's best.
+    if (IsAuthenticated()) OpenSave(false);
 }
 
 void PlayServicesManager::UnlockAchivement(std::string_view id) {

@@ -35,7 +35,14 @@ public:
     void LogToGoogle();
     void ShowLeaderBoard();
     void ShowAchivements();
+    // Reported once the device holds the best: at once when the settings have nothing
+    // left to write, else right after the frame's write that keeps it (or as the game
+    // ends), so that a kill never leaves the board above the device.
     void UpdateLeaderBoard(int score);
+    // As the game ends: a held report goes out, and the cloud is read and written back
+    // as at a start, so a best reached just before the end reaches it now. The replies
+    // come from the client's pumps.
+    void beforeExit();
     static void UnlockAchivement(std::string_view id);
 
     // The cloud save "Best".
@@ -74,6 +81,11 @@ private:
     tv::Ref<StartGame> st;
     tv::Ref<ColorCollapse> cL;
     bool isSaving = false;
+    // A best for the board waiting for the settings to keep it (0: none), and the
+    // store's writes when it was held.
+    int heldReport_ = 0;
+    std::uint64_t heldAt_ = 0;
+    void sendHeldReport(bool now);
 };
 
 }  // namespace tolvane

@@ -2,11 +2,8 @@
 // names) never runs as SQL or picks a file, and what the game keeps is its user's alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +14,7 @@
 #include "platform/Log.hpp"
 #include "platform/Store.hpp"
 #include "services/CloudFile.hpp"
+#include "support/GameRun.hpp"
 
 namespace tolvane {
 namespace {
@@ -24,53 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using Client = tv::GameServicesClient;
 using testing_support::CloudFile;
-
-// The game program, as the build names it.
-fs::path gameProgram() { return TOLVANE_GAME_PROGRAM; }
-
-struct Exit {
-    int status = -1;
-    std::string err;
-};
-
-// An environment variable the game gets set, or unset when value is null.
-struct EnvVar {
-    const char* name;
-    const char* value;
-};
-
-// Runs the game with these arguments and the usual umask; no shell in between. With a
-// file size limit, writes past it fail as on a full device. A game that hangs is
-// stopped after 30 s and counts as no exit status.
-Exit runGame(std::vector<std::string> args, const fs::path& errFile, long fileSizeLimit = -1,
-             const std::vector<EnvVar>& env = {}) {
-    args.insert(args.begin(), gameProgram().string());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The game's other output stays in the test's folder too, apart from its errors.
-    const fs::path outFile = fs::path(errFile).replace_extension(".out");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::umask(022);
-        ::alarm(30);
-        for (const EnvVar& v : env) v.value ? ::setenv(v.name, v.value, 1) : ::unsetenv(v.name);
-        if (fileSizeLimit >= 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    std::ifstream in(errFile);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, {std::istreambuf_iterator<char>(in), {}}};
-}
+using testing_support::gameProgram;
+using testing_support::runGame;
+using Exit = testing_support::Exit;
 
 unsigned modeOf(const fs::path& p) {
     struct stat st {};
@@ -201,8 +155,9 @@ TEST_F(GameFolder, TheBestRunIsNotWrittenThroughALinkNorIntoAFifo) {
             fs::create_symlink("../theirs.txt", data / "best-run.rec.new");
         else
             ::mkfifo((data / "best-run.rec.new").c_str(), 0600);
+        // A cloud of its own: the run sets a new best of its own, not one taken over.
         const Exit e = runGame({"--headless", "--autoplay", "1", "--seed", "5", "--data-dir", data.string(), "--cloud",
-                                (dir / "cloud.db").string()},
+                                (data / "cloud.db").string()},
                                dir / "err.txt");
         EXPECT_EQ(e.status, 0) << e.err;
         EXPECT_NE(e.err.find("The recording of the best run could not be written"), std::string::npos) << e.err;

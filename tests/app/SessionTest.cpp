@@ -1,0 +1,83 @@
+// The program's end: every setting not yet written gets one more attempt, and what
+// could not be kept is said in words.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/Session.hpp"
+#include "core/Catalog.hpp"
+#include "platform/Store.hpp"
+#include "support/FaultyDisk.hpp"
+#include "support/Harness.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FaultyDisk;
+
+int told(const tv::Log& log, const std::string& part) {
+    int n = 0;
+    for (const std::string& line : log.recent()) n += line.find(part) != std::string::npos;
+    return n;
+}
+
+TEST(EndCleanly, EveryUnwrittenSettingIsTriedOnceMoreAndWhatIsLostIsSaid) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("end-cleanly-" + std::to_string(::getpid()));
+    struct Case {
+        const char* what;
+        std::function<void(FaultyDisk&)> trouble, atTheEnd;
+        bool kept;
+        bool fromTheStart = false;  // the file could not be opened even at the start
+    } cases[] = {
+        {"opens that fail, and work by the end", [](FaultyDisk& d) { d.failOpens(1000); },
+         [](FaultyDisk& d) { d.failOpens(0); }, true, true},
+        {"a disk that fills, and has room by the end", [](FaultyDisk& d) { d.set(FaultyDisk::Fault::Full); },
+         [](FaultyDisk& d) { d.set(FaultyDisk::Fault::None); }, true},
+        {"a disk still full at the end", [](FaultyDisk& d) { d.set(FaultyDisk::Fault::Full); }, [](FaultyDisk&) {},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string file = (dir / "settings.db").string();
+        {
+            testing_support::Harness h;
+            {
+                FaultyDisk disk;
+                {
+                    tv::Store before(h.engine.log());
+                    ASSERT_TRUE(before.open(file));
+                    before.setString(tolvane::keys::Best, "46");
+                }
+                if (c.fromTheStart) c.trouble(disk);
+                h.engine.store().open(file);
+                h.frames(1);
+                if (!c.fromTheStart) c.trouble(disk);
+                h.engine.store().setString(tolvane::keys::Best, "74");
+                h.engine.store().save();
+                h.frames(3);  // a file in trouble is tried again only every so many frames
+                ASSERT_TRUE(h.engine.store().dirty());
+                c.atTheEnd(disk);
+                tolvane::app::endCleanly(h.engine, 0.1);
+                EXPECT_EQ(h.engine.store().dirty(), !c.kept);
+                EXPECT_EQ(told(h.engine.log(), "Not kept on this device"), c.kept ? 0 : 1);
+                if (!c.kept) {
+                    EXPECT_EQ(told(h.engine.log(), "Lost: Best 74"), 1) << "says what it could not keep";
+                }
+                h.engine.store().openInMemory();  // no more writes once the faults are gone
+            }
+        }
+        tv::Log log;
+        log.setEcho(false);
+        tv::Store s(log);
+        s.open(file);
+        EXPECT_EQ(s.getString(tolvane::keys::Best), c.kept ? "74" : "46");
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
