@@ -5,11 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-if [ -z "$(command -v clang++)" ]; then
-  if [ "$(id -u)" -eq 0 ]; then apt-get update -qq && apt-get install -y -qq --no-install-recommends clang
-  elif [ -n "$(command -v sudo)" ]; then sudo apt-get update -qq && sudo apt-get install -y -qq --no-install-recommends clang
-  else echo "fuzz: needs clang++ (apt-get install clang)" >&2; exit 1; fi
-fi
+bash scripts/install-deps.sh clang
 out=${FUZZ_DIR:-build-fuzz}
 targets=()
 for src in fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done

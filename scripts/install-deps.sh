@@ -4,8 +4,9 @@
 #   server  that, and what the services server and the game's online client need
 #   test    all of that, and what the desktop tests and the benchmarks need
 #   web     what the browser build and its tests need
-#   clang   the second compiler CI builds the sanitized tests and the fuzz targets with,
-#           and the formatter scripts/check-format.sh runs
+#   clang   the second compiler CI builds the sanitized tests and the fuzz targets with
+#           (its sanitizer and libFuzzer runtimes are a package of their own), and the
+#           formatter scripts/check-format.sh runs over the files git tracks
 set -euo pipefail
 game=(
   build-essential cmake pkg-config
@@ -31,7 +32,7 @@ web)
   # Node and npm: Debian's, unless a Node with its own npm is there already.
   command -v npm >/dev/null || packages+=(nodejs npm)
   ;;
-clang) packages=(clang clang-format) ;;
+clang) packages=(clang libclang-rt-14-dev clang-format git) ;;
 *)
   echo "install-deps: unknown set \"$1\" (none, server, test, web or clang)" >&2
   exit 2
