@@ -132,7 +132,7 @@ test('the page plays against a services server on another origin; the browser ke
     // outbox in the browser's store, and a reload keeps it.
     const bobContext = await browser.newContext(phone);
     const bob = await bobContext.newPage();
-    await bob.goto(query('hands&autoplay=1&seed=12&player-name=Bob'));
+    await bob.goto(query('hands&autoplay=1&seed=13&player-name=Bob'));
     await ready(bob);
     assert.strictEqual((await stepUntil(bob, 'ScoreMode')).signedIn, 1);
     await server.kill();
