@@ -78,12 +78,11 @@ function makeKeep() {
     damaged: false,      // the game kept a damaged file aside in this visit
   };
 
-  keep.trouble = (why) => {
+  keep.trouble = (why, fix = 'Allow the site to store data, or free some space, to keep it.') => {
     if (keep.told) return;
     keep.told = true;
     console.warn('tolvane: warning: this browser will not keep your progress (' + why +
-                 '); the game goes on, and what you reach now is lost when the page closes. ' +
-                 'Allow the site to store data, or free some space, to keep it.');
+                 '); the game goes on, and what you reach now is lost when the page closes. ' + fix);
   };
 
   // Every change to the folder goes through these calls of the file system (the
@@ -122,7 +121,16 @@ function makeKeep() {
   keep.open = () => new Promise((resolve, reject) => {
     const ask = indexedDB.open('tolvane', 1);
     ask.onupgradeneeded = () => ask.result.createObjectStore('files');
-    ask.onsuccess = () => resolve(ask.result);
+    ask.onsuccess = () => {
+      const db = ask.result;
+      // A newer copy of the game in another tab needs the database to itself.
+      db.onversionchange = () => {
+        db.close();
+        keep.db = null;
+        keep.trouble('a newer copy of the game was opened in another tab', 'Play on in that tab to keep it.');
+      };
+      resolve(db);
+    };
     ask.onerror = () => reject(ask.error);
     ask.onblocked = () => reject(new Error('another tab holds an older copy of the game open'));
   });
