@@ -159,10 +159,10 @@ inside() { # LOG COMMAND...: runs in the clone with a clean environment
   chroot "$root" /usr/bin/env -i "${env_in[@]}" bash -c 'cd /root/tolvane && "$@"' inside "$@" >"$out/$log" 2>&1
 }
 step() { # NAME LOG COMMAND...
-  local name=$1 start=$SECONDS
+  local name=$1 log=$2 start=$SECONDS
   shift
   say "$name"
-  inside "$@" || { tail -40 "$out/$2" >&2; fail "$name (log: $2)"; }
+  inside "$@" || { tail -40 "$out/$log" >&2; fail "$name (log: $log)"; }
   say "  done in $((SECONDS - start)) s"
 }
 
