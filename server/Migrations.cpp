@@ -61,6 +61,15 @@ constexpr Step kSteps[] = {
      "  request TEXT NOT NULL,"
      "  at TIMESTAMPTZ NOT NULL DEFAULT now(),"
      "  PRIMARY KEY (player, request));"},
+    // Rate limits counted where every process sees them, so a player's limit is the
+    // same however many processes answer. Unlogged: a count is worth no disk write
+    // and losing the counts in a crash only forgives one window.
+    {4,
+     "CREATE UNLOGGED TABLE rate_counts ("
+     "  key TEXT NOT NULL,"
+     "  window_start BIGINT NOT NULL,"  // seconds since 1970, a multiple of the window
+     "  requests INTEGER NOT NULL,"
+     "  PRIMARY KEY (key, window_start));"},
 };
 
 }  // namespace

@@ -19,6 +19,13 @@ bool RateLimiter::allow(const std::string& key, Clock::time_point now) {
     return ++c.requests <= perWindow_;
 }
 
+bool RateLimiter::exhausted(const std::string& key, Clock::time_point now) const {
+    const Shard& shard = shards_[std::hash<std::string>{}(key) % kShards];
+    std::lock_guard lock(shard.mutex);
+    const auto it = shard.counts.find(key);
+    return it != shard.counts.end() && now - it->second.start < window_ && it->second.requests >= perWindow_;
+}
+
 std::size_t RateLimiter::keys() const {
     std::size_t n = 0;
     for (const Shard& s : shards_) {

@@ -8,11 +8,10 @@
 
 namespace tolvane::server {
 
-// Counts requests per key (a player, a source address) in fixed windows, in this
-// process's memory: no request writes to the database to be counted, so reads can be
-// answered by a replica. Behind a balancer each process counts its own share; one that
-// sends a player's requests to the same process (by a hash of the token) keeps the
-// limit exact, any other lets a player make up to that many times the limit.
+// Counts requests per key (a source address) in fixed windows, in this process's
+// memory: for what must cost nothing to count, such as guesses at tokens refused
+// before any query. Each process counts its own; the limits that must hold however
+// many processes answer are counted in the database (rate_counts).
 class RateLimiter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -20,6 +19,8 @@ public:
 
     // Counts one request of key at now; false when it is over the window's limit.
     bool allow(const std::string& key, Clock::time_point now = Clock::now());
+    // Whether key has used up its window at now, counting nothing.
+    bool exhausted(const std::string& key, Clock::time_point now = Clock::now()) const;
     // The keys counted now, across the shards.
     std::size_t keys() const;
 

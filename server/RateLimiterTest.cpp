@@ -22,6 +22,20 @@ TEST(RateLimiter, EachKeyHasItsOwnWindowAndANewWindowStartsAfresh) {
     EXPECT_FALSE(limit.allow("ana", t0 + seconds(13)));
 }
 
+// Looking counts nothing: a key is exhausted only once its window is used up, and
+// free again when the window ends.
+TEST(RateLimiter, ExhaustedLooksWithoutCounting) {
+    RateLimiter limit(2, seconds(10));
+    const auto t0 = RateLimiter::Clock::time_point() + seconds(1000);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(limit.exhausted("ana", t0)) << i;
+    EXPECT_TRUE(limit.allow("ana", t0));
+    EXPECT_FALSE(limit.exhausted("ana", t0 + seconds(1)));
+    EXPECT_TRUE(limit.allow("ana", t0 + seconds(1)));
+    EXPECT_TRUE(limit.exhausted("ana", t0 + seconds(2)));
+    EXPECT_FALSE(limit.exhausted("bob", t0 + seconds(2)));
+    EXPECT_FALSE(limit.exhausted("ana", t0 + seconds(10)));
+}
+
 // A stream of keys seen once each (the addresses of a crowd) does not pile up: the
 // windows that ended are dropped once a shard holds many.
 TEST(RateLimiter, EndedWindowsAreDropped) {

@@ -4,6 +4,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -136,9 +137,21 @@ std::string ServicesApi::clientAddress(const std::vector<std::string>& trustedPr
 
 namespace {
 
+// Set when a request's rate-limit count is behind the savepoint "counted": a refusal
+// then undoes the rest of the request and keeps the count. Each request runs on one
+// thread from its start to its answer.
+thread_local bool keepCount = false;
+
 // Every handler: JSON in, JSON out; refusals and failures become clear answers,
 // never a crash.
 using Handler = std::function<json(const httplib::Request&, httplib::Response&, pqxx::work&)>;
+
+void keptCount(pqxx::work& w) {
+    if (!keepCount) return;
+    keepCount = false;
+    w.exec("ROLLBACK TO SAVEPOINT counted");
+    w.commit();
+}
 
 httplib::Server::Handler answered(DatabasePool& pool, Handler h) {
     return [&pool, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
@@ -149,8 +162,17 @@ httplib::Server::Handler answered(DatabasePool& pool, Handler h) {
             try {
                 pqxx::work w(*db);
                 res.status = 200;
-                out = h(req, res, w);
-                w.commit();
+                keepCount = false;
+                try {
+                    out = h(req, res, w);
+                    w.commit();
+                } catch (const Refusal&) {
+                    keptCount(w);
+                    throw;
+                } catch (const json::exception&) {
+                    keptCount(w);
+                    throw;
+                }
             } catch (const pqxx::broken_connection&) {
                 db.discard();
                 refuse(503, "the database went away; try again shortly");
@@ -213,10 +235,6 @@ httplib::Server::HandlerWithContentReader bounded(std::size_t max, httplib::Serv
 struct Shared {
     explicit Shared(const ServicesApi::Config& config)
         : cfg(config),
-          // Counted here, not in the database, so that a request that only reads
-          // writes nothing there (and a replica can answer it).
-          perPlayer(cfg.requestsPerWindow, std::chrono::seconds(cfg.windowSeconds)),
-          perAddress(cfg.registrationsPerWindow, std::chrono::seconds(cfg.registrationWindowSeconds)),
           db(cfg.database, cfg.databaseConnections, std::chrono::seconds(5)),
           pool(verifierCount(cfg),
                static_cast<std::size_t>(cfg.verifyQueue > 0 ? cfg.verifyQueue : 4 * verifierCount(cfg))) {}
@@ -228,24 +246,67 @@ struct Shared {
         return cfg.verifiers > 0 ? cfg.verifiers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     }
 
+    std::string clientOf(const httplib::Request& req) const {
+        return ServicesApi::clientAddress(cfg.trustedProxies, req.remote_addr, req.get_header_value("X-Forwarded-For"));
+    }
+
     // Who sends the request, counted against their rate limit.
     Player authenticate(const httplib::Request& req, pqxx::work& w) {
+        // An address that keeps guessing is refused before its guesses cost a query.
+        const std::string address = clientOf(req);
+        if (failedAuth.exhausted(address))
+            refuse(429, "too many requests with a wrong token from this address; wait " +
+                            std::to_string(kFailedAuthWindow.count()) + " seconds");
+        const auto failed = [&](const char* why) {
+            failedAuth.allow(address);
+            refuse(401, why);
+        };
         const std::string header = req.get_header_value("Authorization");
         constexpr std::string_view kBearer = "Bearer ";
-        if (header.compare(0, kBearer.size(), kBearer) != 0) refuse(401, "the request has no player's token");
+        if (header.compare(0, kBearer.size(), kBearer) != 0) failed("the request has no player's token");
         const std::string token = header.substr(kBearer.size());
-        if (token.size() != 64 || !isHex(token)) refuse(401, "the token is not a token of this server");
+        if (token.size() != 64 || !isHex(token)) failed("the token is not a token of this server");
         const pqxx::result r = w.exec_params(
             "SELECT id, public_id, name FROM players WHERE token_hash = sha256(decode($1, 'hex'))", token);
-        if (r.empty()) refuse(401, "no player has this token");
+        if (r.empty()) failed("no player has this token");
         Player p{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(), r[0][2].as<std::string>()};
-        if (!perPlayer.allow(std::to_string(p.id)))
+        if (!counted(w, "player:" + std::to_string(p.id), cfg.requestsPerWindow, cfg.windowSeconds))
             refuse(429, "too many requests; wait " + std::to_string(cfg.windowSeconds) + " seconds");
         return p;
     }
 
+    // Counts one request of key in the current window, in the database that every
+    // process shares; false when it is over perWindow. The count stays though the
+    // request is refused later on: a refused request costs the server too.
+    static bool counted(pqxx::work& w, const std::string& key, int perWindow, int windowSeconds) {
+        const int requests = w.exec_params1(
+                                  "INSERT INTO rate_counts (key, window_start, requests) "
+                                  "VALUES ($1, floor(extract(epoch FROM now()) / $2)::BIGINT * $2, 1) "
+                                  "ON CONFLICT (key, window_start) DO UPDATE SET requests = rate_counts.requests + 1 "
+                                  "RETURNING requests",
+                                  key, windowSeconds)[0]
+                                 .as<int>();
+        w.exec("SAVEPOINT counted");
+        keepCount = true;
+        // Once a minute a process drops the windows that ended five minutes ago or
+        // more (the longest is a minute), so the table holds about one window's keys.
+        static std::atomic<std::int64_t> lastSweep{0};
+        const std::int64_t minute =
+            std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        if (std::int64_t seen = lastSweep.load(); seen != minute && lastSweep.compare_exchange_strong(seen, minute))
+            w.exec("DELETE FROM rate_counts WHERE window_start < extract(epoch FROM now()) - 300");
+        return requests <= perWindow;
+    }
+
+    // A guessed token is refused at once; an address that guesses this often in a
+    // window is refused without a query. Counted in this process: the limit is there
+    // for the cost of guessing, as no guess can find a 256-bit token.
+    static constexpr int kFailedAuthPerWindow = 30;
+    static constexpr std::chrono::seconds kFailedAuthWindow{60};
+    RateLimiter failedAuth{kFailedAuthPerWindow, kFailedAuthWindow};
+
     const ServicesApi::Config cfg;
-    RateLimiter perPlayer, perAddress;
     DatabasePool db;
     WorkerPool pool;
 };
@@ -300,8 +361,8 @@ void installCrossOrigin(httplib::Server& http, const ServicesApi::Config& cfg) {
 void installAccounts(Routes& routes) {
     routes.post("/v1/players", [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
         // Players are free to make; one address cannot make them without end.
-        if (!s->perAddress.allow(ServicesApi::clientAddress(s->cfg.trustedProxies, req.remote_addr,
-                                                            req.get_header_value("X-Forwarded-For"))))
+        if (!Shared::counted(w, "register:" + s->clientOf(req), s->cfg.registrationsPerWindow,
+                             s->cfg.registrationWindowSeconds))
             refuse(429, "too many new players from this address; wait " +
                             std::to_string(s->cfg.registrationWindowSeconds) + " seconds");
         const json body = parseBody(req);

@@ -237,6 +237,27 @@ def probe_forwarded(trusting, untrusting):
     check(429 in forged, f"forged headers from an address that is no trusted proxy are ignored: {forged}")
 
 
+def probe_limits(door, trusting):
+    status, body = request(door.connect, "POST", "/v1/players", {"name": "Eager"})
+    token = (body or {}).get("token", "")
+    me = "/v1/leaderboards/leaderboard_best_score/me"
+    # 120 requests in 10 s for a player, however many processes share them: within 250
+    # quick requests one window holds more than 120.
+    answers = []
+    for _ in range(250):
+        answers.append(timed(door.connect, "GET", me, token)[0])
+        if answers[-1] != 200:
+            break
+    check(status == 201 and answers[-1] == 429 and len(answers) <= 241,
+          f"a player's limit holds across four processes: the first refusal was request {len(answers)}, "
+          f"answered {answers[-1]}")
+    # Wrong tokens: refused, and after 30 a minute from one address refused unread.
+    wrong = [request(plain(trusting), "GET", me, headers={"Authorization": "Bearer " + "ab" * 32,
+                                                          "X-Forwarded-For": "198.51.100.200"})[0]
+             for _ in range(32)]
+    check(wrong == [401] * 30 + [429] * 2, f"wrong tokens from one address are limited: {wrong[-4:]}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("url", "ca", "direct", "direct-pid", "trusting", "untrusting"):
@@ -247,6 +268,7 @@ def main():
     probe_chunked(door, a.direct, int(a.direct_pid))
     probe_slow_clients(door, a.direct)
     probe_forwarded(a.trusting, a.untrusting)
+    probe_limits(door, a.trusting)
     if failures:
         print(f"{len(failures)} probe(s) failed", file=sys.stderr)
         return 1
