@@ -12,6 +12,14 @@ std::string CloudSaveRecord::build(std::string_view best, std::string_view bestT
     return r;
 }
 
+bool CloudSaveRecord::readable(std::string_view record) {
+    const std::size_t bar = record.find('|');
+    if (bar == std::string_view::npos) return false;
+    std::string_view t = record.substr(bar + 1);
+    t = t.substr(0, t.find('|'));
+    return parseScoreText(record.substr(0, bar)) && parseTimeText(t);
+}
+
 CloudSaveRecord::Decision CloudSaveRecord::decide(std::string_view record, std::string_view storedBest,
                                                   std::string_view storedBestTime, bool samePlayer) {
     const std::size_t bar = record.find('|');

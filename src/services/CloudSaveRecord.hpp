@@ -23,6 +23,8 @@ public:
     };
 
     static std::string build(std::string_view best, std::string_view bestTime);
+    // A record of a whole score, "|" and a real Time text (further fields ignored).
+    static bool readable(std::string_view record);
     // storedBestTime is empty when the device has none.
     static Decision decide(std::string_view record, std::string_view storedBest, std::string_view storedBestTime,
                            bool samePlayer);

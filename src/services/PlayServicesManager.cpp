@@ -241,6 +241,7 @@ void PlayServicesManager::SavedRead(Client::Status status, const std::vector<std
     using Action = CloudSaveRecord::Action;
     switch (d.action) {
         case Action::Unreadable:
+            repairRecord(samePlayer);
             return;
         case Action::TakeOver:
             store.setString(keys::Best, d.score);
@@ -257,6 +258,30 @@ void PlayServicesManager::SavedRead(Client::Status status, const std::vector<std
     }
     store.setString(keys::CurrentUser, playerId);
     store.setString(keys::Username, c ? c->displayName() : std::string());
+}
+
+void PlayServicesManager::repairRecord(bool samePlayer) {
+    // A record nobody can read would stay for good, and the device's best never reach
+    // the cloud again: this player's readable best replaces it, its bytes kept in the log.
+    if (!samePlayer || CloudSaveRecord::readable(restoredData)) return;
+    const tv::Store& store = engine().store();
+    const std::string_view best = store.getStringView(keys::Best), time = store.getStringView(keys::BestTime);
+    if (!CloudSaveRecord::readable(CloudSaveRecord::build(best, time))) return;
+    std::string shown;
+    for (const char ch : restoredData) {
+        if (ch >= 0x20 && ch < 0x7f) {
+            shown += ch;
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += kHex[static_cast<unsigned char>(ch) >> 4];
+            shown += kHex[ch & 15];
+        }
+    }
+    engine().log().error("The cloud save held a record that cannot be read (\"" + shown +
+                         "\"); it is replaced by this device's best, " + std::string(best) + " at " +
+                         std::string(time) + ".");
+    OpenSave(true);
 }
 
 void PlayServicesManager::signInGate() {

@@ -70,6 +70,8 @@ private:
     bool deviceBestIsPlayers() const;
     // Sends the device's best when the board holds less for this player.
     void reportDeviceBest();
+    // An unreadable record of this player's is written over with the device's best.
+    void repairRecord(bool samePlayer);
     void signInGate();
     void scoreRules();
     void tutorialRule();

@@ -100,13 +100,33 @@ INSTANTIATE_TEST_SUITE_P(
         MergeFlow{"other_players_best_replaced", "3|00:10:00", "bob", "3", "00:10:00", 1, "3|00:10:00", "ana"},
         // An empty stored player is no player: an older build stored one after a sign-out.
         MergeFlow{"empty_stored_player_is_none", "10|00:30:00", "", "12", "01:00:00", 1, "12|01:00:00", "ana"},
-        MergeFlow{"damaged_record_changes_nothing", "x7|01:00:00", nullptr, "12", "01:00:00", 1, "x7|01:00:00",
+        // An unreadable record of this player's is replaced by the device's readable best.
+        MergeFlow{"damaged_record_replaced_by_device_best", "x7|01:00:00", nullptr, "12", "01:00:00", 1, "12|01:00:00",
                   "<unset>"},
+        MergeFlow{"record_without_bar_replaced_by_device_best", "12345", "", "12", "01:00:00", 1, "12|01:00:00", ""},
+        MergeFlow{"record_of_control_bytes_replaced_by_device_best", "\x01\x02", nullptr, "12", "01:00:00", 1,
+                  "12|01:00:00", "<unset>"},
         MergeFlow{"foreign_damaged_record_changes_nothing", "15|later", "bob", "12", "01:00:00", 1, "15|later", "bob"},
         // A save that holds nothing yet gets the device's best when it is this player's.
         MergeFlow{"empty_save_gets_own_best", nullptr, nullptr, "12", "01:00:00", 1, "12|01:00:00", "<unset>"},
         MergeFlow{"empty_save_keeps_other_players_best_off", nullptr, "bob", "12", "01:00:00", 1, "", "bob"}),
     [](const testing::TestParamInfo<MergeFlow>& i) { return std::string(i.param.name); });
+
+// The unreadable record's bytes go to the log, once: the next reading finds the
+// device's best and says nothing.
+TEST_F(CloudSave, AnUnreadableRecordIsToldOnceWithItsBytes) {
+    seedCloud(cloud, "ana", "12345");
+    storeBest("46", "01:02:03");
+    PlayServicesManager& m = startManager();
+    m.SignIn();
+    h.frames(10);
+    m.Load();
+    h.frames(10);
+    EXPECT_EQ(cloudRecord(), "46|01:02:03");
+    int told = 0;
+    for (const std::string& line : h.engine.log().recent()) told += line.find("(\"12345\")") != std::string::npos;
+    EXPECT_EQ(told, 1);
+}
 
 TEST_F(CloudSave, CommitCarriesDescriptionAndFailedReadLeavesSettings) {
     storeBest("12", "01:00:00");
