@@ -100,7 +100,7 @@ mkdir -m 700 "$tmp/ana" "$tmp/eve"
 grep -q "does not trust" "$tmp/eve.out" || fail "a certificate the game was not told to trust was not refused"
 [ ! -s "$tmp/eve/services-account" ] || fail "the game signed in through a certificate it does not trust"
 
-python3 server/front_door_test.py --url "$url" --ca "$tmp/tls/cert.pem" --direct "${upstreams[0]}" \
+python3 server/front_door_test.py --url "$url" --ca "$tmp/tls/cert.pem" --upstreams "${upstreams[*]}" \
   --direct-pid "${server_pids[0]}" --trusting "$trusting" --untrusting "$untrusting" || fail "the door's probes"
 
 # The database refuses new connections and drops those open: a process answers 503

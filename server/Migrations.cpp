@@ -70,6 +70,24 @@ constexpr Step kSteps[] = {
      "  window_start BIGINT NOT NULL,"  // seconds since 1970, a multiple of the window
      "  requests INTEGER NOT NULL,"
      "  PRIMARY KEY (key, window_start));"},
+    // A token per device, so that one can be rotated and all revoked ("sign out
+    // everywhere"), and one-time codes that bring an account to another device.
+    {5,
+     "CREATE TABLE tokens ("
+     "  hash BYTEA PRIMARY KEY,"  // SHA-256 of the token
+     "  player BIGINT NOT NULL REFERENCES players (id),"
+     "  created_at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+     "  replaces BYTEA,"  // the token rotated into this one: good until this one is first used
+     "  revoked_at TIMESTAMPTZ);"
+     "CREATE INDEX tokens_by_player ON tokens (player);"
+     "INSERT INTO tokens (hash, player, created_at) SELECT token_hash, id, created_at FROM players;"
+     "ALTER TABLE players ALTER COLUMN token_hash DROP NOT NULL;"
+     "UPDATE players SET token_hash = NULL;"
+     "CREATE TABLE link_codes ("
+     "  hash BYTEA PRIMARY KEY,"  // SHA-256 of the code
+     "  player BIGINT NOT NULL REFERENCES players (id),"
+     "  expires_at TIMESTAMPTZ NOT NULL,"
+     "  used_at TIMESTAMPTZ);"},
 };
 
 }  // namespace

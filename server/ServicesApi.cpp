@@ -31,6 +31,7 @@ using json = nlohmann::json;
 struct Refusal {
     int status;
     std::string message;
+    std::string code = {};  // for the client to act on, beside the words for people
 };
 
 [[noreturn]] void refuse(int status, std::string message) { throw Refusal{status, std::move(message)}; }
@@ -186,6 +187,7 @@ httplib::Server::Handler answered(DatabasePool& pool, Handler h) {
         } catch (const Refusal& r) {
             res.status = r.status;
             out = json{{"error", r.message}};
+            if (!r.code.empty()) out["code"] = r.code;
         } catch (const json::exception& e) {
             res.status = 400;
             out = json{{"error", std::string("the body does not hold what this request needs: ") + e.what()}};
@@ -267,9 +269,24 @@ struct Shared {
         const std::string token = header.substr(kBearer.size());
         if (token.size() != 64 || !isHex(token)) failed("the token is not a token of this server");
         const pqxx::result r = w.exec_params(
-            "SELECT id, public_id, name FROM players WHERE token_hash = sha256(decode($1, 'hex'))", token);
+            "SELECT p.id, p.public_id, p.name, t.revoked_at IS NOT NULL, t.replaces IS NOT NULL FROM tokens t "
+            "JOIN players p ON p.id = t.player WHERE t.hash = sha256(decode($1, 'hex'))",
+            token);
         if (r.empty()) failed("no player has this token");
+        if (r[0][3].as<bool>())
+            throw Refusal{401,
+                          "this device was signed out everywhere; a link code from a signed-in device brings "
+                          "the account back",
+                          "signed-out"};
         Player p{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(), r[0][2].as<std::string>()};
+        // The first use of a rotated token retires the one it replaced.
+        if (r[0][4].as<bool>()) {
+            w.exec_params(
+                "DELETE FROM tokens WHERE hash = (SELECT replaces FROM tokens WHERE hash = sha256(decode($1, "
+                "'hex')))",
+                token);
+            w.exec_params("UPDATE tokens SET replaces = NULL WHERE hash = sha256(decode($1, 'hex'))", token);
+        }
         if (!counted(w, "player:" + std::to_string(p.id), cfg.requestsPerWindow, cfg.windowSeconds))
             refuse(429, "too many requests; wait " + std::to_string(cfg.windowSeconds) + " seconds");
         return p;
@@ -358,6 +375,88 @@ void installCrossOrigin(httplib::Server& http, const ServicesApi::Config& cfg) {
         [cfg](const httplib::Request& req, httplib::Response& res) { allowCrossOrigin(cfg.allowedOrigins, req, res); });
 }
 
+// A new token of player's, of which only the SHA-256 is kept.
+std::string newToken(pqxx::work& w, std::int64_t player, const std::string& replaces = {}) {
+    const std::string token = randomHex(32);
+    w.exec_params(
+        "INSERT INTO tokens (hash, player, replaces) VALUES (sha256(decode($1, 'hex')), $2, "
+        "CASE WHEN $3 = '' THEN NULL ELSE sha256(decode($3, 'hex')) END)",
+        token, player, replaces);
+    return token;
+}
+
+std::string bearerOf(const httplib::Request& req) { return req.get_header_value("Authorization").substr(7); }
+
+// Link codes: short enough to type from one screen into another, in letters and
+// digits that cannot be read as one another, good for ten minutes and one use.
+constexpr std::string_view kCodeLetters = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
+constexpr std::size_t kCodeLength = 10;  // 31^10: about 2^49, against 10 tries a minute an address
+constexpr int kCodeMinutes = 10;
+
+std::string newLinkCode() {
+    std::string code;
+    const std::string raw = randomHex(kCodeLength * 2);
+    for (std::size_t i = 0; i < kCodeLength; ++i)
+        code += kCodeLetters[std::stoul(raw.substr(i * 4, 4), nullptr, 16) % kCodeLetters.size()];
+    return code;
+}
+
+// A typed code as it was made: upper case, without the spaces and dashes people add.
+std::string typedCode(std::string code) {
+    std::string out;
+    for (char c : code)
+        if (c != ' ' && c != '-') out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (out.size() != kCodeLength || out.find_first_not_of(kCodeLetters) != std::string::npos)
+        refuse(400, "a link code is " + std::to_string(kCodeLength) + " letters and digits as it was shown");
+    return out;
+}
+
+// Rotating, revoking and moving an account to another device.
+void installTokens(Routes& routes) {
+    // A new token for this device; the old one works until the new one is first used,
+    // so an answer lost on the way costs nothing.
+    routes.post("/v1/tokens", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+        const Player p = s->authenticate(req, w);
+        return json{{"token", newToken(w, p.id, bearerOf(req))}};
+    });
+    // Sign out everywhere: every token of the player stops working, this one too, and
+    // the link codes not yet used with them.
+    routes.post(
+        "/v1/tokens/revoke", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+            const Player p = s->authenticate(req, w);
+            const auto n =
+                w.exec_params("UPDATE tokens SET revoked_at = now() WHERE player = $1 AND revoked_at IS NULL", p.id)
+                    .affected_rows();
+            w.exec_params("DELETE FROM link_codes WHERE player = $1", p.id);
+            return json{{"revoked", n}};
+        });
+    routes.post("/v1/link-codes",
+                [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
+                    const Player p = s->authenticate(req, w);
+                    const std::string code = newLinkCode();
+                    w.exec_params(
+                        "INSERT INTO link_codes (hash, player, expires_at) VALUES (sha256($1::bytea), $2, now() + $3 * "
+                        "interval '1 minute')",
+                        code, p.id, kCodeMinutes);
+                    res.status = 201;
+                    return json{{"code", code}, {"seconds", kCodeMinutes * 60}};
+                });
+    // Another device takes the account with a code: a token of its own.
+    routes.post("/v1/link", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+        if (!Shared::counted(w, "link:" + s->clientOf(req), 10, 60))
+            refuse(429, "too many link codes tried from this address; wait a minute");
+        const std::string code = typedCode(checkedText(parseBody(req), "code", 40));
+        const pqxx::result r = w.exec_params(
+            "UPDATE link_codes c SET used_at = now() FROM players p WHERE c.hash = sha256($1::bytea) AND "
+            "c.used_at IS NULL AND c.expires_at > now() AND p.id = c.player RETURNING p.id, p.public_id, p.name",
+            code);
+        if (r.empty()) refuse(404, "this link code is not known, was used already or is older than ten minutes");
+        const std::int64_t id = r[0][0].as<std::int64_t>();
+        return json{
+            {"player", r[0][1].as<std::string>()}, {"name", r[0][2].as<std::string>()}, {"token", newToken(w, id)}};
+    });
+}
+
 void installAccounts(Routes& routes) {
     routes.post("/v1/players", [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
         // Players are free to make; one address cannot make them without end.
@@ -367,11 +466,12 @@ void installAccounts(Routes& routes) {
                             std::to_string(s->cfg.registrationWindowSeconds) + " seconds");
         const json body = parseBody(req);
         const std::string name = checkedText(body, "name", ServicesApi::kMaxName);
-        const std::string token = randomHex(32), publicId = "p" + randomHex(8);
-        w.exec_params("INSERT INTO players (public_id, name, token_hash) VALUES ($1, $2, sha256(decode($3, 'hex')))",
-                      publicId, name, token);
+        const std::string publicId = "p" + randomHex(8);
+        const std::int64_t id =
+            w.exec_params1("INSERT INTO players (public_id, name) VALUES ($1, $2) RETURNING id", publicId, name)[0]
+                .as<std::int64_t>();
         res.status = 201;
-        return json{{"player", publicId}, {"name", name}, {"token", token}};
+        return json{{"player", publicId}, {"name", name}, {"token", newToken(w, id)}};
     });
 
     routes.post("/v1/session", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
@@ -589,6 +689,7 @@ void ServicesApi::install(httplib::Server& http) {
     installCrossOrigin(http, config_);
     Routes routes{http, std::make_shared<Shared>(config_)};
     installAccounts(routes);
+    installTokens(routes);
     installLeaderboards(routes);
     installAchievements(routes);
     installSaves(routes);

@@ -258,17 +258,57 @@ def probe_limits(door, trusting):
     check(wrong == [401] * 30 + [429] * 2, f"wrong tokens from one address are limited: {wrong[-4:]}")
 
 
+def probe_tokens(door, upstreams):
+    def auth(token):
+        return {"Authorization": "Bearer " + token}
+
+    me = "/v1/leaderboards/leaderboard_best_score/me"
+    _, body = request(door.connect, "POST", "/v1/players", {"name": "Mover"})
+    first = (body or {}).get("token", "")
+    # Rotation: the old token works until the new one is first used, then no more.
+    status, body = request(door.connect, "POST", "/v1/tokens", {}, headers=auth(first))
+    second = (body or {}).get("token", "")
+    check(status == 200 and len(second) == 64 and second != first, "a token is rotated")
+    before = request(door.connect, "GET", me, headers=auth(first))[0]
+    used = request(door.connect, "GET", me, headers=auth(second))[0]
+    after = request(door.connect, "GET", me, headers=auth(first))[0]
+    check((before, used, after) == (200, 200, 401),
+          f"the old token works until the new one is used, then not: {(before, used, after)}")
+
+    # A link code brings the account to another device, once.
+    status, body = request(door.connect, "POST", "/v1/link-codes", {}, headers=auth(second))
+    code = (body or {}).get("code", "")
+    check(status == 201 and len(code) == 10, f"a link code is made: {code}")
+    typed = code[:5].lower() + "-" + code[5:]
+    status, body = request(plain(upstreams[1]), "POST", "/v1/link", {"code": typed})
+    third = (body or {}).get("token", "")
+    check(status == 200 and len(third) == 64, "another process takes the code as typed by a person")
+    again = request(plain(upstreams[2]), "POST", "/v1/link", {"code": code})[0]
+    check(again == 404, f"the code is refused on its second use: {again}")
+    both = [request(door.connect, "GET", me, headers=auth(t))[0] for t in (second, third)]
+    check(both == [200, 200], f"both devices are signed in: {both}")
+
+    # Sign out everywhere: both devices' tokens are refused by every process.
+    status, body = request(door.connect, "POST", "/v1/tokens/revoke", {}, headers=auth(third))
+    check(status == 200 and (body or {}).get("revoked") == 2, f"sign out everywhere revokes both: {body}")
+    refused = [request(plain(u), "GET", me, headers=auth(t)) for u in upstreams for t in (second, third)]
+    check(all(s == 401 and (b or {}).get("code") == "signed-out" for s, b in refused),
+          f"the revoked tokens are refused on every process: {[s for s, _ in refused]}")
+
+
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("url", "ca", "direct", "direct-pid", "trusting", "untrusting"):
+    for name in ("url", "ca", "upstreams", "direct-pid", "trusting", "untrusting"):
         parser.add_argument("--" + name, required=True)
     a = parser.parse_args()
     door = Door(a.url, a.ca)
+    upstreams = a.upstreams.split()
     probe_tls(door, a.url)
-    probe_chunked(door, a.direct, int(a.direct_pid))
-    probe_slow_clients(door, a.direct)
+    probe_chunked(door, upstreams[0], int(a.direct_pid))
+    probe_slow_clients(door, upstreams[0])
     probe_forwarded(a.trusting, a.untrusting)
     probe_limits(door, a.trusting)
+    probe_tokens(door, upstreams)
     if failures:
         print(f"{len(failures)} probe(s) failed", file=sys.stderr)
         return 1
