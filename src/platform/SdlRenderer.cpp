@@ -145,7 +145,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreenWindow(int w, int h, int outW
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, int w, int h, const SdlRendererConfig& config)
-    : r_(r), surface_(surface), log_(config.log), w_(w), h_(h), outW_(w), outH_(h) {
+    : r_(r), surface_(surface), log_(config.log), w_(w), h_(h), outW_(w), outH_(h), layers_(config.layers) {
     spriteTextures_.reserve(256);
     commands_.reserve(256);
     shown_.reserve(256);
@@ -603,6 +603,59 @@ void SdlRenderer::evictStaleTexts() {
     }
 }
 
+SDL_Surface* SdlRenderer::softwareTarget() const {
+    if (!layers_ || !software_ || frame_) return nullptr;
+    if (surface_) return surface_;
+    // A software renderer on a window draws into the window's own surface.
+    SDL_Surface* s = window_ ? SDL_GetWindowSurface(window_) : nullptr;
+    return s && s->w == outW_ && s->h == outH_ ? s : nullptr;
+}
+
+std::size_t SdlRenderer::darkeningAt(const SDL_Rect& area) const {
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        const Command& c = commands_[i];
+        if (c.texture || c.color.a == 0 || c.color.a == 255) continue;
+        // SDL takes a fill's place in whole pixels, cut towards zero.
+        const int x = static_cast<int>(c.x), y = static_cast<int>(c.y);
+        const int w = std::max(static_cast<int>(c.w), 1), h = std::max(static_cast<int>(c.h), 1);
+        if (x <= area.x && y <= area.y && x + w >= area.x + area.w && y + h >= area.y + area.h) return i;
+    }
+    return commands_.size();
+}
+
+void SdlRenderer::drawCommands() {
+    SDL_Surface* target = softwareTarget();
+    const SDL_Rect area = letterbox_ ? gameRect() : SDL_Rect{0, 0, outW_, outH_};
+    const std::size_t at = target && area.w > 0 && area.h > 0 ? darkeningAt(area) : commands_.size();
+    if (at == commands_.size() || !SdlPixelLayer::matchesSdl(target->format->format, commands_[at].color)) {
+        for (const Command& c : commands_) execute(c);
+        settleClear(nullptr);
+        return;
+    }
+    const Color shade = commands_[at].color;
+    const bool kept = layer_.holds(target, area) && layerEpoch_ == textureEpoch_ && layerClear_ == clear_ &&
+                      layerOf_.size() == at && std::equal(layerOf_.begin(), layerOf_.end(), commands_.begin());
+    if (kept) {
+        // Only the bars around the screen are drawn; the screen is the kept picture.
+        const SDL_FRect whole{static_cast<float>(area.x - 1), static_cast<float>(area.y - 1),
+                              static_cast<float>(area.w + 2), static_cast<float>(area.h + 2)};
+        settleClear(&whole);
+        SDL_RenderFlush(r_);
+        layer_.blendOnto(target, shade);
+    } else {
+        for (std::size_t i = 0; i < at; ++i) execute(commands_[i]);
+        settleClear(nullptr);
+        SDL_RenderFlush(r_);
+        layer_.capture(target, area);
+        layerOf_.assign(commands_.begin(), commands_.begin() + static_cast<std::ptrdiff_t>(at));
+        layerEpoch_ = textureEpoch_;
+        layerClear_ = clear_;
+        SdlPixelLayer::blendFill(target, area, shade);
+    }
+    for (std::size_t i = at + 1; i < commands_.size(); ++i) execute(commands_[i]);
+    settleClear(nullptr);
+}
+
 void SdlRenderer::endFrame() {
     inFrame_ = false;
     ++frames_;
@@ -613,8 +666,7 @@ void SdlRenderer::endFrame() {
         clearPending_ = false;
         ++framesKept_;
     } else {
-        for (const Command& c : commands_) execute(c);
-        settleClear(nullptr);
+        drawCommands();
         if (letterbox_) SDL_RenderSetClipRect(r_, nullptr);
         shown_ = commands_;
         shownEpoch_ = textureEpoch_;

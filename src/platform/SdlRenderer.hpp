@@ -8,6 +8,7 @@
 
 #include "Renderer.hpp"
 #include "SdlGlyphCache.hpp"
+#include "SdlPixelLayer.hpp"
 #include "TextLayout.hpp"
 
 struct SDL_FRect;
@@ -33,6 +34,10 @@ struct SdlRendererConfig {
     bool keepLastFrame = false;
     // Windows only: the SDL render driver to draw with; empty: SDL's first accelerated.
     std::string driver;
+    // Software targets: a frame whose picture under a darkening fill is the last one's
+    // writes the kept picture darkened instead of drawing it again (off: every frame is
+    // drawn in full by SDL, as tests compare).
+    bool layers = true;
 };
 
 // The engine's renderer on SDL_Renderer. Game pixels (origin bottom left, y up) are
@@ -129,6 +134,15 @@ private:
         SDL_FRect rect() const;
     };
     void execute(const Command& c);
+    // The frame's commands onto the target, the part under a darkening fill from the
+    // kept layer where it is the same.
+    void drawCommands();
+    // The target's pixels when this renderer draws on a surface in memory (offscreen, or
+    // a software renderer's window), else null.
+    SDL_Surface* softwareTarget() const;
+    // The first command that blends one colour over the whole of the drawn area, or the
+    // number of commands.
+    std::size_t darkeningAt(const SDL_Rect& area) const;
 
     // A software renderer stretches and tints through SDL's slowest blitter, so a
     // sprite that keeps one size and tint for a while gets a copy made that way once
@@ -191,6 +205,11 @@ private:
     int outW_ = 0, outH_ = 0;  // the target's size in pixels
     Fit fit_;
     std::vector<Command> commands_, shown_;
+    bool layers_ = true;
+    SdlPixelLayer layer_;           // the picture under the last darkening fill
+    std::vector<Command> layerOf_;  // the commands that drew it
+    std::uint64_t layerEpoch_ = 0;  // and the textures it was drawn with
+    Color layerClear_;
     std::uint64_t textureEpoch_ = 0, shownEpoch_ = 0;  // bumped when any texture is made or freed
     bool changed_ = true;
     std::uint64_t framesKept_ = 0;

@@ -1,0 +1,143 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/SdlPixelLayer.hpp"
+#include "platform/SdlRenderer.hpp"
+#include "platform/Sprite.hpp"
+
+namespace {
+
+using tv::Color;
+using tv::SdlPixelLayer;
+using tv::SdlRenderer;
+using tv::Vec2;
+
+std::vector<std::uint32_t> rows(const SDL_Surface* s) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s->w),
+                    static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch, static_cast<std::size_t>(s->w) * 4);
+    return out;
+}
+
+// Our fill gives SDL's own software fill byte for byte, on the formats it takes (the
+// offscreen target's and an X window's), over a part of a surface of varied pixels and
+// nowhere else; a format it does not take is left to SDL.
+TEST(SdlPixelLayer, BlendsAsSdlsOwnFillDoesAndOnlyInsideItsArea) {
+    const Color colours[] = {{0, 0, 0, 0}, {255, 255, 255, 0}, {200, 40, 90, 0}};
+    for (const std::uint32_t format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+        for (Color c : colours) {
+            SCOPED_TRACE(std::string(SDL_GetPixelFormatName(format)) + " colour " + std::to_string(c.r));
+            EXPECT_TRUE(SdlPixelLayer::matchesSdl(format, c));
+            SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, 61, 37, 32, format);
+            SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, 61, 37, 32, format);
+            ASSERT_TRUE(theirs && ours);
+            std::uint32_t seed = 12345;
+            for (int y = 0; y < 37; ++y)
+                for (int x = 0; x < 61; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const auto at = [&](SDL_Surface* s) {
+                        return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch) +
+                               x;
+                    };
+                    *at(theirs) = *at(ours) = seed;
+                }
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(theirs);
+            ASSERT_NE(r, nullptr);
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            const SDL_Rect area{5, 3, 50, 30};
+            for (const int a : {1, 77, 128, 254}) {
+                c.a = static_cast<std::uint8_t>(a);
+                SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+                SDL_RenderFillRect(r, &area);
+                SDL_RenderFlush(r);
+                SdlPixelLayer::blendFill(ours, area, c);
+                EXPECT_EQ(rows(theirs), rows(ours)) << "alpha " << a;
+            }
+            SDL_DestroyRenderer(r);
+            SDL_FreeSurface(theirs);
+            SDL_FreeSurface(ours);
+        }
+    }
+    EXPECT_FALSE(SdlPixelLayer::matchesSdl(SDL_PIXELFORMAT_RGB565, {0, 0, 0, 0}));
+}
+
+// A paused game's frames: the same picture under a darkener of rising alpha (from the
+// layer), the picture under it moving (drawn again and kept anew), a sprite over the
+// darkener moving, no darkener, and the darkener back. Each frame is the one SDL draws
+// with no layer, pixel for pixel, on an offscreen target and a letterboxed one.
+TEST(SdlPixelLayer, ARendererWithLayersDrawsEveryFrameAsOneWithout) {
+    const tv::Sprite backdrop(1, "backdrop", 8, 8, 1.0f, [](tv::PixelCanvas& c) {
+        auto& px = c.pixels();
+        for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x030507u);
+    });
+    const tv::Sprite ball(2, "ball", 8, 8, 1.0f, [](tv::PixelCanvas& c) {
+        auto& px = c.pixels();
+        for (std::size_t i = 0; i < px.size(); ++i)
+            px[i] = (i % 3 ? 0xC0FF8000u : 0x00000000u) | static_cast<std::uint32_t>(i << 2);
+    });
+    struct Frame {
+        Vec2 under, over;
+        std::uint8_t dark;  // 0: no darkener
+    };
+    const Frame frames[] = {{{300, 900}, {500, 500}, 10}, {{300, 900}, {500, 500}, 40}, {{300, 900}, {560, 520}, 70},
+                            {{320, 900}, {560, 520}, 70}, {{320, 900}, {560, 520}, 0},  {{320, 900}, {560, 520}, 100},
+                            {{320, 900}, {560, 520}, 100}};
+    // A software renderer's window too, which draws into the window's own surface.
+    const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    std::vector<SDL_Window*> windows;
+    using Make = std::function<std::unique_ptr<SdlRenderer>(tv::SdlRendererConfig)>;
+    const std::pair<const char*, Make> targets[] = {
+        {"offscreen", [](tv::SdlRendererConfig c) { return SdlRenderer::offscreen(1080, 1920, c); }},
+        {"letterboxed", [](tv::SdlRendererConfig c) { return SdlRenderer::offscreenWindow(1080, 1920, 700, 960, c); }},
+        {"window", [&](tv::SdlRendererConfig c) -> std::unique_ptr<SdlRenderer> {
+             SDL_Window* w = video ? SDL_CreateWindow("t", 0, 0, 600, 960, 0) : nullptr;
+             if (!w) return nullptr;
+             windows.push_back(w);
+             c.driver = "software";
+             return SdlRenderer::forWindow(w, 1080, 1920, c);
+         }}};
+    const auto pixelsOf = [](SdlRenderer& r) {
+        int w = 0, h = 0;
+        std::vector<std::uint32_t> px = r.targetPixels(w, h);
+        if (!px.empty()) return px;
+        SDL_GetRendererOutputSize(r.sdl(), &w, &h);
+        px.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        EXPECT_EQ(SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4), 0);
+        return px;
+    };
+    for (const auto& [name, make] : targets) {
+        SCOPED_TRACE(name);
+        tv::SdlRendererConfig off;
+        off.layers = false;
+        std::unique_ptr<SdlRenderer> with = make({}), without = make(off);
+        if (std::string(name) == "window" && !(with && without)) continue;  // no video driver here
+        ASSERT_TRUE(with && without);
+        for (std::size_t i = 0; i < std::size(frames); ++i) {
+            const Frame& f = frames[i];
+            for (SdlRenderer* r : {with.get(), without.get()}) {
+                r->beginFrame({0, 0, 40, 255});
+                r->drawSprite(backdrop, {540, 960}, {1080, 1920}, 0, {255, 255, 255, 255});
+                r->drawSprite(ball, f.under, {300, 300}, 0, {255, 255, 255, 255});
+                r->drawSprite(ball, {800, 300}, {200, 200}, 0, {255, 200, 200, 180});
+                if (f.dark) r->drawRect({540, 960}, {1400, 2400}, {0, 0, 0, f.dark});
+                r->drawSprite(ball, f.over, {240, 240}, 0, {255, 255, 255, 255});
+                r->endFrame();
+            }
+            const std::vector<std::uint32_t> a = pixelsOf(*with), b = pixelsOf(*without);
+            ASSERT_FALSE(a.empty());
+            EXPECT_TRUE(a == b) << "frame " << i;
+        }
+    }
+    for (SDL_Window* w : windows) SDL_DestroyWindow(w);
+    if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
