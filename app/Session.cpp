@@ -149,10 +149,14 @@ void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& 
     cloud->signOut();
 }
 
+void settleAtEnd(tv::Engine& engine) {
+    engine.store().save();
+    if (PlayServicesManager* manager = PlayServicesManager::Instance.get()) manager->beforeExit();
+}
+
 void endCleanly(tv::Engine& engine, double seconds) {
     tv::Store& store = engine.store();
-    store.save();
-    if (PlayServicesManager* manager = PlayServicesManager::Instance.get()) manager->beforeExit();
+    settleAtEnd(engine);
     tv::GameServicesClient* services = engine.services();
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (services && services->awaitedReplies() > 0 && std::chrono::steady_clock::now() < end) {

@@ -51,6 +51,10 @@ void replayFrames(tv::Engine& engine, const tv::Replay& replay, const std::funct
 // services' answers are awaited for at most seconds. What could not be kept, and a
 // wait given up, are said plainly.
 void endCleanly(tv::Engine& engine, double seconds);
+// Its first half, which waits for nothing (the browser's page, which cannot wait, ends
+// with it): every setting not yet written is tried once more, and a best not yet on the
+// board or in the cloud is sent there.
+void settleAtEnd(tv::Engine& engine);
 
 // Runs the frames the options ask for: a recording, a replay, the autoplayer or plain
 // play. Returns the program's exit status.

@@ -198,6 +198,7 @@ EMSCRIPTEN_KEEPALIVE int tv_web_frame(double seconds) {
     if (g.bot && g.bot->done()) {
         std::fputs(g.bot->summary().c_str(), stdout);
         g.over = true;
+        tolvane::app::settleAtEnd(g.engine);
         return 1;
     }
     if (g.backend.takeFocusLost()) {
@@ -214,7 +215,10 @@ EMSCRIPTEN_KEEPALIVE int tv_web_frame(double seconds) {
         g.engine.runFrame(seconds);
     if (g.runs) g.runs->afterFrame();
     ++g.framesRun;
-    if (g.opt.frames && g.framesRun >= *g.opt.frames) g.over = true;
+    if (g.opt.frames && g.framesRun >= *g.opt.frames) {
+        g.over = true;
+        tolvane::app::settleAtEnd(g.engine);
+    }
     return g.over ? 1 : 0;
 }
 
