@@ -73,7 +73,7 @@ bool isSoftwareRasteriser(std::string_view glRenderer) {
 }
 
 RendererChoice chooseRenderer(std::string_view requested, std::string_view hint, std::string_view accelerated,
-                              const std::function<std::string()>& probeGl) {
+                              bool gpuDevice, const std::function<std::string()>& probeGl) {
     if (!requested.empty() && requested != "auto")
         return {std::string(requested), "--renderer " + std::string(requested) + " asks for it", ""};
     if (!hint.empty() && requested != "auto")
@@ -81,6 +81,11 @@ RendererChoice chooseRenderer(std::string_view requested, std::string_view hint,
     if (accelerated.empty()) return {"software", "SDL has no accelerated renderer here", ""};
     const std::string drv(accelerated);
     if (!isGlDriver(drv)) return {drv, drv + " is accelerated", ""};
+    if (!gpuDevice)
+        return {"software",
+                "there is no GPU device here (no render node in /dev/dri), so " + drv +
+                    " would run on the processor; SDL's software renderer is faster",
+                ""};
     const std::string gl = probeGl ? probeGl() : std::string();
     if (gl.empty()) return {"software", drv + " cannot start a GL context here", ""};
     if (isSoftwareRasteriser(gl))

@@ -22,11 +22,13 @@ bool isGlDriver(std::string_view driver);
 
 // requested: the player's --renderer ("auto" or empty: choose); hint: SDL_RENDER_DRIVER
 // (empty when unset); accelerated: the first accelerated driver SDL has ("" if none);
-// probeGl: the GL renderer string of that driver, asked only when the choice needs it.
-// An accelerated driver that turns out to run GL on the processor loses to SDL's own
-// software renderer, which draws the same frame for a quarter of the work.
+// gpuDevice: whether the machine has a GPU's device node at all; probeGl: the GL
+// renderer string of that driver, asked only when the choice needs it. An accelerated
+// driver that turns out to run GL on the processor loses to SDL's own software
+// renderer, which draws the same frame for a quarter of the work; with no GPU device
+// GL can only run on the processor, so nothing is asked.
 RendererChoice chooseRenderer(std::string_view requested, std::string_view hint, std::string_view accelerated,
-                              const std::function<std::string()>& probeGl);
+                              bool gpuDevice, const std::function<std::string()>& probeGl);
 
 // What a remembered GL answer holds for: the boot (a new GPU driver usually comes with
 // one), SDL's video driver, the display, the GPU device nodes present (a driver loaded

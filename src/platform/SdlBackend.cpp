@@ -51,16 +51,31 @@ constexpr std::chrono::milliseconds kGlProbeLimit{5000};
 
 constexpr const char* kGlKey = "GlRenderer";
 
+// Where the GPU device nodes are; TOLVANE_DRI_DIR names another folder (tests stand in
+// a GPU, or none, with a folder of their own).
+std::string driFolder() {
+    const char* dir = std::getenv("TOLVANE_DRI_DIR");
+    return dir && *dir ? dir : "/dev/dri";
+}
+
 // The GPU device nodes, sorted: one appears when a GPU driver starts.
 std::string gpuNodes() {
     std::vector<std::string> names;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec))
+    for (std::filesystem::directory_iterator it(driFolder(), ec), end; !ec && it != end; it.increment(ec))
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     std::string out;
     for (const std::string& n : names) out += n + ",";
     return out;
+}
+
+// A GPU that GL could draw on: a DRM render node, or NVIDIA's own driver's device.
+bool gpuDevice() {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(driFolder(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with("renderD")) return true;
+    return !std::getenv("TOLVANE_DRI_DIR") && std::filesystem::exists("/dev/nvidiactl", ec);
 }
 
 std::string bootId() {
@@ -103,7 +118,7 @@ Request request(const std::string& requested, Log* log) {
 SdlGlProbe::Asking askEarly(const Request& req, const std::vector<std::string>& glProbe, Store* store) {
     if (glProbe.empty()) return {};
     bool asks = false;
-    chooseRenderer(req.asked, req.hint, firstAccelerated(), [&] {
+    chooseRenderer(req.asked, req.hint, firstAccelerated(), gpuDevice(), [&] {
         asks = true;
         return std::string();
     });
@@ -157,7 +172,7 @@ Pick pickRenderer(const Request& req, const std::vector<std::string>& glProbe, S
         if (!pick.key.empty()) store->setString(kGlKey, keptGlAnswer(pick.key, *gl));
         return *gl;
     };
-    pick.choice = chooseRenderer(req.asked, req.hint, firstAccelerated(), probe);
+    pick.choice = chooseRenderer(req.asked, req.hint, firstAccelerated(), gpuDevice(), probe);
     if (trouble) pick.choice.reason = "the GL driver gave no answer, as said above";
     if (pick.remembered)
         pick.choice.reason += "; remembered from an earlier start since boot, --renderer auto asks again";
@@ -189,7 +204,7 @@ std::unique_ptr<SdlRenderer> settleRenderer(SDL_Window* window, int w, int h, Sd
     const std::string gl = SdlGlProbe::current();
     if (gl == pick.choice.gl) return r;
     store->setString(kGlKey, keptGlAnswer(pick.key, gl));
-    RendererChoice fresh = chooseRenderer("auto", "", drawing, [&] { return gl; });
+    RendererChoice fresh = chooseRenderer("auto", "", drawing, true, [&] { return gl; });
     fresh.reason += "; the answer remembered from an earlier start (" + pick.choice.gl + ") was out of date";
     pick.choice = fresh;
     if (fresh.driver == drawing) return r;

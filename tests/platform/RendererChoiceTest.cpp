@@ -38,27 +38,32 @@ TEST(RendererChoice, OverridesWinAndOtherwiseTheReportedRendererDecides) {
         const char* requested;
         const char* hint;
         const char* accelerated;
+        bool gpu;        // a GPU device node is there
         const char* gl;  // what the GL probe reports; nullptr: it must not be asked
         const char* driver;
         const char* because;  // a piece of the reason
     };
     const Case cases[] = {
-        {"", "", "opengl", "llvmpipe (LLVM 15.0.6, 256 bits)", "software", "llvmpipe"},
-        {"", "", "opengles2", "softpipe", "software", "software rasteriser"},
-        {"", "", "opengl", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "opengl", "Intel"},
-        {"", "", "opengl", "", "software", "cannot start a GL context"},
-        {"", "", "direct3d11", nullptr, "direct3d11", "accelerated"},
-        {"", "", "", nullptr, "software", "no accelerated renderer"},
-        {"auto", "", "opengl", "llvmpipe (LLVM 15.0.6, 256 bits)", "software", "llvmpipe"},
-        {"", "opengl", "opengl", nullptr, "opengl", "SDL_RENDER_DRIVER=opengl"},
-        {"opengles2", "", "opengl", nullptr, "opengles2", "--renderer opengles2"},
-        {"software", "opengl", "opengl", nullptr, "software", "--renderer software"},
+        {"", "", "opengl", true, "llvmpipe (LLVM 15.0.6, 256 bits)", "software", "llvmpipe"},
+        {"", "", "opengles2", true, "softpipe", "software", "software rasteriser"},
+        {"", "", "opengl", true, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "opengl", "Intel"},
+        {"", "", "opengl", true, "", "software", "cannot start a GL context"},
+        {"", "", "direct3d11", true, nullptr, "direct3d11", "accelerated"},
+        {"", "", "", true, nullptr, "software", "no accelerated renderer"},
+        {"auto", "", "opengl", true, "llvmpipe (LLVM 15.0.6, 256 bits)", "software", "llvmpipe"},
+        {"", "opengl", "opengl", true, nullptr, "opengl", "SDL_RENDER_DRIVER=opengl"},
+        {"opengles2", "", "opengl", true, nullptr, "opengles2", "--renderer opengles2"},
+        {"software", "opengl", "opengl", true, nullptr, "software", "--renderer software"},
         // --renderer auto chooses even where the environment names a driver.
-        {"auto", "opengl", "opengl", "llvmpipe (LLVM 15.0.6, 256 bits)", "software", "llvmpipe"},
+        {"auto", "opengl", "opengl", true, "llvmpipe (LLVM 15.0.6, 256 bits)", "software", "llvmpipe"},
+        // No render node: GL could only run on the processor, and nothing is asked, auto or not.
+        {"", "", "opengl", false, nullptr, "software", "no GPU device"},
+        {"auto", "", "opengles2", false, nullptr, "software", "no GPU device"},
+        {"opengl", "", "opengl", false, nullptr, "opengl", "--renderer opengl"},
     };
     for (const Case& c : cases) {
         int probes = 0;
-        const tv::RendererChoice got = tv::chooseRenderer(c.requested, c.hint, c.accelerated, [&] {
+        const tv::RendererChoice got = tv::chooseRenderer(c.requested, c.hint, c.accelerated, c.gpu, [&] {
             ++probes;
             return std::string(c.gl ? c.gl : "");
         });

@@ -1,5 +1,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
@@ -252,9 +258,26 @@ TEST_F(SdlBackendInput, ControllersPlugInPressAndPullOut) {
     EXPECT_EQ(backend->controllerCount(), 0u);
 }
 
+// A folder of the test's own in place of the GPU device nodes' folder, with a GPU's
+// render node in it or none: with none no GL question is asked.
+struct StandInGpu {
+    std::string dir;
+    explicit StandInGpu(bool renderNode)
+        : dir(testing::TempDir() + "dri-" + std::to_string(::getpid()) + (renderNode ? "-gpu" : "-none")) {
+        std::filesystem::create_directories(dir);
+        if (renderNode) std::ofstream(dir + "/renderD128").put('\n');
+        setenv("TOLVANE_DRI_DIR", dir.c_str(), 1);
+    }
+    ~StandInGpu() {
+        unsetenv("TOLVANE_DRI_DIR");
+        std::filesystem::remove_all(dir);
+    }
+};
+
 // The GL probe's answer is kept in the store: a later start reads it there and loads no
 // GL driver; --renderer auto asks the driver again.
 TEST(SdlBackendRenderer, TheGlProbeIsRememberedUntilAutoAsksAgain) {
+    const StandInGpu gpu(true);
     tv::Log log;
     log.setEcho(false);
     tv::Store store(log);
@@ -309,6 +332,7 @@ TEST(SdlBackendRenderer, TheGlQuestionInAProcessOfItsOwnDecidesOrFallsBackToSoft
         {{"answer", "llvmpipe (asked apart)"}, "opengl runs on llvmpipe (asked apart)", "llvmpipe (asked apart)"},
         {{"crash"}, "crashed (signal 11", ""},
     };
+    const StandInGpu gpu(true);
     for (const Case& k : cases) {
         tv::Log log;
         log.setEcho(false);
@@ -344,6 +368,43 @@ TEST(SdlBackendRenderer, ARendererNameSdlLacksIsToldWithTheNamesItHas) {
     EXPECT_NE(bad.find("no renderer named \"vulkan\""), std::string::npos) << bad;
     EXPECT_NE(bad.find("auto, "), std::string::npos) << bad;
     EXPECT_NE(bad.find("software"), std::string::npos) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// With no GPU device node GL could only run on the processor: the first start asks no
+// GL driver, draws with SDL's software renderer, says why, and keeps no answer.
+TEST(SdlBackendRenderer, WithNoRenderNodeNoGlQuestionIsAsked) {
+    const StandInGpu gpu(false);
+    tv::Log log;
+    log.setEcho(false);
+    tv::Store store(log);
+    store.openInMemory();
+    tv::SdlBackendConfig c;
+    c.sound = false;
+    c.store = &store;
+    c.log = &log;
+    c.glProbe = {"/nonexistent/asker"};  // a question asked would fail and say so
+    for (const char* renderer : {"", "auto"}) {
+        log.clearRecent();
+        c.renderer = renderer;
+        std::string error;
+        auto b = tv::SdlBackend::create(c, &error);
+        ASSERT_NE(b, nullptr) << error;
+        std::string drawing, all;
+        for (const std::string& line : log.recent()) {
+            all += line + "\n";
+            if (line.find("drawing with") != std::string::npos) drawing = line;
+        }
+        if (drawing.find("accelerated") != std::string::npos || drawing.find("no accelerated") != std::string::npos)
+            GTEST_SKIP() << "no GL renderer in this SDL to choose over: " << drawing;
+        EXPECT_NE(drawing.find("drawing with SDL's software renderer"), std::string::npos) << all;
+        EXPECT_NE(drawing.find("no GPU device"), std::string::npos) << all;
+        EXPECT_EQ(all.find("GL driver"), std::string::npos) << all;
+    }
+    EXPECT_EQ(store.getString("GlRenderer"), "");
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # with no SDL variables in the environment, must end on SDL's software renderer
 # presenting through X shared memory, with no GL driver loaded in the game's process
 # (the first start asks GL in a process of its own); a remembered answer that is out of date must not hold; SDL_RENDER_DRIVER
-# and --renderer still choose, and a renderer SDL lacks is a usage error.
+# and --renderer still choose, and a renderer SDL lacks is a usage error. A GPU's render node is stood in by a folder
+# of the test's own (Xvfb's GL runs on the processor all the same); with none, no GL question is asked at all.
 #   default_renderer_xvfb.sh path/to/tolvane
 set -euo pipefail
 game=$1
@@ -25,8 +26,10 @@ display=$(head -n1 "$dir/display")
 # The game as a player starts it: nothing in the environment but the display (and the
 # sanitizer settings, so a sanitized build does not start reporting Mesa's leaks).
 # Variables given before the options ("start SDL_RENDER_DRIVER=opengl -- --frames 3").
+mkdir -p "$dir/dri" "$dir/no-dri"
+: >"$dir/dri/renderD128"
 start() {
-  local vars=()
+  local vars=(TOLVANE_DRI_DIR="$dir/dri")
   while [[ $# -gt 0 && $1 != -- ]]; do vars+=("$1") && shift; done
   shift
   env -i PATH="$PATH" HOME="$dir" DISPLAY=":$display" ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} "${vars[@]}" \
@@ -95,4 +98,14 @@ status=0
 start -- --frames 3 --renderer vulkan >"$dir/bad.txt" 2>&1 || status=$?
 [[ $status == 2 ]] || { echo "--renderer vulkan: exit status $status, not 2"; cat "$dir/bad.txt"; exit 1; }
 expect "--renderer vulkan" 'there is no renderer named "vulkan" here; the renderers are auto, ' "$dir/bad.txt"
+
+# No render node: nothing could answer the GL question, so none is asked and none kept.
+start TOLVANE_DRI_DIR="$dir/no-dri" -- --frames 3 --data-dir "$dir/data-no-gpu" >"$dir/no-gpu.txt" 2>&1
+expect "no render node" "drawing with SDL's software renderer" "$dir/no-gpu.txt"
+expect "no render node" "no GPU device" "$dir/no-gpu.txt"
+if grep -q "GL driver was asked" "$dir/no-gpu.txt"; then
+  echo "no render node: the GL driver was asked all the same"
+  cat "$dir/no-gpu.txt"
+  exit 1
+fi
 echo "all renderer starts as expected"
