@@ -12,10 +12,12 @@ namespace {
 
 using Open = tv::GameServicesClient* (*)(HttpGameServices::Options*);
 using Drain = bool (*)(tv::GameServicesClient*, double, bool);
+using Account = bool (*)(tv::GameServicesClient*, const char*, const char*, char*, std::size_t);
 
 struct Entry {
     Open open = nullptr;
     Drain drain = nullptr;
+    Account account = nullptr;
 };
 
 Entry& entry() {
@@ -42,7 +44,8 @@ bool load(std::string& error) {
         Entry e;
         e.open = reinterpret_cast<Open>(::dlsym(module, "tolvane_online_open"));
         e.drain = reinterpret_cast<Drain>(::dlsym(module, "tolvane_online_drain"));
-        if (e.open && e.drain) {
+        e.account = reinterpret_cast<Account>(::dlsym(module, "tolvane_online_account"));
+        if (e.open && e.drain && e.account) {
             entry() = e;
             return true;
         }
@@ -58,6 +61,14 @@ bool load(std::string& error) {
 std::unique_ptr<tv::GameServicesClient> OnlineModule::open(HttpGameServices::Options options, std::string& error) {
     if (!load(error)) return nullptr;
     return std::unique_ptr<tv::GameServicesClient>(entry().open(&options));
+}
+
+bool OnlineModule::account(tv::GameServicesClient& client, const std::string& action, const std::string& argument,
+                           std::string& message) {
+    char said[512] = "";
+    const bool ok = entry().account && entry().account(&client, action.c_str(), argument.c_str(), said, sizeof said);
+    message = said;
+    return ok;
 }
 
 bool OnlineModule::drain(tv::GameServicesClient& client, double seconds, bool untilOffline) {

@@ -18,6 +18,9 @@ public:
 
     // The client, or null with the reason (and what to do) in error.
     static std::unique_ptr<tv::GameServicesClient> open(HttpGameServices::Options options, std::string& error);
+    // HttpGameServices::accountAction on a client this module opened.
+    static bool account(tv::GameServicesClient& client, const std::string& action, const std::string& argument,
+                        std::string& message);
     // HttpGameServices::drain on a client this module opened.
     static bool drain(tv::GameServicesClient& client, double seconds, bool untilOffline);
 };

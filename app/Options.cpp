@@ -148,6 +148,19 @@ constexpr OptionRow kOptions[] = {
      "also trust the certificate authority (or self-signed certificate) in FILE, PEM,\n"
      "for the services server's certificate",
      [](Options& o, std::string_view v) { return text(o.servicesCa, v); }},
+    {"--sign-out-everywhere", nullptr, "--sign-out-everywhere",
+     "with --services: sign the account out on every device, this one too, and exit",
+     [](Options& o, std::string_view) { return text(o.accountAction, "sign-out-everywhere"); }},
+    {"--link-code", nullptr, "--link-code",
+     "with --services: print a code that brings this device's account to another\n"
+     "(good for ten minutes, once), and exit",
+     [](Options& o, std::string_view) { return text(o.accountAction, "link-code"); }},
+    {"--link", "a link code", "--link CODE",
+     "with --services: take the account of the device that showed CODE, and exit",
+     [](Options& o, std::string_view v) {
+         o.accountAction = "link";
+         return text(o.accountCode, v);
+     }},
     {"--player", "a player id", "--player ID", "who signs in to the game services (default: the system user)",
      [](Options& o, std::string_view v) { return text(o.player, v); }},
     {"--player-name", "a name", "--player-name N", "the name shown for that player (default: the player id)",

@@ -28,6 +28,10 @@ struct Options {
     std::string playerName;  // empty: the player id
     std::string services;    // a services server's address; empty: the cloud file
     std::string servicesCa;  // a PEM file trusted beside the system's certificates
+    // Done with the services server's account instead of playing: "sign-out-everywhere",
+    // "link-code" or "link" (with accountCode).
+    std::string accountAction;
+    std::string accountCode;
     bool help = false;
     bool version = false;
     // Parsed now, used once recording and the autoplayer exist.

@@ -110,6 +110,8 @@ void listGameIds(ServicesOptions& services) {
 // cannot start.
 std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Options& opt, const std::string& dataDir,
                                    tolvane::app::RunRecorder*& runs, tolvane::LocalGameServices*& cloud) {
+    if (!opt.accountAction.empty() && opt.services.empty())
+        return usageError("--" + opt.accountAction + " needs --services URL, the server the account is on");
     if (!opt.services.empty()) {
 #ifdef TOLVANE_ONLINE
         tolvane::HttpGameServices::Options services;
@@ -125,6 +127,16 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
         if (!client) {
             std::fprintf(stderr, "tolvane: %s\n", error.c_str());
             return 1;
+        }
+        if (!opt.accountAction.empty()) {
+            // Done with the account instead of playing.
+            client->initialize();
+            client->activate();
+            std::string message;
+            const bool ok = tolvane::app::OnlineModule::account(*client, opt.accountAction, opt.accountCode, message);
+            std::fprintf(ok ? stdout : stderr, "%s%s\n", ok ? "" : "tolvane: ", message.c_str());
+            tolvane::app::OnlineModule::drain(*client, 5, true);
+            return ok ? 0 : 1;
         }
         engine.setServices(std::move(client));
         return std::nullopt;

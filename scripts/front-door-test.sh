@@ -100,6 +100,28 @@ mkdir -m 700 "$tmp/ana" "$tmp/eve"
 grep -q "does not trust" "$tmp/eve.out" || fail "a certificate the game was not told to trust was not refused"
 [ ! -s "$tmp/eve/services-account" ] || fail "the game signed in through a certificate it does not trust"
 
+# Ana's account moves to a second device with a one-time code, then she signs out
+# everywhere from there: her first device is refused and makes no new player behind
+# her back.
+door=(--services "$url" --services-ca "$tmp/tls/cert.pem")
+account_of() { cut -d' ' -f3 "$1/services-account" 2>>"$tmp/noise.txt"; }
+code=$("$build/tolvane" --headless --data-dir "$tmp/ana" "${door[@]}" --link-code 2>"$tmp/code.err") ||
+  fail "no link code: $(cat "$tmp/code.err")"
+mkdir -m 700 "$tmp/ana2" "$tmp/ana3"
+"$build/tolvane" --headless --data-dir "$tmp/ana2" "${door[@]}" --link "$code" >"$tmp/link.out" 2>&1 ||
+  fail "the link code was not taken: $(cat "$tmp/link.out")"
+[ "$(account_of "$tmp/ana2")" = "$(account_of "$tmp/ana")" ] || fail "the link code did not bring Ana's account"
+"$build/tolvane" --headless --data-dir "$tmp/ana3" "${door[@]}" --link "$code" >"$tmp/link3.out" 2>&1 &&
+  fail "a link code was taken twice"
+"$build/tolvane" --headless --data-dir "$tmp/ana2" "${door[@]}" --sign-out-everywhere >"$tmp/out.out" 2>&1 ||
+  fail "sign out everywhere: $(cat "$tmp/out.out")"
+[ -z "$(account_of "$tmp/ana2")" ] || fail "the device that signed out everywhere kept the account"
+"$build/tolvane" --headless --data-dir "$tmp/ana" "${door[@]}" --autoplay 1 --seed 3 >"$tmp/ana.out" 2>&1 ||
+  fail "the game after signing out everywhere: $(tail -3 "$tmp/ana.out")"
+grep -q "signed out of the game services everywhere" "$tmp/ana/tolvane.log" ||
+  fail "a device signed out everywhere was not told so"
+[ -z "$(account_of "$tmp/ana")" ] || fail "a device signed out everywhere kept or made an account"
+
 python3 server/front_door_test.py --url "$url" --ca "$tmp/tls/cert.pem" --upstreams "${upstreams[*]}" \
   --direct-pid "${server_pids[0]}" --trusting "$trusting" --untrusting "$untrusting" || fail "the door's probes"
 

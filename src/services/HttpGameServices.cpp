@@ -27,6 +27,14 @@ constexpr const char* kAccountFile = "services-account";
 constexpr const char* kOutboxFile = "services-outbox.db";
 constexpr auto kFirstRetry = std::chrono::milliseconds(200);
 constexpr auto kLastRetry = std::chrono::seconds(5);
+// A token this old is exchanged for a new one at the next sign-in, so that one copied
+// off a device long ago stops working.
+constexpr std::int64_t kTokenLifeSeconds = 7 * 24 * 3600;
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 // The answer's body as JSON, or null when it is not an object.
 json bodyOf(const HttpGameServices::Answer& a) {
@@ -128,7 +136,8 @@ HttpGameServices::~HttpGameServices() { transport_.reset(); }
 
 namespace {
 
-// The account file: a line "url token player" per server, so that playing against
+// The account file: a line "url token player issued" per server (issued: when the
+// token was had, seconds since 1970; files of earlier builds have none), so that playing against
 // another server (a link in the browser can name one) keeps the accounts made before.
 // False when a file is there that could not be read: its accounts are unknown, not none.
 bool accountLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
@@ -163,10 +172,13 @@ bool HttpGameServices::loadAccount() {
     for (const std::string& line : lines) {
         std::istringstream in(line);
         std::string url, token, player;
+        std::int64_t issued = 0;
         // An account belongs to the server that made it.
         if (in >> url >> token >> player && url == options_.url && token.size() == 64) {
+            if (!(in >> issued)) issued = 0;
             std::lock_guard lock(mutex_);
             token_ = token;
+            tokenIssued_ = issued;
             playerId_ = player;
             return true;
         }
@@ -184,7 +196,7 @@ bool HttpGameServices::saveAccount() {
     std::string ours;
     {
         std::lock_guard lock(mutex_);
-        ours = options_.url + " " + token_ + " " + playerId_;
+        ours = options_.url + " " + token_ + " " + playerId_ + " " + std::to_string(tokenIssued_);
     }
     const auto same = std::find_if(lines.begin(), lines.end(),
                                    [this](const std::string& line) { return urlOf(line) == options_.url; });
@@ -364,6 +376,7 @@ void HttpGameServices::signIn(SignInReply reply) {
             {
                 std::lock_guard lock(mutex_);
                 token_ = token;
+                tokenIssued_ = nowSeconds();
             }
             playerId_ = player;
             if (!saveAccount() && options_.tell)
@@ -376,6 +389,17 @@ void HttpGameServices::signIn(SignInReply reply) {
 
 void HttpGameServices::startSession(SignInReply reply) {
     send("POST", "/v1/session", json{{"name", playerName_}}.dump(), false, [this, reply](const Answer& a) {
+        if (a.status == 401 && field<std::string>(bodyOf(a), "code", "") == "signed-out") {
+            // Signed out everywhere from another device: not a new player behind the
+            // player's back; a link code brings the account back.
+            forgetAccount();
+            if (options_.tell)
+                options_.tell(
+                    "This device was signed out of the game services everywhere. A link code from a "
+                    "signed-in device (tolvane --link-code) brings the account back here with --link "
+                    "CODE; signing in again makes a new player.");
+            return reply(false);
+        }
         if (a.status == 401) {
             // The server does not know this account (its database is a new one):
             // register again.
@@ -391,8 +415,147 @@ void HttpGameServices::startSession(SignInReply reply) {
         playerId_ = player;
         playerName_ = field<std::string>(j, "name", playerName_);
         markSignedIn();
+        rotateIfOld();
         reply(true);
     });
+}
+
+void HttpGameServices::rotateIfOld() {
+    std::string was;
+    {
+        std::lock_guard lock(mutex_);
+        if (tokenIssued_ != 0 && nowSeconds() - tokenIssued_ < kTokenLifeSeconds) return;
+        was = token_;
+    }
+    send("POST", "/v1/tokens", "{}", false, [this, was](const Answer& a) {
+        const std::string token = field<std::string>(bodyOf(a), "token", "");
+        if (!a.ok() || token.size() != 64) return;  // the old one works on; asked again next time
+        std::int64_t issued;
+        {
+            std::lock_guard lock(mutex_);
+            if (token_ != was) return;
+            issued = tokenIssued_;
+            token_ = token;
+            tokenIssued_ = nowSeconds();
+        }
+        // The old token stays good until the new one is first used: one that is not
+        // kept is never used, and the next launch asks again.
+        if (!saveAccount()) {
+            std::lock_guard lock(mutex_);
+            token_ = was;
+            tokenIssued_ = issued;
+        }
+    });
+}
+
+bool HttpGameServices::forgetAccount() {
+    {
+        std::lock_guard lock(mutex_);
+        token_.clear();
+        tokenIssued_ = 0;
+    }
+    signOut();
+    const std::string path = options_.dataDir + "/" + kAccountFile, tmp = path + ".new";
+    std::vector<std::string> lines;
+    std::string error;
+    if (!accountLines(path, lines, error)) return false;
+    std::erase_if(lines, [this](const std::string& line) { return urlOf(line) == options_.url; });
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return tv::writeWhole(tmp, text, 0600, error, O_NOFOLLOW | O_DSYNC) && std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+void HttpGameServices::signOutEverywhere(AccountReply reply) {
+    const auto revoke = [this, reply] {
+        send("POST", "/v1/tokens/revoke", "{}", false, [this, reply](const Answer& a) {
+            if (!a.ok())
+                return reply(false, "the services server did not sign out the account (" +
+                                        (a.status ? std::to_string(a.status) : std::string("unreachable")) +
+                                        "); nothing changed, try again");
+            forgetAccount();
+            reply(true, "signed out everywhere: " + std::to_string(whole(bodyOf(a), "revoked", 0).value_or(0)) +
+                            " device(s); this one forgot the account");
+        });
+    };
+    if (isSignedIn()) return revoke();
+    {
+        std::lock_guard lock(mutex_);
+        if (token_.empty())
+            return answerLater([reply, url = options_.url](const Answer&) {
+                reply(false, "this device has no account on " + url + "; there is nothing to sign out");
+            });
+    }
+    signIn([reply, revoke](bool ok) {
+        if (!ok) return reply(false, "could not sign in to the services server; nothing changed");
+        revoke();
+    });
+}
+
+void HttpGameServices::makeLinkCode(AccountReply reply) {
+    const auto make = [this, reply] {
+        send("POST", "/v1/link-codes", "{}", false, [reply](const Answer& a) {
+            const std::string code = field<std::string>(bodyOf(a), "code", "");
+            if (!a.ok() || code.empty())
+                return reply(false, "the services server made no link code (" +
+                                        (a.status ? std::to_string(a.status) : std::string("unreachable")) + ")");
+            reply(true, code);
+        });
+    };
+    if (isSignedIn()) return make();
+    signIn([reply, make](bool ok) {
+        if (!ok) return reply(false, "could not sign in to the services server, so there is no code to give");
+        make();
+    });
+}
+
+void HttpGameServices::linkWith(const std::string& code, AccountReply reply) {
+    send(
+        "POST", "/v1/link", json{{"code", code}}.dump(), false,
+        [this, reply](const Answer& a) {
+            const json j = bodyOf(a);
+            const std::string token = field<std::string>(j, "token", ""), player = field<std::string>(j, "player", "");
+            if (!a.ok() || token.size() != 64 || player.empty())
+                return reply(false, field<std::string>(j, "error", "the services server could not be reached") +
+                                        "; this device keeps what it had");
+            {
+                std::lock_guard lock(mutex_);
+                token_ = token;
+                tokenIssued_ = nowSeconds();
+            }
+            playerId_ = player;
+            if (!saveAccount())
+                return reply(false, "the account could not be written to " + options_.dataDir +
+                                        "; check that the data folder is writable, and ask for a new code");
+            signOut();  // the next sign-in is the new account's
+            reply(true, "this device now plays as " + field<std::string>(j, "name", player));
+        },
+        false);
+}
+
+bool HttpGameServices::accountAction(const std::string& action, const std::string& argument, double seconds,
+                                     std::string& message) {
+    std::optional<bool> done;
+    const AccountReply reply = [&](bool ok, const std::string& m) {
+        done = ok;
+        message = m;
+    };
+    if (action == "sign-out-everywhere")
+        signOutEverywhere(reply);
+    else if (action == "link-code")
+        makeLinkCode(reply);
+    else if (action == "link")
+        linkWith(argument, reply);
+    else {
+        message = "no such account action: " + action;
+        return false;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done && std::chrono::steady_clock::now() < end) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!done) message = "the services server did not answer in time";
+    return done.value_or(false);
 }
 
 void HttpGameServices::reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) {

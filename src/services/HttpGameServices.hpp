@@ -85,6 +85,19 @@ public:
     // kept in the outbox goes at the next launch). The program calls it as it ends.
     bool drain(double seconds, bool untilOffline = false);
 
+    // The account's life, for the command line and the page: each answers once, on
+    // the game's thread, whether it worked and what to tell the player (for a link
+    // code, the code itself).
+    using AccountReply = std::function<void(bool ok, const std::string& message)>;
+    // Every device's token stops working, this one's too, which then forgets it.
+    void signOutEverywhere(AccountReply reply);
+    // A code another device takes the account with (linkWith), for ten minutes, once.
+    void makeLinkCode(AccountReply reply);
+    void linkWith(const std::string& code, AccountReply reply);
+    // One of the three by name ("sign-out-everywhere", "link-code", "link"), waiting
+    // for its answer up to seconds: for the command line.
+    bool accountAction(const std::string& action, const std::string& argument, double seconds, std::string& message);
+
     using Answer = ServicesTransport::Answer;
 
 private:
@@ -109,6 +122,10 @@ private:
     // False when the account file is there but could not be read (told once).
     bool loadAccount();
     bool saveAccount();
+    // The account line for this server taken out of the file (after signing out everywhere).
+    bool forgetAccount();
+    // Asks for a new token in place of the one kept, when that one is old.
+    void rotateIfOld();
     void startSession(SignInReply reply);
     std::string newRequestId();
     // What the outbox has to say, told on the game's thread.
@@ -125,6 +142,7 @@ private:
     std::deque<Job> jobs_;                          // to send, in order; the first may be out
     std::vector<std::pair<Job, Answer>> answered_;  // to hand to the game
     std::string token_;                             // sent with every authorized request
+    std::int64_t tokenIssued_ = 0;                  // seconds since 1970; 0: not known
     std::size_t inFlight_ = 0, durableInFlight_ = 0;
     bool out_ = false;      // the first job is with the transport
     bool offline_ = false;  // a kept write found the server unreachable; it goes again at retryAt_

@@ -43,8 +43,19 @@ public:
             res.set_content(json{{"player", "p1"}, {"name", "Ana"}, {"token", std::string(64, 'a')}}.dump(),
                             "application/json");
         });
-        http_->Post("/v1/session", [](const httplib::Request&, httplib::Response& res) {
+        http_->Post("/v1/session", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            if (signedOut_) {
+                res.status = 401;
+                res.set_content(R"({"error":"signed out","code":"signed-out"})", "application/json");
+                return;
+            }
             res.set_content(R"({"player":"p1","name":"Ana"})", "application/json");
+        });
+        http_->Post("/v1/tokens", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            ++rotations_;
+            res.set_content(json{{"token", std::string(64, 'b')}}.dump(), "application/json");
         });
         http_->Post(R"(/v1/leaderboards/(\w+)/scores)", [this](const httplib::Request& req, httplib::Response& res) {
             const json b = json::parse(req.body);
@@ -86,6 +97,14 @@ public:
         std::lock_guard lock(mutex_);
         return registrations_;
     }
+    int rotations() {
+        std::lock_guard lock(mutex_);
+        return rotations_;
+    }
+    void signOutEverywhere() {
+        std::lock_guard lock(mutex_);
+        signedOut_ = true;
+    }
     void answer(std::string me, std::string opened) {
         std::lock_guard lock(mutex_);
         me_ = std::move(me);
@@ -99,7 +118,8 @@ private:
     std::mutex mutex_;
     std::vector<std::int64_t> scores_;
     std::vector<std::string> runs_;
-    int registrations_ = 0;
+    int registrations_ = 0, rotations_ = 0;
+    bool signedOut_ = false;
     std::string me_ = R"({"me":null})", opened_ = R"({"version":0})";
 };
 
@@ -249,6 +269,33 @@ TEST_F(HttpServices, AnotherServerLeavesTheAccountOfTheFirst) {
     std::getline(account, second);
     EXPECT_EQ(first.substr(0, first.find(' ')), server.url());
     EXPECT_EQ(second.substr(0, second.find(' ')), other.url());
+}
+
+// A token kept without the time it was had (an earlier build's) or long ago is
+// exchanged at sign-in, the new one kept; a device signed out everywhere forgets the
+// account and registers no new player behind the player's back.
+TEST_F(HttpServices, AnOldTokenIsRotatedAndASignedOutDeviceMakesNoNewPlayer) {
+    {
+        std::ofstream account(dir_ / "services-account");
+        account << server.url() << " " << std::string(64, 'a') << " p1\n";
+    }
+    for (int launch = 0; launch < 2; ++launch) {
+        auto c = client(server.url());
+        c->signIn({});
+        ASSERT_TRUE(c->drain(10));
+        EXPECT_TRUE(c->isSignedIn());
+    }
+    EXPECT_EQ(server.rotations(), 1);  // the second launch's token is new
+    EXPECT_NE(readAll(dir_ / "services-account").find(std::string(64, 'b')), std::string::npos);
+
+    server.signOutEverywhere();
+    auto c = client(server.url());
+    c->signIn({});
+    ASSERT_TRUE(c->drain(10));
+    EXPECT_FALSE(c->isSignedIn());
+    EXPECT_EQ(server.registrations(), 0);
+    EXPECT_EQ(readAll(dir_ / "services-account"), "");
+    EXPECT_NE(told_.find("signed out of the game services everywhere"), std::string::npos) << told_;
 }
 
 // The outbox and the account's new copy are the data folder's own files: a link in
