@@ -75,15 +75,20 @@ function makeKeep() {
     done: 0,             // of those, the last one on disk
     waiting: [],         // [save, resolve] for kept()
     told: false,
-    damaged: false,      // the game kept a damaged file aside in this visit
+    tell: () => {},      // words for the player, on the page
   };
 
-  keep.trouble = (why, fix = 'Allow the site to store data, or free some space, to keep it.') => {
+  // Said once: in the console with the browser's own error, to the player in words.
+  keep.trouble = (why, error, fix = 'Allow the site to store data, or free some space, to keep it.') => {
     if (keep.told) return;
     keep.told = true;
-    console.warn('tolvane: warning: this browser will not keep your progress (' + why +
-                 '); the game goes on, and what you reach now is lost when the page closes. ' + fix);
+    const words = 'This browser is not keeping your progress: ' + why + '. The game goes on, but what you reach ' +
+                  'now is lost when the page closes. ' + fix;
+    console.warn('tolvane: warning: ' + words + (error ? ' (' + error + ')' : ''));
+    keep.tell(words);
   };
+  const troubleOf = (e) => (e && e.name === 'QuotaExceededError' ? ['its storage is full', ''] :
+    ['it refuses to store data for this site', String(e)]);
 
   // Every change to the folder goes through these calls of the file system (the
   // game's SQLite writes, a damaged file moved aside, a journal removed), so the
@@ -113,7 +118,9 @@ function makeKeep() {
     const rename = FS.rename;
     FS.rename = function (from, to) {
       const moved = rename.apply(this, [from, to]);
-      if (typeof to === 'string' && to.startsWith(from + '.damaged-') && under(absolute(to))) keep.damaged = true;
+      if (typeof to === 'string' && to.startsWith(from + '.damaged-') && under(absolute(to)))
+        keep.tell('Some of your saved progress in this browser was damaged and could not be read. The game kept ' +
+                  'what it could and goes on from there; the damaged copy is kept as it was.');
       return moved;
     };
   };
@@ -127,7 +134,7 @@ function makeKeep() {
       db.onversionchange = () => {
         db.close();
         keep.db = null;
-        keep.trouble('a newer copy of the game was opened in another tab', 'Play on in that tab to keep it.');
+        keep.trouble('a newer copy of the game was opened in another tab', '', 'Play on in that tab to keep it.');
       };
       resolve(db);
     };
@@ -209,7 +216,7 @@ function makeKeep() {
     return files;
   })).catch((e) => {
     keep.db = null;
-    keep.trouble(e && e.name === 'QuotaExceededError' ? 'its storage is full' : 'its storage is blocked: ' + e);
+    keep.trouble(...troubleOf(e));
     return legacyFiles();
   }).then((files) => {
     FS.mkdirTree(keep.root);
@@ -242,7 +249,7 @@ function makeKeep() {
       keep.done = Math.max(keep.done, upTo);
       keep.settle(true);
     }, (e) => {
-      keep.trouble(e && e.name === 'QuotaExceededError' ? 'its storage is full' : String(e));
+      keep.trouble(...troubleOf(e));
       // Copied again a second later (space may have been freed), as they are then.
       for (const path of batch.keys()) keep.changed.add(path);
       keep.retryAt = Date.now() + 1000;
@@ -364,20 +371,20 @@ function start() {
   const show = (text) => {
     message.textContent = text;
     message.hidden = false;
+    message.onclick = null;
   };
   const keep = makeKeep();
   // Opened while the game's code is on its way.
   const opened = keep.open();
   opened.catch(() => {});  // told when the folder is restored
-  // A damaged file the game kept aside is told once, in words (the console has the
+  // What the player loses is told on the page, each thing once (the console has the
   // game's own message, with the file's name); a tap closes it.
-  let noticed = false;
-  const notice = () => {
-    if (noticed || !keep.damaged) return;
-    noticed = true;
-    show('Some of your saved progress in this browser was damaged and could not be read. The game kept ' +
-         'what it could and goes on from there; the damaged copy is kept as it was. Tap to close.');
-    message.addEventListener('click', () => { message.hidden = true; }, { once: true });
+  const told = [];
+  keep.tell = (words) => {
+    if (told.includes(words)) return;
+    told.push(words);
+    show(told.join('\n\n') + '\n\nTap to close.');
+    message.onclick = () => { message.hidden = true; };
   };
   const failed = (e) => {
     show(String(e.message || e));
@@ -530,7 +537,6 @@ function start() {
     if (options.hands) Module._tv_web_use_hands();
     const status = Module.callMain(options.args);
     keep.save(FS);
-    notice();
     if (status) {
       show(lines.filter((l) => l.startsWith('tolvane:')).join('\n') || 'The game could not start.');
       api.done = true;
@@ -551,7 +557,6 @@ function start() {
       if (!api.firstFrameMs) api.firstFrameMs = performance.now();
       api.frames += 1;
       keep.save(FS);
-      notice();
       if (over) {
         api.done = true;
         api.result = api.state();

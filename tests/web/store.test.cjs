@@ -194,3 +194,53 @@ test('every write of the file system reaches the browser\'s store, two of one si
     server.close();
   }
 });
+
+// A browser that will not store: at the start, or at each write (tried again a second
+// later).
+const refusals = [
+  ['storage blocked', /refuses to store data/, false, () => {
+    IDBFactory.prototype.open = () => { throw new DOMException('access to storage is denied', 'SecurityError'); };
+  }],
+  ['storage full', /storage is full/, true, () => {
+    const transaction = IDBDatabase.prototype.transaction;
+    IDBDatabase.prototype.transaction = function (names, mode, ...rest) {
+      if (mode === 'readwrite') throw new DOMException('the quota is used up', 'QuotaExceededError');
+      return transaction.call(this, names, mode, ...rest);
+    };
+  }],
+];
+
+test('a browser that will not store is told to the player on the page, once, and the game plays on', async () => {
+  const server = await serve();
+  const browser = await launch();
+  try {
+    for (const [name, says, retries, refuse] of refusals) {
+      const context = await browser.newContext(phone);
+      await context.addInitScript(refuse);
+      const page = await context.newPage();
+      const problems = watch(page);
+      await page.goto(server.url + '?step&autoplay=1&seed=11&scene=ScoreMode');
+      await ready(page);
+      // A run to its best, then (where the page tries again) a second's wait and more.
+      await page.evaluate(() => {
+        for (let f = 0; f < 5000 && !/ Best=\S/.test(window.tolvane.state()); ++f) window.tolvane.step(1);
+      });
+      if (retries) {
+        await page.waitForTimeout(1100);
+        await page.evaluate(() => window.tolvane.step(60));
+      }
+      assert.match(await state(page), /Best=[1-9]/, name + ': the game played on');
+      assert.strictEqual(await page.evaluate(() => window.tolvane.kept()), false, name + ': nothing is kept');
+      const box = page.locator('#message');
+      assert.ok(await box.isVisible(), name + ': told on the page');
+      const told = await box.textContent();
+      assert.match(told, says, name);
+      assert.strictEqual(told.split('not keeping your progress').length, 2, name + ': once: ' + told);
+      noProblems(problems);
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
