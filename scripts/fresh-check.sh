@@ -13,7 +13,8 @@
 # (CI's further checks). The Debian base is cached by the date it was made in
 # $TOLVANE_FRESH_CACHE (default ~/.cache/tolvane-fresh) and kept a week; it holds only
 # what debootstrap makes, never the project's packages. The screenshot and the logs
-# are kept in $FRESH_OUT when it is set. Needs root, or sudo.
+# are kept in $FRESH_OUT when it is set, the root itself (unmounted) with FRESH_KEEP=1.
+# Needs root, or sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -25,7 +26,7 @@ while [ $# -gt 0 ]; do
     shift 2
     ;;
   -h | --help)
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
     ;;
   *) break ;;
@@ -35,7 +36,7 @@ commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
 
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "fresh-check: needs root or sudo (it mounts and chroots)" >&2; exit 1; }
-  exec sudo --preserve-env=TOLVANE_FRESH_CACHE,FRESH_OUT,http_proxy,https_proxy,no_proxy,HTTP_PROXY,HTTPS_PROXY,NO_PROXY \
+  exec sudo --preserve-env=TOLVANE_FRESH_CACHE,FRESH_OUT,FRESH_KEEP,http_proxy,https_proxy,no_proxy,HTTP_PROXY,HTTPS_PROXY,NO_PROXY \
     bash "$0" ${then_cmd:+--then "$then_cmd"} "$commit"
 fi
 say() { echo "fresh-check: $*"; }
@@ -92,12 +93,14 @@ cleanup() {
     umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || echo "fresh-check: could not unmount $m" >&2
   done
   # Only a root with nothing mounted in it is removed, so no host folder is reached.
-  if ! grep -q " $root/" /proc/mounts; then
+  if [ -n "${FRESH_KEEP:-}" ]; then
+    echo "fresh-check: the root is kept in $root (FRESH_KEEP)" >&2
+  elif ! grep -q " $root/" /proc/mounts; then
     rm -rf "$root"
   else
     echo "fresh-check: $root still has mounts; left in place" >&2
   fi
-  [ -n "${FRESH_OUT:-}" ] || rm -rf "$work"
+  [ -n "${FRESH_OUT:-}" ] || [ -n "${FRESH_KEEP:-}" ] || rm -rf "$work"
   exit "$status"
 }
 trap cleanup EXIT
