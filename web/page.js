@@ -68,6 +68,7 @@ function queryOptions(search) {
 function makeKeep() {
   const keep = {
     root: '/persist',
+    fs: null,            // the file system watched
     changed: new Set(),  // paths under the root the file system touched since the last save
     db: null,            // the open database; null plays in memory
     retryAt: 0,          // after a failed write, when to try again
