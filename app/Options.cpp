@@ -130,6 +130,12 @@ constexpr OptionRow kOptions[] = {
      [](Options& o, std::string_view v) { return text(o.frameLog, v); }},
     {"--autoplay", "a count", "--autoplay N", "let the computer play N games",
      [](Options& o, std::string_view v) { return count(o.autoplay, v, 1'000'000, "a count of games from 1"); }},
+    {"--daily", nullptr, "--daily", "play the day's challenge: one seed for every player each UTC day",
+     [](Options& o, std::string_view) { return flag(o.daily); }},
+    {"--watch-rank", "a rank", "--watch-rank N",
+     "watch the kept run at rank N of the leaderboard (with --daily, of the day's\n"
+     "challenge); P pauses and plays, the right arrow plays at 2x, Escape leaves",
+     [](Options& o, std::string_view v) { return count(o.watchRank, v, 1'000'000, "a rank from 1"); }},
     {"--cloud", "a file name", "--cloud FILE",
      "the game services' cloud database (default: tolvane-cloud.db beside the data\n"
      "folder, so data folders side by side share one cloud, like two phones)",
@@ -233,6 +239,10 @@ bool parseOptions(int argc, const char* const argv[], Options& out, std::string&
                                         "\" (expected " + bad + ")";
             return false;
         }
+    }
+    if (out.watchRank && (!out.replay.empty() || !out.record.empty() || out.autoplay)) {
+        error = "--watch-rank plays a kept run; it cannot be used with --record, --replay or --autoplay";
+        return false;
     }
     if (!out.record.empty() && !out.replay.empty()) {
         error = "--record and --replay cannot be used together";

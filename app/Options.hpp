@@ -39,6 +39,10 @@ struct Options {
     std::string frameLog;  // each frame's time, written at exit
     std::string replay;
     int autoplay = 0;  // games to play; 0 = off
+    // The day's challenge, at once from the main menu; with watchRank, its board.
+    bool daily = false;
+    // Watch the kept run at this rank of the board (1: the best); 0 = off.
+    int watchRank = 0;
 };
 
 // Frames a headless run takes when --frames is not given: one second of play.

@@ -238,6 +238,54 @@ int replayAndCompare(tv::Engine& engine, tv::Backend& backend, const Options& op
     return 0;
 }
 
+// Plays a kept run at its own pace: each recorded frame when as much real time has
+// passed, twice as fast at 2x, none while paused. The watcher's own presses never
+// reach the game: they are read from an input of their own. Pause (P, Start) or Fire
+// (Space, Enter, A), or a tap on the left half, pauses and plays; Next (the right
+// arrow, the right shoulder), or a tap on the right half, switches 2x; Back leaves.
+int watchRun(tv::Engine& engine, tv::Backend& backend, const Options& opt, const tv::Replay& replay) {
+    tv::Input controls;
+    bool paused = false;
+    double speed = 1.0, due = 0.0;
+    std::size_t next = 0;
+    // A run ends on its result screen; the rest of the recording is not the run's.
+    auto inRun = [&engine] {
+        const std::string& scene = engine.activeScene();
+        return scene == scenes::ScoreMode || scene == scenes::LoseScreen;
+    };
+    while (next < replay.frames.size() && inRun()) {
+        if (opt.headless) {
+            // No one to wait for: every frame at once.
+            feedEvents(engine, replay.frames[next]);
+            engine.runFrame(replay.frames[next++].seconds);
+            continue;
+        }
+        if (!backend.poll(controls)) return 0;
+        controls.beginFrame();
+        if (controls.backPressed()) return 0;
+        bool toggle = controls.keyPressed(tv::Key::Pause) || controls.keyPressed(tv::Key::Fire);
+        bool faster = controls.keyPressed(tv::Key::Next);
+        for (const tv::Touch& t : controls.touches())
+            if (t.phase == tv::TouchPhase::Began)
+                (t.position.x < 0.5f * static_cast<float>(engine.screenWidth()) ? toggle : faster) = true;
+        if (toggle) paused = !paused;
+        if (faster) speed = speed == 1.0 ? 2.0 : 1.0;
+        if (!paused) due += backend.frameSeconds() * speed;
+        // Several frames at once at 2x, a bounded number after a hitch.
+        int ran = 0;
+        while (next < replay.frames.size() && due >= replay.frames[next].seconds && ran < 8 && inRun()) {
+            due -= replay.frames[next].seconds;
+            feedEvents(engine, replay.frames[next]);
+            engine.runFrame(replay.frames[next++].seconds);
+            ++ran;
+        }
+        if (ran == 0) engine.draw();
+        if (due > 1.0) due = 0;  // not a catch-up race after a long stall
+    }
+    std::fprintf(stdout, "watched %zu frames: %s\n", next, finalState(engine).c_str());
+    return 0;
+}
+
 // With --verbose, a line on the standard output right after each frame that stored a
 // new best or saved to the cloud, so a kill test can aim at those writes.
 class WriteMarks {
@@ -276,6 +324,7 @@ private:
 
 int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::Recorder* recorder,
               const tv::Replay* replay, Autoplayer* bot, RunRecorder* runs, FrameLog* frames) {
+    if (replay && opt.watchRank) return watchRun(engine, backend, opt, *replay);
     if (replay) return replayAndCompare(engine, backend, opt, *replay);
 
     WriteMarks marks(engine, opt.verbose);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@
 #include "platform/SdlBackend.hpp"
 #include "platform/SdlGlProbe.hpp"
 #include "scenes/Game.hpp"
+#include "services/CloudDatabase.hpp"
+#include "services/DailyChallenge.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
 #ifdef TOLVANE_ONLINE
@@ -67,8 +70,51 @@ std::string replayDataDir() {
     return ::mkdtemp(dir.data()) ? dir : std::string();
 }
 
+// The cloud sits beside the data folder, not in it: data folders side by side are
+// two devices of one player.
+std::string cloudPathOf(const tolvane::app::Options& opt, const std::string& dataDir) {
+    if (!opt.cloud.empty()) return opt.cloud;
+    std::filesystem::path data = std::filesystem::absolute(dataDir);
+    if (!data.has_filename()) data = data.parent_path();  // "dir/"
+    return (data.parent_path() / "tolvane-cloud.db").string();
+}
+
+// The board --watch-rank reads: the day's challenge with --daily, else the best scores.
+std::string watchedBoard(const tolvane::app::Options& opt) {
+    return opt.daily ? tolvane::DailyChallenge::localAt(static_cast<std::int64_t>(std::time(nullptr))).board
+                     : std::string(tolvane::GPGSIds::leaderboard_best_score);
+}
+
+// The kept recording of the run at --watch-rank, from the cloud file; empty after
+// saying why there is none.
+std::string watchedRun(const tolvane::app::Options& opt) {
+    const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
+    const std::string board = watchedBoard(opt);
+    if (!opt.services.empty()) {
+        std::fprintf(stderr,
+                     "tolvane: --watch-rank reads the cloud file; a services server's runs are watched "
+                     "from its leaderboard screen in the game\n");
+        return {};
+    }
+    tolvane::CloudDatabase cloud(cloudPathOf(opt, dataDir));
+    const std::optional<tolvane::CloudDatabase::Run> run = cloud.runAt(board, opt.watchRank);
+    if (!run) {
+        std::fprintf(stderr, "tolvane: the board %s has no rank %d; play a run first, or watch a lower rank\n",
+                     board.c_str(), opt.watchRank);
+        return {};
+    }
+    if (run->recording.empty())
+        std::fprintf(stderr, "tolvane: no recording was kept of %s's run at rank %d (it came before runs were kept)\n",
+                     run->name.c_str(), opt.watchRank);
+    else
+        std::fprintf(stdout, "watching rank %d of %s: %s, %lld\n", opt.watchRank, board.c_str(), run->name.c_str(),
+                     static_cast<long long>(run->score));
+    return run->recording;
+}
+
 // The checks before anything starts, and a replay's own settings: it plays where its
-// recording did, in a fresh data folder. A status to exit with when it cannot start.
+// recording did, in a fresh data folder. A watched run is played as a replay of its
+// recording, so it keeps nothing either. A status to exit with when it cannot start.
 std::optional<int> prepare(tolvane::app::Options& opt, tv::Replay& replay) {
     if (const std::string bad = tv::SdlBackend::unknownRenderer(opt.renderer); !bad.empty()) return usageError(bad);
     // Files the program writes at the end must be able to take it: told now, not after
@@ -76,14 +122,23 @@ std::optional<int> prepare(tolvane::app::Options& opt, tv::Replay& replay) {
     if (!opt.screenshot.empty())
         if (const std::string kind = tv::notRegular(opt.screenshot, true); !kind.empty())
             return usageError("cannot save the screenshot " + opt.screenshot + ": it is " + kind + ", not a file");
-    if (opt.replay.empty()) return std::nullopt;
     std::string error;
+    std::string scratch;
+    if (opt.watchRank) {
+        const std::string run = watchedRun(opt);
+        if (run.empty()) return 1;
+        scratch = replayDataDir();
+        opt.replay = scratch + "/watched.rec";
+        if (scratch.empty() || !tv::writeWhole(opt.replay, run, 0600, error))
+            return usageError("cannot keep the watched run in a temporary folder: " + error);
+    }
+    if (opt.replay.empty()) return std::nullopt;
     if (!tv::Replay::load(opt.replay, replay, error)) return usageError("cannot replay: " + error);
     opt.seed = replay.seed;
     opt.screenWidth = replay.screenWidth;
     opt.screenHeight = replay.screenHeight;
     opt.scene = replay.scene;
-    opt.dataDir = replayDataDir();
+    opt.dataDir = scratch.empty() ? replayDataDir() : scratch;
     opt.cloud = opt.dataDir + "/cloud.db";
     return std::nullopt;
 }
@@ -145,12 +200,9 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
         return usageError("this build has no online services; build it with the online packages to use --services");
 #endif
     }
-    // The cloud sits beside the data folder, not in it: data folders side by side are
-    // two devices of one player.
     tolvane::LocalGameServices::Options services;
-    std::filesystem::path data = std::filesystem::absolute(dataDir);
-    if (!data.has_filename()) data = data.parent_path();  // "dir/"
-    services.cloudPath = opt.cloud.empty() ? (data.parent_path() / "tolvane-cloud.db").string() : opt.cloud;
+    services.cloudPath = cloudPathOf(opt, dataDir);
+    services.runOf = [&runs](std::int64_t score) { return runs ? runs->proofOf(score) : std::string(); };
     services.playerId = playerIdOf(opt);
     services.playerName = playerNameOf(opt, services.playerId);
     listGameIds(services);
@@ -203,6 +255,12 @@ std::optional<int> startRecordOrReplay(tv::Engine& engine, const tolvane::app::O
             return tolvane::app::kReplayMismatch;
         }
         tolvane::app::applyStart(engine, cloud, replay);
+        // A kept run starts inside a game, from its random draws and step clock.
+        if (!tolvane::app::applyClock(engine, replay)) {
+            std::fprintf(stderr, "tolvane: %s holds a random or clock state this build cannot read\n",
+                         opt.replay.c_str());
+            return tolvane::app::kReplayMismatch;
+        }
     } else if (!opt.record.empty()) {
         tv::Replay header;
         header.fingerprint = fingerprint;
@@ -312,7 +370,9 @@ int run(tolvane::app::Options opt) {
     tolvane::installGame(engine);
     tolvane::LocalGameServices* cloud = nullptr;
     if (const std::optional<int> status = installServices(engine, opt, dataDir, runs, cloud)) return *status;
-    const std::string scene = opt.scene.empty() ? tolvane::scenes::Intro : opt.scene;
+    // The day's challenge starts from the menu, as its Daily button does.
+    const std::string scene =
+        !opt.scene.empty() ? opt.scene : (opt.daily ? tolvane::scenes::MainMenu : tolvane::scenes::Intro);
     if (!engine.scenes().find(scene))
         return usageError("there is no scene named \"" + scene + "\"; the scenes are " + sceneNames(engine));
 
@@ -333,6 +393,7 @@ int run(tolvane::app::Options opt) {
         return *status;
     std::unique_ptr<tolvane::Autoplayer> bot = makeAutoplayer(engine, opt);
     engine.loadSceneNow(scene);
+    if (opt.daily && opt.replay.empty() && scene == tolvane::scenes::MainMenu) tolvane::startDailyChallenge(engine);
     // A replay plays a recording; every other game keeps its runs for the leaderboard.
     std::unique_ptr<tolvane::app::RunRecorder> runRecorder;
     if (opt.replay.empty())

@@ -35,6 +35,26 @@ public:
     using CommitReply = std::function<void(Status, SaveHandle)>;
     // The player's entry, or none when they have no score on the board yet.
     using ScoreReply = std::function<void(bool success, std::optional<std::int64_t> score)>;
+    // The day's challenge: one seed for every player on one UTC day, and its board.
+    struct DailyChallenge {
+        std::string day;    // the UTC date, "2027-01-02"
+        std::string board;  // where the day's runs are reported
+        std::uint64_t seed = 0;
+        std::int64_t secondsLeft = 0;  // until the next day's challenge, when answered
+    };
+    using DailyReply = std::function<void(bool success, DailyChallenge challenge)>;
+    struct Standing {
+        std::int64_t rank = 0;  // 1: the best
+        std::int64_t score = 0;
+        std::int64_t attempts = 0;  // runs reported to the board, kept or not
+    };
+    using StandingReply = std::function<void(bool success, std::optional<Standing> standing)>;
+    // A board's row and the recording of the run that earned it.
+    struct RecordedRun {
+        std::int64_t rank = 0, score = 0;
+        std::string name, recording;
+    };
+    using RecordingReply = std::function<void(bool success, RecordedRun run)>;
 
     virtual ~GameServicesClient() = default;
 
@@ -53,6 +73,12 @@ public:
     // The signed-in player's own entry on a leaderboard. A client that keeps no
     // leaderboard of its own answers nothing.
     virtual void loadPlayerScore(std::string_view /*leaderboard*/, ScoreReply /*reply*/) {}
+    // Today's challenge. A client that has none answers nothing.
+    virtual void loadDailyChallenge(DailyReply /*reply*/) {}
+    // The signed-in player's rank on a board; none while they have no entry.
+    virtual void loadPlayerStanding(std::string_view /*leaderboard*/, StandingReply /*reply*/) {}
+    // The kept recording of the run at a rank of a board.
+    virtual void loadRecording(std::string_view /*leaderboard*/, std::int64_t /*rank*/, RecordingReply /*reply*/) {}
     virtual void unlockAchievement(std::string_view achievement, StatusReply reply) = 0;
     virtual void showLeaderboards() = 0;
     virtual void showAchievements() = 0;

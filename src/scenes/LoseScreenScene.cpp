@@ -46,6 +46,10 @@ void buildLoseScreen(tv::Engine& engine) {
     best.bold = true;
     tv::Text& bestTime = label(names::BestTime, "", 1150, 72, kGold);
 
+    tv::Text& daily = label(names::DailyText, "", 1262, 56, kWhite);
+    daily.bold = true;
+    tv::Text& next = label("NextDailyText", "", 1335, 40, kLabel);
+
     tv::GameObject& badge = kit.ui(names::NewBest, kit.at(870, 545), {kit.px(230), kit.px(230)});
     kit.image(badge, Art::get(engine, "ui.badge"), kGold);
     tv::GameObject& badgeText = kit.ui("NewBestText", {0, -kit.px(150), 0}, {kit.px(300), kit.px(70)}, &badge);
@@ -86,6 +90,8 @@ void buildLoseScreen(tv::Engine& engine) {
     manager.refreshBtn = again.object().getRef<tv::Button>();
     manager.audMix = &engine.audio().mixer();
     manager.causeTxt = cause.object().getRef<tv::Text>();
+    manager.dailyTxt = daily.object().getRef<tv::Text>();
+    manager.nextTxt = next.object().getRef<tv::Text>();
     // Said the way a player saw it happen.
     manager.causeLines[static_cast<std::size_t>(LossCause::WrongColour)] = "The arrow had the wrong color";
     manager.causeLines[static_cast<std::size_t>(LossCause::SidePost)] = "The arrow hit the side of the hoop";

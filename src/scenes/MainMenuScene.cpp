@@ -4,6 +4,7 @@
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
 #include "scenes/Art.hpp"
+#include "scenes/Game.hpp"
 #include "scenes/SceneKit.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/Sounds.hpp"
@@ -26,6 +27,15 @@ void withServices(tv::Engine& e, void (PlayServicesManager::*action)()) {
 }
 
 }  // namespace
+
+void startDailyChallenge(tv::Engine& engine) {
+    auto menu = tv::findPartner<StartGame>(engine, names::StartManager);
+    auto m = tv::findPartner<PlayServicesManager>(engine, names::PlayServicesManager);
+    if (!menu || !m) return;
+    m->StartDaily([menu] {
+        if (menu) menu->daily = true;
+    });
+}
 
 void buildMainMenu(tv::Engine& engine) {
     SceneKit kit(engine);
@@ -77,6 +87,14 @@ void buildMainMenu(tv::Engine& engine) {
     auto& tutorialBtn =
         iconButton(names::TutorialButton, "ui.tutorial", midX, 1200, 170, SceneKit::calls(start, &StartGame::StartT));
 
+    // The day's challenge: a text button under the second row, inside the small
+    // backdrop, in the icons' white.
+    tv::GameObject& dailyObj = kit.ui(names::DailyButton, kit.at(midX, 1350), {kit.px(300), kit.px(96)});
+    kit.image(dailyObj, Art::get(engine, "ui.button"), {255, 255, 255, 40});
+    auto& dailyBtn = kit.button(dailyObj, [&engine] { startDailyChallenge(engine); });
+    tv::GameObject& dailyLabel = kit.ui("DailyLabel", {0, 0, 0}, {kit.px(300), kit.px(96)}, &dailyObj);
+    kit.text(dailyLabel, "DAILY", 52).bold = true;
+
     // Just past the left edge: the credits button has flown out of sight once beyond it.
     kit.ui(names::Left, {-kit.px(120), kit.H * 0.5f, 0}, {0, 0});
 
@@ -95,6 +113,7 @@ void buildMainMenu(tv::Engine& engine) {
     start.credit = creditBtn.object().getRef<tv::Button>();
     start.leaderB = leaderboardBtn.object().getRef<tv::Button>();
     start.achiveM = achievementsBtn.object().getRef<tv::Button>();
+    start.dailyB = dailyBtn.object().getRef<tv::Button>();
     start.audMix = &engine.audio().mixer();
     // About half a second of fly-in at 60 frames a second on any screen size: the pieces
     // start 0.6 screen heights out and cover 40 design pixels a frame.

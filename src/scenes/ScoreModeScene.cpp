@@ -20,6 +20,7 @@
 #include "scenes/SceneKit.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/Sounds.hpp"
+#include "services/PlayServicesManager.hpp"
 
 namespace tolvane {
 
@@ -255,6 +256,12 @@ Panel addPausePanel(SceneKit& kit) {
 void buildScoreMode(tv::Engine& engine) {
     SceneKit kit(engine);
     tv::Engine& e = engine;
+    // The day's challenge draws from the day's seed, before anything of the run draws,
+    // so every player meets the same hoops.
+    const PlayServicesManager* services =
+        e.world().findComponent<PlayServicesManager>(names::PlayServicesManager).get();
+    const bool daily = services && services->daily();
+    if (daily) e.random().seed(services->daily()->seed);
 
     addSounds(kit);
     const Field field = addField(kit);
@@ -272,6 +279,12 @@ void buildScoreMode(tv::Engine& engine) {
     auto& timerManager = kit.object(names::TimerManager, "Untagged", {}).add<TimerManager>();
 
     const Hud hud = addHud(kit);
+    if (daily) {
+        // A small mark under the score: this run counts for the day's challenge.
+        tv::GameObject& mark = kit.ui(names::DailyMark, {0, -kit.px(100), 0},
+                                      {kit.px(kHudLabelW), kit.px(kHudLabelFont * 1.3f)}, &hud.score);
+        kit.text(mark, "DAILY", kHudLabelFont, kHudLabel).bold = true;
+    }
     addColourMenu(kit, menu);
     const Panel panel = addPausePanel(kit);
 

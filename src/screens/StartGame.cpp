@@ -8,6 +8,7 @@
 #include "platform/AudioMixer.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
+#include "services/PlayServicesManager.hpp"
 
 namespace tolvane {
 
@@ -50,6 +51,7 @@ void StartGame::onStart() {
         {objectOf(leaderB), &leaderdLocation, {1, 0, 0}},
         {objectOf(achiveM), &achivementsLocation, {-1, 0, 0}},
         {player, &arrowLocation, {0, -1, 0}},
+        {objectOf(dailyB), &dailyLocation, {0, -1, 0}},
     }};
     if (player) {
         const tv::Vec3 p = player->position();
@@ -61,7 +63,8 @@ void StartGame::onStart() {
         piece.object->setPosition(*piece.home + piece.outward * out);
     }
 
-    addClickSound(e, {startGBtn.get(), startT.get(), openS.get(), credit.get(), leaderB.get(), achiveM.get()});
+    addClickSound(
+        e, {startGBtn.get(), startT.get(), openS.get(), credit.get(), leaderB.get(), achiveM.get(), dailyB.get()});
 
     sounders.clear();
     e.world().findAllWithTag(tags::Sounder, sounders);
@@ -74,6 +77,7 @@ void StartGame::onStart() {
     left_ = tv::findPartnerObject(e, names::Left);
     tuto = false;
     startG = false;
+    daily = false;
     entrance = true;
 }
 
@@ -94,7 +98,7 @@ void StartGame::onUpdate() {
         if (ranger == 255) entrance = false;
         return;
     }
-    if (!startG && !tuto) return;
+    if (!startG && !tuto && !daily) return;
 
     moveAll(1);
     if (ranger >= kFadeStep) {
@@ -109,12 +113,17 @@ void StartGame::onUpdate() {
     persist(e, names::BackGColor);
     persist(e, names::PlayServicesManager);
     if (startG) {
+        // A plain run, whatever was asked before it.
+        if (auto m = e.world().findComponent<PlayServicesManager>(names::PlayServicesManager)) m->EndDaily();
         if (e.store().getInt(keys::FirstTime, 1) == 1) {
             e.store().setInt(keys::FirstTime, 0);
             e.loadScene(scenes::Tutorial);
         } else {
             e.loadScene(scenes::ScoreMode);
         }
+    } else if (daily) {
+        // The challenge is a scored run on the day's seed, for a first game too.
+        e.loadScene(scenes::ScoreMode);
     } else {
         e.loadScene(scenes::Tutorial);
     }

@@ -36,10 +36,12 @@ public:
     tv::Ref<tv::Button> credit;
     tv::Ref<tv::Button> leaderB;
     tv::Ref<tv::Button> achiveM;
+    tv::Ref<tv::Button> dailyB;  // the day's challenge
 
     bool startG = false;
     bool entrance = false;  // true while the fly-in runs; the sign-in waits for it
     bool tuto = false;
+    bool daily = false;  // the day's challenge was chosen and is known
 
     tv::AudioMixer* audMix = nullptr;
     float speed = 0;     // pixels each piece travels per frame
@@ -63,11 +65,12 @@ private:
     tv::Vec3 arrowLocation{};
     tv::Vec3 leaderdLocation{};
     tv::Vec3 achivementsLocation{};
+    tv::Vec3 dailyLocation{};
     std::vector<tv::ObjectRef> sounders;
     std::uint8_t ranger = 0;  // alpha of the start button and the small backdrop
 
     // In the order they are put home.
-    std::array<Piece, 7> pieces_{};
+    std::array<Piece, 8> pieces_{};
     tv::ObjectRef left_;
 };
 

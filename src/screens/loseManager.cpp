@@ -10,6 +10,7 @@
 #include "platform/AudioMixer.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
+#include "services/DailyChallenge.hpp"
 #include "services/PlayServicesManager.hpp"
 
 namespace tolvane {
@@ -35,6 +36,25 @@ void loseManager::onStart() {
         causeTxt->setText(cause >= 0 && cause < kLossCauseCount ? causeLines[static_cast<std::size_t>(cause)] : "");
     sound_ = object().getRef<tv::AudioSource>();
     music_ = tv::findPartner<tv::AudioSource>(e, names::MusicManager);
+    startDaily();
+}
+
+void loseManager::startDaily() {
+    // This game's manager: the services server plays many games on one thread.
+    services_ = engine().world().findComponent<PlayServicesManager>(names::PlayServicesManager);
+    PlayServicesManager* services = services_.get();
+    const bool daily = services && services->daily();
+    for (tv::Text* t : {dailyTxt.get(), nextTxt.get()})
+        if (t) t->object().setActive(daily);
+    if (!daily) return;
+    if (dailyTxt) dailyTxt->setText("DAILY CHALLENGE");
+    // Every attempt is reported, a best or not: the board counts it and keeps the best.
+    services->ReportDaily(
+        engine().store().getInt(keys::Score),
+        [self = object().getRef<loseManager>()](bool ok, std::optional<tv::GameServicesClient::Standing> s) {
+            if (!self || !ok || !s || !self->dailyTxt) return;
+            self->dailyTxt->setText("TODAY'S RANK " + std::to_string(s->rank));
+        });
 }
 
 void loseManager::onUpdate() {
@@ -64,6 +84,10 @@ void loseManager::onUpdate() {
         if (shorter && bestScore >= 1) newBestEffect();
         if (bestTime) bestTime->setText(store.getStringView(keys::BestTime, kNoBestTime));
     }
+
+    if (nextTxt && nextTxt->object().activeSelf())
+        if (const PlayServicesManager* services = services_.get())
+            nextTxt->setText("Next challenge in " + DailyChallenge::countdown(services->dailySecondsLeft()));
 
     // The music comes back once the new-best sound is over, and at once when a run
     // ended while a wrong Colour had it lowered.

@@ -15,6 +15,8 @@ class AudioMixer;
 
 namespace tolvane {
 
+class PlayServicesManager;
+
 // The result screen: shows the run beside the best, takes a new best (a higher score,
 // or the same score in a shorter time) and leads home or to a new run.
 class loseManager : public tv::Behaviour {
@@ -36,14 +38,20 @@ public:
     // One short line on why the run ended, by cause; an unknown cause shows none.
     tv::Ref<tv::Text> causeTxt;
     std::array<std::string, kLossCauseCount> causeLines{};
+    // A run of the day's challenge: the player's rank of the day, and the time until
+    // the next challenge. Hidden after any other run.
+    tv::Ref<tv::Text> dailyTxt;
+    tv::Ref<tv::Text> nextTxt;
 
 private:
     void newBestEffect();
+    void startDaily();
 
     std::string timm;                 // the run's Time text
     int firstTime = 0;                // leaderboard reports made on this visit
     tv::Ref<tv::AudioSource> sound_;  // the new-best sound on this object
     tv::Ref<tv::AudioSource> music_;  // the surviving background music, if any
+    tv::Ref<PlayServicesManager> services_;
 };
 
 }  // namespace tolvane

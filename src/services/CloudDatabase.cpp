@@ -7,6 +7,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "services/DailyChallenge.hpp"
+
 namespace tolvane {
 
 namespace {
@@ -81,6 +83,7 @@ struct TableCopy {
     const char* table;
     const char* select;
     const char* insert;
+    bool addedLater = false;  // a file from before it was added lacks it, and is still ours
 };
 constexpr TableCopy kCopies[] = {
     {"players", "SELECT id, name FROM players", "INSERT OR IGNORE INTO players (id, name) VALUES (?1, ?2)"},
@@ -90,6 +93,10 @@ constexpr TableCopy kCopies[] = {
      "INSERT OR IGNORE INTO achievements (achievement, player, at) VALUES (?1, ?2, ?3)"},
     {"saves", "SELECT player, name, version, data, description, at FROM saves",
      "INSERT OR IGNORE INTO saves (player, name, version, data, description, at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"},
+    {"runs", "SELECT board, player, score, recording FROM runs",
+     "INSERT OR IGNORE INTO runs (board, player, score, recording) VALUES (?1, ?2, ?3, ?4)", true},
+    {"attempts", "SELECT board, player, count FROM attempts",
+     "INSERT OR IGNORE INTO attempts (board, player, count) VALUES (?1, ?2, ?3)", true},
 };
 
 constexpr const char* kSchema =
@@ -99,7 +106,16 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS achievements (achievement TEXT NOT NULL, player TEXT NOT NULL,"
     " at INTEGER NOT NULL, PRIMARY KEY (achievement, player));"
     "CREATE TABLE IF NOT EXISTS saves (player TEXT NOT NULL, name TEXT NOT NULL, version INTEGER NOT NULL,"
-    " data BLOB NOT NULL, description TEXT NOT NULL, at INTEGER NOT NULL, PRIMARY KEY (player, name, version));";
+    " data BLOB NOT NULL, description TEXT NOT NULL, at INTEGER NOT NULL, PRIMARY KEY (player, name, version));"
+    // The recording of each player's best on each board, kept to be watched.
+    "CREATE TABLE IF NOT EXISTS runs (board TEXT NOT NULL, player TEXT NOT NULL, score INTEGER NOT NULL,"
+    " recording TEXT NOT NULL, PRIMARY KEY (board, player));"
+    "CREATE TABLE IF NOT EXISTS attempts (board TEXT NOT NULL, player TEXT NOT NULL, count INTEGER NOT NULL,"
+    " PRIMARY KEY (board, player));";
+
+// Daily challenge boards older than this keep the recordings of their top rows only.
+constexpr std::int64_t kChallengeDaysKeptWhole = 30;
+constexpr std::int64_t kOldChallengeRunsKept = 100;
 
 }  // namespace
 
@@ -171,16 +187,23 @@ int CloudDatabase::readCloud(sqlite3* db) {
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE && rc != SQLITE_OK) return rc;
     if (tables == 0) return SQLITE_OK;
+    std::vector<bool> present;
     for (const TableCopy& c : kCopies) {
         st = nullptr;
         rc = sqlite3_prepare_v2(db, c.select, -1, &st, nullptr);
         sqlite3_finalize(st);
+        present.push_back(rc == SQLITE_OK);
+        if (rc != SQLITE_OK && c.addedLater && (rc & 0xff) == SQLITE_ERROR) {
+            Statement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+            if (!exists.bind(1, std::string_view(c.table)).row()) continue;
+        }
         // A table or column of ours missing: another program's file.
         if (rc != SQLITE_OK) return (rc & 0xff) == SQLITE_ERROR ? tv::DatabaseFile::kForeign : rc;
     }
     // Every table is read to its first damaged page, whatever the one before gave.
     int first = SQLITE_OK;
     for (std::size_t t = 0; t < std::size(kCopies); ++t) {
+        if (!present[t]) continue;
         st = nullptr;
         rc = sqlite3_prepare_v2(db, kCopies[t].select, -1, &st, nullptr);
         // Rows up to the first damaged page are the player's; keep them.
@@ -224,12 +247,64 @@ bool CloudDatabase::enrol(std::string_view player, std::string_view name) {
     return known.bind(1, player).row();
 }
 
-bool CloudDatabase::reportScore(std::string_view board, std::string_view player, std::int64_t score) {
+bool CloudDatabase::reportScore(std::string_view board, std::string_view player, std::int64_t score,
+                                std::string_view recording) {
     if (!writable()) return false;
+    // The attempt, the entry and its recording go in together or not at all.
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    Statement attempt(db(),
+                      "INSERT INTO attempts (board, player, count) VALUES (?1, ?2, 1) "
+                      "ON CONFLICT(board, player) DO UPDATE SET count = count + 1");
+    bool ok = written(file_, attempt.bind(1, board).bind(2, player));
     Statement st(db(),
                  "INSERT INTO scores (board, player, score, at) VALUES (?1, ?2, ?3, ?4) "
                  "ON CONFLICT(board, player) DO UPDATE SET score = ?3, at = ?4 WHERE ?3 > score");
-    return written(file_, st.bind(1, board).bind(2, player).bind(3, score).bind(4, nowSeconds()));
+    ok = ok && written(file_, st.bind(1, board).bind(2, player).bind(3, score).bind(4, nowSeconds()));
+    const bool improved = ok && sqlite3_changes(db()) > 0;
+    if (improved) {
+        // Only the best's recording is kept: a better run replaces it; a run with no
+        // recording leaves none for an entry it does not show.
+        Statement drop(db(), "DELETE FROM runs WHERE board = ?1 AND player = ?2");
+        ok = written(file_, drop.bind(1, board).bind(2, player));
+        if (ok && !recording.empty()) {
+            Statement keep(db(), "INSERT INTO runs (board, player, score, recording) VALUES (?1, ?2, ?3, ?4)");
+            ok = written(file_, keep.bind(1, board).bind(2, player).bind(3, score).bind(4, recording));
+        }
+    }
+    if (ok && improved) ok = trimOldChallenges();
+    if (!ok || !exec("COMMIT")) {
+        exec("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+bool CloudDatabase::trimOldChallenges() {
+    // Board names of the challenge end in their date, so they sort by day.
+    const std::string oldest =
+        DailyChallenge::boardOf(DailyChallenge::dayOf(nowSeconds() - kChallengeDaysKeptWhole * 86400));
+    Statement st(db(),
+                 "DELETE FROM runs WHERE board LIKE ?1 AND board < ?2 AND "
+                 "(SELECT COUNT(*) FROM scores o, scores s WHERE o.board = runs.board AND s.board = runs.board "
+                 "AND s.player = runs.player AND (o.score > s.score OR (o.score = s.score AND o.at < s.at))) >= ?3");
+    const std::string like = std::string(DailyChallenge::kBoardPrefix) + "%";
+    return written(file_, st.bind(1, like).bind(2, oldest).bind(3, kOldChallengeRunsKept));
+}
+
+std::optional<CloudDatabase::Run> CloudDatabase::runAt(std::string_view board, std::int64_t rank) const {
+    if (rank < 1) return std::nullopt;
+    Statement st(db(),
+                 "SELECT COALESCE(p.name, s.player), s.score, r.recording FROM scores s "
+                 "LEFT JOIN players p ON p.id = s.player "
+                 "LEFT JOIN runs r ON r.board = s.board AND r.player = s.player AND r.score = s.score "
+                 "WHERE s.board = ?1 ORDER BY s.score DESC, s.at ASC LIMIT 1 OFFSET ?2");
+    if (!st.bind(1, board).bind(2, rank - 1).row()) return std::nullopt;
+    return Run{st.text(0), st.integer(1), st.text(2)};
+}
+
+std::int64_t CloudDatabase::attempts(std::string_view board, std::string_view player) const {
+    Statement st(db(), "SELECT count FROM attempts WHERE board = ?1 AND player = ?2");
+    return st.bind(1, board).bind(2, player).row() ? st.integer(0) : 0;
 }
 
 bool CloudDatabase::unlock(std::string_view achievement, std::string_view player) {

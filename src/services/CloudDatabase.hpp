@@ -52,7 +52,10 @@ public:
     // and its time; a commit is a new version of the save.
     // A cloud that cannot be written for now still knows the players it has.
     bool enrol(std::string_view player, std::string_view name);
-    bool reportScore(std::string_view board, std::string_view player, std::int64_t score);
+    // Every report is counted as an attempt; the recording of the run is kept while it
+    // is the player's best on the board.
+    bool reportScore(std::string_view board, std::string_view player, std::int64_t score,
+                     std::string_view recording = {});
     bool unlock(std::string_view achievement, std::string_view player);
     bool commit(std::string_view player, std::string_view save, std::string_view description,
                 const std::vector<std::uint8_t>& data);
@@ -70,6 +73,15 @@ public:
     std::optional<Standing> standing(std::string_view board, std::string_view player) const;
     // False when the file could not be read; score is left empty when the player has none.
     bool playerScore(std::string_view board, std::string_view player, std::optional<std::int64_t>& score) const;
+    // The row at a rank (1: the best) and its kept recording (empty when none was kept).
+    struct Run {
+        std::string name;
+        std::int64_t score = 0;
+        std::string recording;
+    };
+    std::optional<Run> runAt(std::string_view board, std::int64_t rank) const;
+    // Runs reported to a board by a player.
+    std::int64_t attempts(std::string_view board, std::string_view player) const;
     // Unlock time in seconds since the epoch, or 0 while locked.
     std::int64_t unlockedAt(std::string_view achievement, std::string_view player) const;
     // The newest version of a save (0: nothing saved yet); empty when the file could not be read.
@@ -91,6 +103,8 @@ private:
     int readCloud(sqlite3* db);
     void dropSalvage() const;
     bool writable();
+    // Daily challenge boards past their first month keep their top rows' recordings.
+    bool trimOldChallenges();
     bool exec(const char* sql) const;
 
     std::string path_;

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+
+#include "services/DailyChallenge.hpp"
 
 namespace tolvane {
 
@@ -45,11 +48,17 @@ void LocalGameServices::signIn(SignInReply reply) {
         });
 }
 
+std::int64_t LocalGameServices::now() const {
+    return options_.clock ? options_.clock() : static_cast<std::int64_t>(std::time(nullptr));
+}
+
 void LocalGameServices::reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) {
     replies_.schedule(
         Request::Report,
         [this, score, board = std::string(leaderboard)] {
-            return isSignedIn() && cloud_.reportScore(board, options_.playerId, score);
+            if (!isSignedIn()) return false;
+            return cloud_.reportScore(board, options_.playerId, score,
+                                      options_.runOf ? options_.runOf(score) : std::string());
         },
         [reply = std::move(reply)](bool ok) {
             if (reply) reply(ok);
@@ -65,6 +74,44 @@ void LocalGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply
         },
         [reply = std::move(reply), entry](bool ok) {
             if (reply) reply(ok, ok ? *entry : std::nullopt);
+        });
+}
+
+void LocalGameServices::loadDailyChallenge(DailyReply reply) {
+    // The date alone: every player of this cloud, and of every other, gets the day's seed.
+    replies_.post([reply = std::move(reply), challenge = tolvane::DailyChallenge::localAt(now())] {
+        if (reply) reply(true, challenge);
+    });
+}
+
+void LocalGameServices::loadPlayerStanding(std::string_view leaderboard, StandingReply reply) {
+    auto standing = std::make_shared<std::optional<Standing>>();
+    replies_.schedule(
+        Request::LoadScore,
+        [this, standing, board = std::string(leaderboard)] {
+            if (!isSignedIn() || !cloud_.isOpen()) return false;
+            if (const auto s = cloud_.standing(board, options_.playerId))
+                *standing = Standing{s->rank, s->score, cloud_.attempts(board, options_.playerId)};
+            return true;
+        },
+        [reply = std::move(reply), standing](bool ok) {
+            if (reply) reply(ok, ok ? *standing : std::nullopt);
+        });
+}
+
+void LocalGameServices::loadRecording(std::string_view leaderboard, std::int64_t rank, RecordingReply reply) {
+    auto run = std::make_shared<RecordedRun>();
+    replies_.schedule(
+        Request::LoadScore,
+        [this, run, rank, board = std::string(leaderboard)] {
+            if (!isSignedIn()) return false;
+            const auto r = cloud_.runAt(board, rank);
+            if (!r || r->recording.empty()) return false;
+            *run = RecordedRun{rank, r->score, r->name, r->recording};
+            return true;
+        },
+        [reply = std::move(reply), run](bool ok) {
+            if (reply) reply(ok, ok ? *run : RecordedRun{});
         });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -25,6 +26,10 @@ public:
         std::string playerName;                 // shown on the screens and stored by the game
         std::vector<std::string> achievements;  // listed on the achievements screen
         std::vector<std::string> leaderboards;  // the first is shown on the leaderboards screen
+        // The recording of a run that ended on a score, kept with a best; empty: none.
+        std::function<std::string(std::int64_t score)> runOf;
+        // Seconds since 1970, UTC; empty: the system's clock. Tests set the day with it.
+        std::function<std::int64_t()> clock;
     };
     // The player of this program: the system user, by id and name.
     static std::string systemUserName();
@@ -52,7 +57,11 @@ public:
 
     void reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) override;
     void loadPlayerScore(std::string_view leaderboard, ScoreReply reply) override;
+    void loadDailyChallenge(DailyReply reply) override;
+    void loadPlayerStanding(std::string_view leaderboard, StandingReply reply) override;
+    void loadRecording(std::string_view leaderboard, std::int64_t rank, RecordingReply reply) override;
     void unlockAchievement(std::string_view achievement, StatusReply reply) override;
+    std::int64_t now() const;
     void showLeaderboards() override;
     void showAchievements() override;
 
@@ -77,6 +86,9 @@ public:
     // What the cloud holds, for the screens and for tests.
     using Row = CloudDatabase::Row;
     std::vector<Row> leaderboard(std::string_view board, int limit) const { return cloud_.leaderboard(board, limit); }
+    std::optional<CloudDatabase::Run> runAt(std::string_view board, std::int64_t rank) const {
+        return cloud_.runAt(board, rank);
+    }
     // Unlock time in seconds since the epoch, or 0 while locked.
     std::int64_t unlockedAt(std::string_view achievement) const {
         return cloud_.unlockedAt(achievement, options_.playerId);

@@ -186,6 +186,52 @@ void PlayServicesManager::UnlockAchivement(std::string_view id) {
     if (Client* c = Instance->client()) c->unlockAchievement(id, [](bool) {});
 }
 
+void PlayServicesManager::StartDaily(std::function<void()> ready) {
+    Client* c = client();
+    if (!c) return;
+    c->loadDailyChallenge(
+        guarded([ready = std::move(ready)](PlayServicesManager& m, bool ok, const Client::DailyChallenge& challenge) {
+            if (!ok) {
+                m.engine().log().error(
+                    "The daily challenge could not be fetched from the game services; check the connection and "
+                    "press Daily again.");
+                return;
+            }
+            m.daily_ = challenge;
+            m.dailyAnswered_ = std::chrono::steady_clock::now();
+            if (ready) ready();
+        }));
+}
+
+std::int64_t PlayServicesManager::dailySecondsLeft() const {
+    if (!daily_) return 0;
+    const auto passed =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - dailyAnswered_).count();
+    return std::max<std::int64_t>(0, daily_->secondsLeft - passed);
+}
+
+void PlayServicesManager::ReportDaily(int score, Client::StandingReply reply) {
+    Client* c = client();
+    if (!c || !daily_) return;
+    const std::string board = daily_->board;
+    auto report = [board, score, reply = std::move(reply)](PlayServicesManager& self) {
+        Client* services = self.client();
+        if (!services) return;
+        services->reportScore(score, board, self.guarded([board, reply](PlayServicesManager& m, bool) {
+            // Asked after the report, so the rank counts this run.
+            if (Client* now = m.client()) now->loadPlayerStanding(board, reply);
+        }));
+    };
+    // A daily run started straight from the menu may come before the launch's sign-in.
+    if (c->isSignedIn()) {
+        report(*this);
+        return;
+    }
+    c->signIn(guarded([report](PlayServicesManager& m, bool ok) {
+        if (ok) report(m);
+    }));
+}
+
 void PlayServicesManager::OpenSave(bool save) {
     isSaving = save;
     Client* c = client();

@@ -1,5 +1,8 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +48,17 @@ public:
     void beforeExit();
     static void UnlockAchivement(std::string_view id);
 
+    // The day's challenge: asked of the services, then ready is called once it is
+    // known (the menu flies out to the run). Until another start, every run of this
+    // manager is the challenge's.
+    void StartDaily(std::function<void()> ready);
+    void EndDaily() { daily_.reset(); }
+    const std::optional<tv::GameServicesClient::DailyChallenge>& daily() const { return daily_; }
+    // Seconds until the next day's challenge, counted from the services' answer.
+    std::int64_t dailySecondsLeft() const;
+    // Every daily attempt goes to the day's board; answered with the player's standing.
+    void ReportDaily(int score, tv::GameServicesClient::StandingReply reply);
+
     // The cloud save "Best".
     void OpenSave(bool save);
     void Load() { OpenSave(false); }
@@ -79,6 +93,9 @@ private:
     // The manager behind Instance, known without going through its world, which may
     // be gone already when a manager of another engine starts (tests run several).
     static thread_local PlayServicesManager* live_;
+
+    std::optional<tv::GameServicesClient::DailyChallenge> daily_;
+    std::chrono::steady_clock::time_point dailyAnswered_{};
 
     tv::Ref<StartGame> st;
     tv::Ref<ColorCollapse> cL;
