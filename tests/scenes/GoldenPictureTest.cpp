@@ -71,16 +71,26 @@ std::vector<Case> cases() {
     const int games[][2] = {{1080, 1920}, {1080, 2400}};
     static std::vector<std::string> names;
     names.clear();
-    names.reserve(6);
+    names.reserve(11);
     for (const auto& g : games)
         for (const auto& w : windows)
             names.push_back("paused-run-" + std::to_string(g[1]) + "-in-" + std::to_string(w[0]) + "x" +
                             std::to_string(w[1]));
+    // The main menu at every shape too, but the one above.
+    for (const auto& g : games)
+        for (const auto& w : windows)
+            if (g[1] != 1920 || w[0] != 540)
+                names.push_back("main-menu-" + std::to_string(g[1]) + "-in-" + std::to_string(w[0]) + "x" +
+                                std::to_string(w[1]));
     std::size_t i = 0;
     for (const auto& g : games)
         for (const auto& w : windows)
             out.push_back(
                 {names[i++].c_str(), g[0], g[1], w[0], w[1], tolvane::scenes::ScoreMode, pausedRunWithTwoHoops});
+    for (const auto& g : games)
+        for (const auto& w : windows)
+            if (g[1] != 1920 || w[0] != 540)
+                out.push_back({names[i++].c_str(), g[0], g[1], w[0], w[1], tolvane::scenes::MainMenu, settle});
     return out;
 }
 

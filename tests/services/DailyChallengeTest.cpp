@@ -2,8 +2,6 @@
 // button into a run on it, every attempt on the day's board (and no other day's), the
 // rank of the day on the result screen, and the kept recording of the day's best
 // replaying to the score its row shows.
-#include "services/DailyChallenge.hpp"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,10 +10,11 @@
 #include "app/RunCheck.hpp"
 #include "app/RunRecorder.hpp"
 #include "core/Catalog.hpp"
-#include "play/HoopMovement.hpp"
 #include "platform/Text.hpp"
+#include "play/HoopMovement.hpp"
 #include "screens/StartGame.hpp"
 #include "services/CloudFile.hpp"
+#include "services/DailyChallenge.hpp"
 #include "services/LocalGameServices.hpp"
 #include "support/Harness.hpp"
 
@@ -35,11 +34,8 @@ TEST(DailyChallengeDay, TheDateAloneMakesTheSeed) {
         std::int64_t left;
     };
     const Case cases[] = {
-        {kJan2, "2027-01-02", kDay},
-        {kJan2 + kDay - 1, "2027-01-02", 1},
-        {kJan2 - 1, "2027-01-01", 1},
-        {0, "1970-01-01", kDay},
-        {951782400, "2000-02-29", kDay},  // a leap day
+        {kJan2, "2027-01-02", kDay}, {kJan2 + kDay - 1, "2027-01-02", 1}, {kJan2 - 1, "2027-01-01", 1},
+        {0, "1970-01-01", kDay},     {951782400, "2000-02-29", kDay},  // a leap day
         {-1, "1969-12-31", 1},
     };
     for (const Case& c : cases) {
