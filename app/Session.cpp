@@ -29,6 +29,10 @@ namespace {
 constexpr int kContentRevision = 3;
 
 constexpr const char* kCloudNote = "cloud";
+// The touch targets' least size in screen pixels where the game was played: where a
+// press lands depends on it. A recording without it was made with none.
+constexpr const char* kHitNote = "hit";
+constexpr float kMaxHit = 1000.0f;
 // A recording that starts inside a game (a scored run) also carries the engine's
 // random draws and its step clock as they were at its first frame.
 constexpr const char* kRandomNote = "random";
@@ -82,6 +86,11 @@ void captureStart(tv::Engine& engine, const LocalGameServices* cloud, tv::Replay
         }
         header.settings.push_back({k.type, k.key, value});
     }
+    if (engine.minimumHit() > 0.0f) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(engine.minimumHit()));
+        header.notes.push_back({kHitNote, buf});
+    }
     if (cloud && cloud->cloudOpen()) {
         const std::vector<std::uint8_t> bytes = cloud->latestSave(PlayServicesManager::kSaveName);
         header.notes.push_back({kCloudNote, std::string(bytes.begin(), bytes.end())});
@@ -129,6 +138,11 @@ void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& 
         } else {
             s.setString(st.key, st.value);
         }
+    }
+    engine.setMinimumHit(0.0f);
+    if (const tv::Replay::Note* hit = replay.note(kHitNote)) {
+        const double v = std::strtod(hit->value.c_str(), nullptr);
+        if (std::isfinite(v) && v > 0.0 && v <= kMaxHit) engine.setMinimumHit(static_cast<float>(v));
     }
     const tv::Replay::Note* note = replay.note(kCloudNote);
     if (!cloud || !note || note->value.empty()) return;

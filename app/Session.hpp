@@ -31,7 +31,8 @@ std::string contentFingerprint(tv::Engine& engine);
 // The state a replay has to reach: the scene and the stored run and best.
 std::string finalState(tv::Engine& engine);
 
-// The stored settings (and the cloud's record) a recording starts from, and back.
+// The stored settings (and the cloud's record, and the touch targets' least size) a
+// recording starts from, and back.
 void captureStart(tv::Engine& engine, const LocalGameServices* cloud, tv::Replay& header);
 void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& replay);
 

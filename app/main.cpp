@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -387,6 +388,11 @@ int run(tolvane::app::Options opt) {
         return 1;
     }
     engine.setBackend(backend.get());
+    // Touch targets a finger can hit at the window's scale at start (window points per
+    // game pixel); kept for the whole game, so a recording holds one size throughout.
+    if (!opt.headless || opt.windowGiven)
+        engine.setPointsPerPixel(std::min(static_cast<float>(opt.windowWidth) / static_cast<float>(opt.screenWidth),
+                                          static_cast<float>(opt.windowHeight) / static_cast<float>(opt.screenHeight)));
 
     tv::Recorder recorder;
     if (const std::optional<int> status = startRecordOrReplay(engine, opt, replay, cloud, scene, recorder))

@@ -73,6 +73,8 @@ std::unique_ptr<Game> game;
 // test to deliver them as real touches: pending, x, y in game pixels.
 bool useHands = false;
 float handTap[3] = {};
+// Set by the page before main: CSS pixels per game pixel, for touch targets of a thumb's size.
+float touchScale = 0.0f;
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "tolvane: %s\n", why.c_str());
@@ -271,6 +273,8 @@ EMSCRIPTEN_KEEPALIVE float tv_web_time_scale() { return game ? game->engine.time
 
 EMSCRIPTEN_KEEPALIVE void tv_web_use_hands() { useHands = true; }
 
+EMSCRIPTEN_KEEPALIVE void tv_web_touch_scale(float cssPerPixel) { touchScale = cssPerPixel; }
+
 // The autoplayer's last tap not yet delivered; the page clears pending once it took it.
 EMSCRIPTEN_KEEPALIVE float* tv_web_hand_tap() { return handTap; }
 
@@ -358,6 +362,8 @@ int main(int argc, char** argv) {
     if (!engine.scenes().find(scene)) return fail("there is no scene named \"" + scene + "\"");
     engine.setBackend(&g.backend);
 
+    // Kept for the whole game, so a recording holds one size throughout; a replay takes its recording's.
+    engine.setPointsPerPixel(touchScale);
     const std::string fingerprint = tolvane::app::contentFingerprint(engine);
     if (replaying) {
         if (g.replay.fingerprint != fingerprint)

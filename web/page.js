@@ -28,15 +28,28 @@ function makePacer(interval) {
   };
 }
 
+// The game's screen for a viewport of w x h CSS pixels, when the query names none: 1080
+// wide and as tall as the viewport's shape asks (a 20:9 phone plays at 1080x2400), in
+// steps of 20, between the widest shape the screen fitting supports (3:4) and the
+// tallest (9:20); a viewport wider than 3:4 gets the widest, letterboxed.
+function defaultSize(w, h) {
+  const tall = Math.round((1080 * h) / w / 20) * 20;
+  return [1080, Math.min(2400, Math.max(1440, Number.isFinite(tall) ? tall : 1920))];
+}
+
 // The page's query as the desktop program's options: ?seed=5&scene=ScoreMode becomes
 // --seed 5 --scene ScoreMode; a bare ?headless is a flag. replay names a recording to
 // fetch, record asks for one, screenshot keeps the frame for reading back. Two are
 // the page's own, for tests: step runs frames only when asked (tolvane.step), hands
 // has the autoplayer's taps handed to the test to make as real touches.
-function queryOptions(search) {
+function queryOptions(search, viewport) {
   const args = [];
-  let replayUrl = null, record = false, screenshot = false, step = false, hands = false;
+  let replayUrl = null, record = false, screenshot = false, step = false, hands = false, size = null;
   for (const [key, value] of new URLSearchParams(search)) {
+    if (key === 'size') {
+      const m = /^(\d+)[xX](\d+)$/.exec(value);
+      if (m) size = [Number(m[1]), Number(m[2])];
+    }
     if (key === 'step') {
       step = true;
     } else if (key === 'hands') {
@@ -56,7 +69,12 @@ function queryOptions(search) {
       args.push('--' + key, value);
     }
   }
-  return { args, replayUrl, record, screenshot, step, hands };
+  // ?size= wins; a replay brings its own.
+  if (!new URLSearchParams(search).has('size') && replayUrl === null && viewport) {
+    size = defaultSize(viewport[0], viewport[1]);
+    args.push('--size', size[0] + 'x' + size[1]);
+  }
+  return { args, replayUrl, record, screenshot, step, hands, size: size || [1080, 1920] };
 }
 
 // The saved data folder lives in memory while the page runs. Every file the file
@@ -368,7 +386,7 @@ function makeFingers(canvas, game) {
 function start() {
   const canvas = document.getElementById('screen');
   const message = document.getElementById('message');
-  const options = queryOptions(location.search);
+  const options = queryOptions(location.search, [window.innerWidth, window.innerHeight]);
   const show = (text) => {
     message.textContent = text;
     message.hidden = false;
@@ -536,6 +554,8 @@ function start() {
     FS.mkdirTree('/scratch');
     if (replayText !== null) FS.writeFile('/replay.txt', replayText);
     if (options.hands) Module._tv_web_use_hands();
+    // Touch targets of a thumb's size: CSS pixels per game pixel where the game starts.
+    Module._tv_web_touch_scale(Math.min(window.innerWidth / options.size[0], window.innerHeight / options.size[1]));
     const status = Module.callMain(options.args);
     keep.save(FS);
     if (status) {
@@ -629,4 +649,4 @@ function start() {
 }
 
 if (typeof document !== 'undefined') start();
-if (typeof module !== 'undefined') module.exports = { makePacer, queryOptions, makeKeep };
+if (typeof module !== 'undefined') module.exports = { makePacer, queryOptions, makeKeep, defaultSize };

@@ -8,7 +8,8 @@ namespace tolvane {
 
 bool ArrowMotion::touchOnArea(tv::Engine& engine, tv::Vec2 touchPx, const tv::ObjectRef& area) {
     const auto* box = area ? area->get<tv::BoxCollider>() : nullptr;
-    return box && box->overlapPoint(engine.camera().screenToWorld({touchPx.x, touchPx.y, 0}).xy());
+    return box && box->overlapPoint(engine.camera().screenToWorld({touchPx.x, touchPx.y, 0}).xy()) &&
+           !engine.onControl(touchPx);
 }
 
 bool ArrowMotion::riseIntoPlace(const tv::ObjectRef& arrow, tv::Vec3 place, float fixedStep) {

@@ -14,7 +14,8 @@ struct ArrowMotion {
     static constexpr float kShotSpeed = 25.0f;
 
     // A touch at these screen pixels lies on the touch area (the object carrying its
-    // box collider); false without one.
+    // box collider) and not on a control's hit area (a press near the pause button
+    // pauses, it does not shoot); false without one.
     static bool touchOnArea(tv::Engine& engine, tv::Vec2 touchPx, const tv::ObjectRef& area);
 
     // One drawn frame of the arrow's rise into its start place as a scene opens: 8

@@ -1,6 +1,7 @@
 #include "Engine.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Backend.hpp"
 #include "Button.hpp"
@@ -167,25 +168,44 @@ void Engine::endOfFrame() {
 
 namespace {
 
-bool insideRect(const GameObject& o, Vec2 p) {
+// How far p lies outside o's rectangle, each way, grown to minimum where smaller;
+// negative or zero inside.
+Vec2 outside(const GameObject& o, Vec2 p, float minimum) {
     const Vec3 c = o.position();
     const Vec3 s = o.lossyScale();
-    const Vec2 h{0.5f * o.rectSize().x * std::fabs(s.x), 0.5f * o.rectSize().y * std::fabs(s.y)};
-    return std::fabs(p.x - c.x) <= h.x && std::fabs(p.y - c.y) <= h.y;
+    const Vec2 h{std::max(0.5f * o.rectSize().x * std::fabs(s.x), 0.5f * minimum),
+                 std::max(0.5f * o.rectSize().y * std::fabs(s.y), 0.5f * minimum)};
+    return {std::fabs(p.x - c.x) - h.x, std::fabs(p.y - c.y) - h.y};
 }
 
-// The control a finger touches: the last drawn (topmost) active one under it.
-GameObject* controlAt(const World& world, Vec2 p) {
+bool isControl(const GameObject& o) {
+    if (o.space() != Space::Screen || !o.activeInHierarchy()) return false;
+    const Button* b = o.get<Button>();
+    return (b && b->interactable) || o.get<Slider>() || o.get<Toggle>();
+}
+
+// The control a finger touches: the last drawn (topmost) active one whose picture is
+// under it; else, of those whose grown hit area is, the one with the nearest centre.
+GameObject* controlAt(const World& world, Vec2 p, float minimum) {
     const auto& objs = world.ordered();
+    GameObject* nearest = nullptr;
+    float nearestDistance = 0.0f;
     for (std::size_t i = objs.size(); i-- > 0;) {
         GameObject* o = objs[i];
-        if (o->space() != Space::Screen || !o->activeInHierarchy()) continue;
-        const Button* b = o->get<Button>();
-        if ((b && b->interactable) || o->get<Slider>() || o->get<Toggle>()) {
-            if (insideRect(*o, p)) return o;
+        if (!isControl(*o)) continue;
+        const Vec2 d = outside(*o, p, 0.0f);
+        if (d.x <= 0.0f && d.y <= 0.0f) return o;
+        if (minimum <= 0.0f) continue;
+        const Vec2 g = outside(*o, p, minimum);
+        if (g.x > 0.0f || g.y > 0.0f) continue;
+        const Vec3 c = o->position();
+        const float distance = std::hypot(p.x - c.x, p.y - c.y);
+        if (!nearest || distance < nearestDistance) {
+            nearest = o;
+            nearestDistance = distance;
         }
     }
-    return nullptr;
+    return nearest;
 }
 
 void dragSlider(GameObject& o, Slider& s, Vec2 p) {
@@ -199,6 +219,8 @@ void dragSlider(GameObject& o, Slider& s, Vec2 p) {
 
 }  // namespace
 
+bool Engine::onControl(Vec2 p) const { return controlAt(world_, p, minimumHit_) != nullptr; }
+
 void Engine::markPressed(bool pressed) {
     for (const Press& press : presses_)
         if (GameObject* o = press.target.get())
@@ -211,7 +233,7 @@ void Engine::deliverClicks() {
         auto press =
             std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.fingerId == t.fingerId; });
         if (t.phase == TouchPhase::Began) {
-            GameObject* hit = controlAt(world_, t.position);
+            GameObject* hit = controlAt(world_, t.position, minimumHit_);
             if (press != presses_.end()) presses_.erase(press);
             if (!hit) continue;
             presses_.push_back({t.fingerId, hit->ref(), true});
@@ -229,7 +251,7 @@ void Engine::deliverClicks() {
             if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) presses_.erase(press);
             continue;
         }
-        press->over = controlAt(world_, t.position) == target;
+        press->over = controlAt(world_, t.position, minimumHit_) == target;
         if (t.phase == TouchPhase::Ended) {
             const bool over = press->over;
             presses_.erase(press);

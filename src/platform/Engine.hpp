@@ -109,6 +109,17 @@ public:
     // Drawing: also used by screenshot and benchmarks.
     void draw();
 
+    // Touch targets. A control's hit area is its picture, grown to at least
+    // minimumHit() screen pixels each way where the picture is smaller; where grown
+    // areas meet, the nearest control's centre takes the press. Set from how large a
+    // screen pixel is shown: at least kTargetPoints points (CSS pixels on a page).
+    static constexpr float kTargetPoints = 48.0f;
+    void setPointsPerPixel(float points) { minimumHit_ = points > 0.0f ? kTargetPoints / points : 0.0f; }
+    void setMinimumHit(float px) { minimumHit_ = px > 0.0f ? px : 0.0f; }
+    float minimumHit() const { return minimumHit_; }
+    // The control a press at p (screen pixels) would take, if any.
+    bool onControl(Vec2 p) const;
+
 private:
     void runStarts();
     void tapKeys();
@@ -153,6 +164,7 @@ private:
         bool over;  // the finger was over its control when last seen
     };
     std::vector<Press> presses_;
+    float minimumHit_ = 0.0f;
     std::vector<std::string> warned_;
     // Reused every frame so drawing allocates nothing.
     std::vector<const SpriteRenderer*> drawList_;

@@ -44,6 +44,34 @@ TEST_F(Clicks, PressAndReleaseInsideTheButtonRunListenersInOrder) {
     EXPECT_EQ(heard, (std::vector<std::string>{"action", "sound"}));
 }
 
+TEST_F(Clicks, HitAreasGrowToTheLeastSizeAndTheNearestCentreTakesWhereTheyMeet) {
+    // The button covers 150..250; a neighbour of 40 px stands at x 300 (280..320).
+    auto& small = engine.world().create("small", "Untagged", tv::Space::Screen);
+    small.setPosition({300, 200, 0});
+    small.setRectSize({40, 40});
+    small.add<tv::Button>().addListener([this] { heard.push_back("small"); });
+    engine.setPointsPerPixel(48.0f / 120.0f);  // a shown pixel of 0.4 points: 120 px at least
+    ASSERT_FLOAT_EQ(engine.minimumHit(), 120.0f);
+    struct Case {
+        tv::Vec2 at;
+        const char* expect;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {{300, 255}, "small"},   // 55 px above its centre: inside its 120 px area, outside its picture
+        {{300, 261}, nullptr},   // past the grown edge
+        {{245, 200}, "action"},  // on the big button's picture, though inside the small one's area
+        {{258, 200}, "small"},   // on neither picture: the nearer centre
+        {{141, 200}, "action"},  // the big one grows too, to 140..260
+        {{139, 200}, nullptr},
+    };
+    for (const Case& c : cases) {
+        heard.clear();
+        press(c.at, c.at);
+        EXPECT_EQ(heard.empty() ? std::string() : heard.front(), c.expect ? c.expect : "") << c.at.x << "," << c.at.y;
+        EXPECT_EQ(engine.onControl(c.at), c.expect != nullptr);
+    }
+}
+
 TEST_F(Clicks, NoClickWhenReleasedOutsideOrWhileHidden) {
     press({200, 200}, {400, 400});
     EXPECT_TRUE(heard.empty());

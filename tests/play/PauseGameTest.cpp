@@ -114,6 +114,16 @@ TEST_F(PauseRun, EnterAnswersYesAndEscapeNoOnceTheQuestionReads) {
     EXPECT_EQ(h.scene(), scenes::MainMenu);
 }
 
+TEST_F(PauseRun, ATouchJustOffThePauseButtonPausesAndDoesNotShoot) {
+    playing(true);
+    h.engine.setMinimumHit(160.0f);
+    const tv::Vec3 at = h.find(names::PauseButton)->position();
+    const tv::Vec3 rest = arrow->position();
+    h.tap(at.x, at.y - 75.0f);  // below its 120 px picture, on the play area's edge
+    EXPECT_EQ(h.engine.timeScale(), 0.0f);
+    EXPECT_EQ(arrow->position(), rest) << "the arrow stayed";
+}
+
 TEST_F(PauseRun, LosingFocusPausesOnceAndStaysPaused) {
     playing();
     h.engine.reportFocusLost();

@@ -215,3 +215,29 @@ TEST(ReplayStart, ValuesATypeCannotHoldAreSkipped) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace {
+
+TEST(Replay, TheTouchTargetsSizeTravelsWithTheRecording) {
+    Harness recorded;
+    recorded.engine.setMinimumHit(126.0f);
+    tv::Replay header;
+    tolvane::app::captureStart(recorded.engine, nullptr, header);
+    const tv::Replay::Note* hit = header.note("hit");
+    ASSERT_NE(hit, nullptr);
+    struct Case {
+        const char* value;  // nullptr: no note, as in a recording made before targets grew
+        float expect;
+    };
+    const Case cases[] = {{hit->value.c_str(), 126.0f}, {nullptr, 0.0f}, {"1e9", 0.0f}, {"nan", 0.0f}, {"-5", 0.0f}};
+    for (const Case& c : cases) {
+        tv::Replay r;
+        if (c.value) r.notes.push_back({"hit", c.value});
+        Harness replayed;
+        replayed.engine.setMinimumHit(50.0f);
+        tolvane::app::applyStart(replayed.engine, nullptr, r);
+        EXPECT_EQ(replayed.engine.minimumHit(), c.expect) << (c.value ? c.value : "no note");
+    }
+}
+
+}  // namespace

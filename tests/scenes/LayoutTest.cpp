@@ -18,8 +18,8 @@ struct Shape {
     int w, h;
 };
 // The phone shapes the game supports, from the widest to the tallest.
-constexpr Shape kShapes[] = {{1080, 1440}, {1200, 1920}, {1200, 2000}, {1080, 1920},
-                             {1080, 2160}, {1080, 2220}, {720, 1480},  {1080, 2340}};
+constexpr Shape kShapes[] = {{1080, 1440}, {1200, 1920}, {1200, 2000}, {1080, 1920}, {1080, 2160},
+                             {1080, 2220}, {720, 1480},  {1080, 2340}, {1080, 2400}};
 
 struct Rect {
     std::string name;

@@ -7,7 +7,8 @@ const { serve, launch, phone, watch, ready, walk, noProblems } = require('./supp
 // played by touches through them, and on a phone held sideways the left bar asks for
 // the phone to be turned.
 const cases = [
-  { name: 'a phone held upright', profile: phone, hint: false },
+  // Upright, a phone plays at its own shape; at another size it is letterboxed.
+  { name: 'a phone held upright', profile: phone, hint: false, query: '&size=1080x1920' },
   { name: 'a phone held sideways', profile: { ...phone, viewport: { width: 915, height: 412 } }, hint: true },
   { name: 'a wide desktop window', profile: { viewport: { width: 1280, height: 720 } }, hint: false, mouse: true },
 ];
@@ -19,7 +20,7 @@ test('the game letterboxes on any screen, answers taps there, and asks a sideway
     for (const c of cases) {
       const page = await (await browser.newContext(c.profile)).newPage();
       const problems = watch(page);
-      await page.goto(server.url + '?step&hands&autoplay=1&seed=11');
+      await page.goto(server.url + '?step&hands&autoplay=1&seed=11' + (c.query || ''));
       await ready(page);
       const scenes = await walk(page, (s) => s.includes('Tutorial'), { mouse: c.mouse });
       assert.deepStrictEqual(scenes.slice(0, 3), ['Intro', 'MainMenu', 'Tutorial'], c.name + ': taps reach the game');

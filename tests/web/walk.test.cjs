@@ -17,6 +17,8 @@ test('a new player taps from the logo through the menu, the tutorial and a run t
     assert.deepStrictEqual(canvas.slice(1), [Math.round(412 * 2.625), Math.round(915 * 2.625)]);
     const scenes = await walk(page, (s) => s.includes('LoseScreen'));
     assert.deepStrictEqual(scenes, ['Intro', 'MainMenu', 'Tutorial', 'ScoreMode', 'LoseScreen']);
+    // The result screen stores the best a moment after it comes.
+    await page.evaluate(() => window.tolvane.step(120));
     const end = parseState(await state(page));
     assert.notStrictEqual(end.Best, '', 'the result screen stored a best');
     noProblems(problems);
