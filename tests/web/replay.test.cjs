@@ -66,7 +66,8 @@ test('a seed plays the same game on the desktop and in the browser', async () =>
       const context = await browser.newContext(phone);
       const page = await context.newPage();
       const problems = watch(page);
-      await page.goto(server.url + `?step&record&autoplay=1&seed=${seed}&scene=ScoreMode`);
+      // At the desktop's size: the shape of the screen changes the game.
+      await page.goto(server.url + `?step&record&autoplay=1&seed=${seed}&scene=ScoreMode&size=1080x1920`);
       await ready(page);
       for (let i = 0; i < 100 && !(await page.evaluate(() => window.tolvane.done)); ++i)
         await page.evaluate(() => window.tolvane.step(600));

@@ -114,7 +114,8 @@ test('the page plays against a services server on another origin; the browser ke
   const server = await privateServer(site.url.replace(/\/$/, ''));
   const browser = await launch();
   try {
-    const query = (more) => site.url + '?step&services=' + encodeURIComponent(server.url) + '&' + more;
+    // At the size the seeds were chosen for: the screen's shape changes a seed's game.
+    const query = (more) => site.url + '?step&size=1080x1920&services=' + encodeURIComponent(server.url) + '&' + more;
     // Ana, online all along: her best is played again on the server and ranked.
     const ana = await (await browser.newContext(phone)).newPage();
     const anaProblems = watch(ana);
