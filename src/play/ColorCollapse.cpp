@@ -203,7 +203,8 @@ void ColorCollapse::onFixedUpdate() {
 
 void ColorCollapse::Loose() {
     wrongColor = true;
-    failed(LossCause::WrongColour);
+    const HoopMovement* hoop = mainHoop_ ? mainHoop_.get() : hoopM.get();
+    failed(hoop && hoop->changedInFlight ? LossCause::ChangedInFlight : LossCause::WrongColour);
     setMusicVolume(0.5f);
     if (!top) return;
     if (auto* fx = top->get<tv::AudioSource>()) {

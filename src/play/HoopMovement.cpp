@@ -6,6 +6,7 @@
 
 #include "core/Adjust.hpp"
 #include "core/ArrowMotion.hpp"
+#include "core/ArrowRest.hpp"
 #include "core/Catalog.hpp"
 #include "core/ColourMatch.hpp"
 #include "core/ScoreText.hpp"
@@ -15,7 +16,10 @@
 #include "platform/GameObject.hpp"
 #include "platform/SpriteRenderer.hpp"
 #include "platform/Text.hpp"
+#include "play/ChangeColor.hpp"
 #include "play/ColorCollapse.hpp"
+#include "play/HoopFlash.hpp"
+#include "play/ThrowArrow.hpp"
 #include "play/changeDirection.hpp"
 
 namespace tolvane {
@@ -49,6 +53,7 @@ void HoopMovement::onStart() {
     startPos = object().position();
     mixColors = false;
     secondHoopEnter = false;
+    changedInFlight = false;
     canBeHitted = true;
     time = 0;
     once = 0;
@@ -178,16 +183,27 @@ int HoopMovement::shownScore() const {
     return parseScoreText(judge->scoreText->text()).value_or(0);
 }
 
+bool HoopMovement::arrowFlies() const {
+    const ThrowArrow* launcher = player ? player->get<ThrowArrow>() : nullptr;
+    return launcher && !restsAtStart(player->position(), launcher->startLocation);
+}
+
 void HoopMovement::onFixedUpdate() {
+    if (changedInFlight && !arrowFlies()) changedInFlight = false;
     if (!mixColors || !canBeHitted || !sr) return;
     chosen1 = sr->sprite;
     ++time;
     if (once == 0) limit = kFirstLimit;
     ++once;
     if (time == limit) {
+        const ChangeColor* menu = player ? player->get<ChangeColor>() : nullptr;
+        const bool wasRight = menu && coloursMatch(*menu, *this);
         ChooseColor();
         time = 0;
         limit = kLaterLimit;
+        // Seen and heard at the very step it happens, so the player can answer it.
+        if (HoopFlash* f = flash.get()) f->Flash(sr->sprite);
+        if (wasRight && arrowFlies()) changedInFlight = true;
     }
 }
 

@@ -12,6 +12,7 @@ namespace tolvane {
 
 class Adjust;
 class ColorCollapse;
+class HoopFlash;
 
 // The target of a run: slides the heads-up display and the arrow in at the start, then
 // drifts the hoop (and the second hoop when it is in play) sideways and down, loses the
@@ -47,6 +48,11 @@ public:
     bool entrance = false;
     bool mixColors = false;
     bool secondHoopEnter = false;
+    // The cue of a colour change (a ring and a chime); empty plays none.
+    tv::Ref<HoopFlash> flash;
+    // The Colour changed while the arrow flew with the Colour the hoop had had: a
+    // wrong-colour loss is then told as the change's. Cleared when the arrow rests.
+    bool changedInFlight = false;
 
     void onStart() override;
     void onUpdate() override;
@@ -62,6 +68,7 @@ private:
     void belowBottom();
     void respawn(ColorCollapse* judge);
     int shownScore() const;
+    bool arrowFlies() const;
 
     tv::Vec3 startPos{};
     tv::ObjectRef musicM;

@@ -97,6 +97,8 @@ void buildLoseScreen(tv::Engine& engine) {
     manager.causeLines[static_cast<std::size_t>(LossCause::SidePost)] = "The arrow hit the side of the hoop";
     manager.causeLines[static_cast<std::size_t>(LossCause::TopOfScreen)] = "The arrow missed and hit the top";
     manager.causeLines[static_cast<std::size_t>(LossCause::HoopSank)] = "The hoop sank before you hit it";
+    manager.causeLines[static_cast<std::size_t>(LossCause::ChangedInFlight)] =
+        "The hoop changed colour while the arrow flew";
 }
 
 }  // namespace tolvane

@@ -6,10 +6,13 @@
 #include "core/DontDestroy.hpp"
 #include "core/TimeText.hpp"
 #include "platform/AudioClip.hpp"
+#include "platform/AudioSource.hpp"
 #include "platform/Engine.hpp"
+#include "platform/SpriteRenderer.hpp"
 #include "play/BestScoreText.hpp"
 #include "play/ChangeColor.hpp"
 #include "play/ColorCollapse.hpp"
+#include "play/HoopFlash.hpp"
 #include "play/HoopMovement.hpp"
 #include "play/PauseGame.hpp"
 #include "play/ThrowArrow.hpp"
@@ -267,6 +270,13 @@ void buildScoreMode(tv::Engine& engine) {
     const Field field = addField(kit);
     tv::GameObject& hoop = hoopObject(kit, names::Hoop, tags::SideHoop, {0, 3, 0});
     tv::GameObject& hoop2 = hoopObject(kit, names::Hoop2, tags::SideHoop2, {0, 3, 0});
+    // The colour change's cue: a ring over the hoop and a chime of its own.
+    tv::GameObject& flashObj = kit.sprite("HoopFlash", "Untagged", Art::hoop(e, kFirstHoopColour), {0, 3, 0}, 1.0f, 2);
+    auto& flash = flashObj.add<HoopFlash>();
+    flash.hoop = hoop.ref();
+    flash.ring = flashObj.getRef<tv::SpriteRenderer>();
+    kit.source(flashObj, Sounds::get(e, "colourChange"), "Effects");
+    flash.chime = flashObj.getRef<tv::AudioSource>();
 
     // The arrow's scene place serves screens that Adjust has no height for.
     tv::GameObject& player =
@@ -301,6 +311,7 @@ void buildScoreMode(tv::Engine& engine) {
     adjust.forHoop = kForHoop;
 
     auto& hm = hoop.add<HoopMovement>();
+    hm.flash = flashObj.getRef<HoopFlash>();
     hm.JumpForce = kFirstJump;
     hm.turnDown = kFirstTurnDown;
     hm.bottom = field.bottom.ref();

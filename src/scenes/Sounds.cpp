@@ -158,6 +158,13 @@ void loser(Track& t) {
     }
 }
 
+// The hoop's colour change: a quick bright rise, two glassy notes, unlike any hit.
+void colourChange(Track& t) {
+    t.add({0.0f, 0.12f, midi(86), midi(91), 0.3f, Wave::Sine}, decay(0.05f));
+    t.add({0.07f, 0.16f, midi(93), midi(98), 0.32f, Wave::Sine}, decay(0.06f));
+    t.add({0.07f, 0.16f, midi(105), midi(110), 0.06f, Wave::Triangle}, decay(0.04f));
+}
+
 // A small crowd's "yeah": a swell of hiss with several rising voices in it.
 void cheer(Track& t) {
     t.add({0.0f, 0.9f, 1800, 5200, 0.3f, Wave::Noise}, swell(0.9f));
@@ -259,6 +266,7 @@ const Recipe kRecipes[] = {
     {"hitTop", 0.7f, false, 1.0f, hitTop},
     {"loser", 1.4f, false, 1.0f, loser},
     {"cheer", 0.9f, false, 1.0f, cheer},
+    {"colourChange", 0.25f, false, 1.0f, colourChange},
     {"newBest", 1.6f, false, 1.0f, newBest},
     {"music", 32 * kBeat, true, 0.75f, music},  // kept under the effects, which must stand out over it
 };

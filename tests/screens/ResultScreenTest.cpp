@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Catalog.hpp"
+#include "core/LossCause.hpp"
 #include "platform/AudioSource.hpp"
 #include "platform/Button.hpp"
 #include "platform/GameServicesClient.hpp"
@@ -161,7 +162,7 @@ TEST_F(ResultScreen, HomeEndsTheMusicAndPlayAgainKeepsIt) {
 
 TEST_F(ResultScreen, ACauseItDoesNotKnowShowsNoLine) {
     // A hand-edited or missing cause says nothing rather than something false.
-    for (const int stored : {0, -1, 5, 99}) {
+    for (const int stored : {0, -1, kLossCauseCount, 99}) {
         h.engine.store().setInt(keys::LossCause, stored);
         visit(3, "00:10:04");
         ASSERT_NE(h.get<tv::Text>(names::LossCauseText), nullptr);
