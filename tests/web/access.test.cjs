@@ -60,7 +60,8 @@ test('assistive tools read the named game screen and hear a point, the loss and 
     assert.strictEqual(result.canvas.name, 'Tolvane: Result');
     const { lines } = result.live;
     const causes = ['The arrow had the wrong color', 'The arrow hit the side of the hoop',
-                    'The arrow missed and hit the top', 'The hoop sank before you hit it'];
+                    'The arrow missed and hit the top', 'The hoop sank before you hit it',
+                    'The hoop changed colour while the arrow flew'];
     assert.ok(lines.some((l) => causes.includes(l)), 'the reason the run ended: ' + lines.join(' | '));
     const score = lines.find((l) => /^Score [1-9]\d*$/.test(l));
     assert.ok(score, 'the run scored: ' + lines.join(' | '));

@@ -85,7 +85,7 @@ test('a best survives the whole browser killed 0, 100 and 500 ms after it is kep
         browser = await startBrowser(profile);
         let best;
         if (!services) {
-          await browser.page.goto(site.url + '?step&autoplay=1&seed=11&scene=ScoreMode');
+          await browser.page.goto(site.url + '?step&autoplay=1&seed=11&size=1080x1920&scene=ScoreMode');
           await ready(browser.page);
           // The frame that stores the best, then the page's word that it is on disk.
           best = await browser.page.evaluate(async () => {
@@ -102,7 +102,7 @@ test('a best survives the whole browser killed 0, 100 and 500 ms after it is kep
         } else {
           // From the logo, so that the menu signs in; frames in short bursts, so that
           // the page's requests go out between them. The server kills the browser.
-          await browser.page.goto(site.url + '?step&autoplay=1&seed=11&services=' + encodeURIComponent(reports.url));
+          await browser.page.goto(site.url + '?step&autoplay=1&seed=11&size=1080x1920&services=' + encodeURIComponent(reports.url));
           await ready(browser.page);
           await browser.page.evaluate(async () => {
             for (let f = 0; f < 100000; f += 20) {
