@@ -20,20 +20,6 @@ namespace {
 
 constexpr const char* kScoreNote = "score";
 
-// Written beside and renamed over, so a kill leaves the old best run or the new one.
-// Only into a regular file of its own, not through a link nor into a FIFO; a file of
-// its own that could not be written whole goes again. False with the reason in error.
-bool writeBeside(const std::string& path, const std::string& text, std::string& error) {
-    const std::string tmp = path + ".new";
-    if (tv::writeWhole(tmp, text, 0600, error, O_NOFOLLOW | O_DSYNC)) {
-        if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-        error = std::strerror(errno);
-    }
-    struct stat st {};
-    if (::lstat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(tmp.c_str());
-    return false;
-}
-
 }  // namespace
 
 RunRecorder::RunRecorder(tv::Engine& engine, std::string bestRunPath)
@@ -101,7 +87,8 @@ void RunRecorder::keepBest() {
     bestRunScore_ = parseScoreText(lastBest_).value_or(-1);
     if (bestRunPath_.empty()) return;
     std::string error;
-    if (!writeBeside(bestRunPath_, bestRun_, error))
+    // Beside and renamed over, so a kill leaves the old best run or the new one.
+    if (!tv::replaceWhole(bestRunPath_, bestRun_, 0600, error))
         engine_.log().error("The recording of the best run could not be written to " + bestRunPath_ + " (" + error +
                             "). Sending this best to an online leaderboard will need a new best.");
 }

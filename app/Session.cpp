@@ -309,7 +309,7 @@ public:
           verbose_(verbose),
           cloud_(verbose ? dynamic_cast<LocalGameServices*>(engine.services()) : nullptr),
           best_(engine.store().getString(keys::Best)),
-          saves_(cloud_ ? cloud_->saveVersions(PlayServicesManager::kSaveName) : 0) {}
+          saves_(0) {}
 
     void afterFrame() {
         if (!verbose_) return;
@@ -319,9 +319,11 @@ public:
             std::fflush(stdout);
         }
         if (!cloud_) return;
-        if (const int saves = cloud_->saveVersions(PlayServicesManager::kSaveName); saves != saves_) {
+        // Known in memory: a look at the cloud after every frame would wait out
+        // another program's lock on every frame.
+        if (const std::int64_t saves = cloud_->lastSavedVersion(); saves != saves_) {
             saves_ = saves;
-            std::fprintf(stdout, "mark cloud-saved %d\n", saves);
+            std::fprintf(stdout, "mark cloud-saved %lld\n", static_cast<long long>(saves));
             std::fflush(stdout);
         }
     }
@@ -331,7 +333,7 @@ private:
     bool verbose_;
     LocalGameServices* cloud_;
     std::string best_;
-    int saves_;
+    std::int64_t saves_;
 };
 
 }  // namespace

@@ -4,10 +4,11 @@
 # new best or saved to the cloud, and now and then at a plain random moment. It then
 # starts again on the same data folder and cloud. After every kill both databases must
 # pass SQLite's integrity check and open without being set aside, "Best" must not be
-# below the highest best a result screen showed before the kill, nor may the
-# leaderboard be (the result screen reports a best on the frame it shows it), and
-# "Best" and "BestTime" come as a pair. Every ten kills a new device and cloud begin, so new bests
-# keep coming.
+# below the highest best a result screen showed before the kill, the leaderboard may
+# not hold more than the device (a best is reported once the device holds it), and
+# "Best" and "BestTime" come as a pair. Every ten kills a clean launch on the same
+# device must level the device, the leaderboard and the cloud save at the best shown;
+# then a new device and cloud begin, so new bests keep coming.
 #   scripts/kill-test.sh [KILLS] [SEED]     (default 300 kills)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,8 +24,23 @@ q() { sqlite3 -batch -noheader "$1" "$2"; }
 rows() { sqlite3 -batch -noheader "$1" "$2" 2>>"$work/noise.txt" || true; }
 declare -A aimed=([best-stored]=0 [cloud-saved]=0 [random]=0)
 missed=0
+# The next launch after the kills: menu, sign-in and the cloud's reading, then a clean end.
+level() {
+  "$bin" --headless --frames 400 --fps 25 --data-dir "$data" --cloud "$cloud" >"$work/out.txt" 2>"$work/err.txt"
+  local best board record
+  best=$(rows "$data/settings.db" "SELECT value FROM settings WHERE key = 'Best'")
+  board=$(rows "$cloud" "SELECT max(score) FROM scores WHERE board = 'leaderboard_best_score'")
+  record=$(rows "$cloud" "SELECT data FROM saves WHERE name = 'Best' ORDER BY version DESC LIMIT 1")
+  record=${record%%|*}
+  if [ "${best:-0}" -lt "$shown" ] || [ "${board:-0}" != "${best:-0}" ] || [ "${record:-0}" != "${best:-0}" ]; then
+    echo "kill-test: the launch after kill $1 left device ${best:-0}, leaderboard ${board:-0}, cloud ${record:-0}" \
+      "where $shown was shown" >&2
+    exit 1
+  fi
+}
 for ((i = 1; i <= kills; i++)); do
   if [ $(((i - 1) % 10)) -eq 0 ]; then
+    [ "$i" -gt 1 ] && level $((i - 1))
     rm -rf "$work/device" "$work/cloud.db"*
     data="$work/device" cloud="$work/cloud.db" shown=0
   fi
@@ -71,11 +87,13 @@ for ((i = 1; i <= kills; i++)); do
   if [ "$pair" = "1" ]; then echo "kill $i ($target): Best and BestTime torn apart" >&2; exit 1; fi
   if [ "${best:-0}" -lt "$shown" ]; then echo "kill $i ($target): Best $best below the best shown, $shown" >&2; exit 1; fi
   board=$(rows "$cloud" "SELECT max(score) FROM scores WHERE board = 'leaderboard_best_score'")
-  if [ "${board:-0}" -lt "$shown" ]; then
-    echo "kill $i ($target): the leaderboard's ${board:-0} below the best shown, $shown" >&2
+  if [ "${board:-0}" -gt "${best:-0}" ]; then
+    echo "kill $i ($target): the leaderboard's ${board:-0} above the device's Best, ${best:-0}" >&2
     exit 1
   fi
 done
+level "$kills"
 echo "kill-test: $kills kills (${aimed[best-stored]} just after a new best was stored, ${aimed[cloud-saved]} just after a" \
   "cloud save, ${aimed[random]} at random moments, of which $missed waited in vain for their moment): databases" \
-  "intact, no best lost on the device or the leaderboard, Best and BestTime always together"
+  "intact, no best lost on the device, the leaderboard never above it, each next launch levelling device," \
+  "leaderboard and cloud, Best and BestTime always together"

@@ -17,7 +17,7 @@ namespace tv {
 namespace {
 
 // Two programs may share a file (two games on one cloud); the other's write takes
-// milliseconds, and a longer wait would freeze the frame.
+// milliseconds. Waited at a start only: an owner whose frames run waits for nothing.
 constexpr int kBusyMs = 250;
 
 // What a failure means for the player and what fixes it: by the system's error first
@@ -118,7 +118,12 @@ std::string sqliteSays(sqlite3* db, int rc) {
 
 }  // namespace
 
-DatabaseFile::DatabaseFile(Owner owner) : owner_(std::move(owner)) {}
+DatabaseFile::DatabaseFile(Owner owner) : owner_(std::move(owner)), patienceMs_(kBusyMs) {}
+
+void DatabaseFile::setPatience(int ms) {
+    patienceMs_ = ms;
+    if (db_) sqlite3_busy_timeout(db_, ms);
+}
 
 DatabaseFile::~DatabaseFile() { close(); }
 
@@ -234,7 +239,7 @@ int DatabaseFile::connect(int flags, const std::string& name) {
     close();
     const int rc =
         sqlite3_open_v2(name.empty() ? sqliteName_.c_str() : name.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (rc == SQLITE_OK) sqlite3_busy_timeout(db_, kBusyMs);
+    if (rc == SQLITE_OK) sqlite3_busy_timeout(db_, patienceMs_);
     return rc;
 }
 

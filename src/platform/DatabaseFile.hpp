@@ -81,6 +81,10 @@ public:
 
     // The result of a write on db(): trouble is told once, the end of it once.
     void wrote(int rc);
+    // How long a look or a write waits out another program's lock, from now on. The
+    // default suits a start; once frames run the owner sets 0, so no frame waits on a
+    // lock: a locked file is trouble like any other and tried again later.
+    void setPatience(int ms);
 
 private:
     // Opens db_ on the file (or name, an URI for it).
@@ -101,6 +105,7 @@ private:
     sqlite3* db_ = nullptr;
     State state_ = State::Closed;
     bool fresh_ = false, troubleTold_ = false;
+    int patienceMs_;
 };
 
 }  // namespace tv

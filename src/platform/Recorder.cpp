@@ -26,6 +26,7 @@ bool Recorder::open(const std::string& path, const Replay& header, std::string& 
         if (fd >= 0) ::close(fd);
         return false;
     }
+    path_ = path;
     line(header.header());
     return !failed_;
 }
@@ -65,6 +66,8 @@ bool Recorder::finish(const std::string& finalState) {
     if (!failed_ && std::fflush(file_) != 0) failed_ = errno ? errno : EIO;
     if (std::fclose(file_) != 0 && !failed_) failed_ = errno ? errno : EIO;
     file_ = nullptr;
+    // A recording cut short replays nothing: it goes rather than stay behind.
+    if (failed_) dropUnwritten(path_);
     return !failed_;
 }
 

@@ -36,6 +36,7 @@ private:
     void line(const std::string& text);
 
     std::FILE* file_ = nullptr;
+    std::string path_;
     Engine* engine_ = nullptr;
     bool inFrame_ = false;
     int failed_ = 0;  // the system's error of the first write that failed

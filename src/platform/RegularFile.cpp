@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,9 +96,28 @@ bool writeWhole(const std::string& path, std::string_view bytes, int mode, std::
     const bool closed = ::close(fd) == 0;
     if (!ok || !closed) {
         error = std::strerror(ok ? errno : err);
+        dropUnwritten(path);
         return false;
     }
     return true;
+}
+
+void dropUnwritten(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+}
+
+bool replaceWhole(const std::string& path, std::string_view bytes, int mode, std::string& error) {
+    if (const std::string kind = notRegular(path, false); !kind.empty()) {
+        error = path + " is " + kind + ", not a file";
+        return false;
+    }
+    const std::string tmp = path + ".new";
+    if (!writeWhole(tmp, bytes, mode, error, O_NOFOLLOW | O_DSYNC)) return false;
+    if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+    error = std::strerror(errno);
+    dropUnwritten(tmp);
+    return false;
 }
 
 }  // namespace tv

@@ -28,7 +28,19 @@ int openRegular(const std::string& path, int flags, int mode, std::string& error
 // missing. Every byte must reach the file and the file must close cleanly, or error
 // says why (a full disk among others; the path is named only when it is not a file).
 // flags are added to the open's (O_NOFOLLOW, O_DSYNC).
+// A file that could not be written whole goes again rather than stay empty or cut
+// short (a link's target is never removed).
 bool writeWhole(const std::string& path, std::string_view bytes, int mode, std::string& error, int flags = 0);
+
+// Replaces path, one of the game's own files, whole: written beside it as path.new and
+// renamed over it, so a kill leaves the old content or the new. Only a regular file (or
+// nothing) at path and at path.new is replaced: a link is not followed nor replaced, a
+// FIFO, folder or device is left as it is, and error says what stands there.
+bool replaceWhole(const std::string& path, std::string_view bytes, int mode, std::string& error);
+
+// A file the game made or emptied and then could not write whole: removed when it is
+// a regular file at path itself.
+void dropUnwritten(const std::string& path);
 
 // Reads the whole of path, a regular file, into bytes. Missing: nothing is there.
 // Failed: something is there that could not be read whole (another kind of file, a

@@ -58,6 +58,8 @@ bool Store::open(const std::string& path) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kOpenWaitMs * wait));
         attach(path);
     }
+    // From the first frame on, no write waits on another program's lock.
+    file_.setPatience(0);
     flush();
     return file_.writable();
 }

@@ -123,6 +123,9 @@ CloudDatabase::CloudDatabase(std::string path)
     : path_(std::move(path)),
       file_({"game-services file", kSchema, [this](sqlite3* db) { return readCloud(db); },
              [](const std::string& message) { std::fprintf(stderr, "tolvane: %s\n", message.c_str()); }, false}) {
+    // Every use comes within a frame: a lock another program holds is trouble at once,
+    // never a wait.
+    file_.setPatience(0);
     if (path_.empty()) return;
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::path(path_).parent_path();

@@ -143,8 +143,8 @@ namespace {
 bool accountLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
     lines.clear();
     std::string text;
-    // Opened without waiting on a FIFO, and only as a regular file.
-    if (tv::readWhole(path, text, error) == tv::ReadResult::Failed) return false;
+    // Opened without waiting on a FIFO, and only as a regular file, not through a link.
+    if (tv::readWhole(path, text, error, O_NOFOLLOW) == tv::ReadResult::Failed) return false;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) lines.push_back(line);
@@ -188,7 +188,7 @@ bool HttpGameServices::loadAccount() {
 
 bool HttpGameServices::saveAccount() {
     // The token is the account: readable and writable by its user alone, replaced whole.
-    const std::string path = options_.dataDir + "/" + kAccountFile, tmp = path + ".new";
+    const std::string path = options_.dataDir + "/" + kAccountFile;
     std::vector<std::string> lines;
     std::string error;
     // Never over a file whose other accounts could not be read.
@@ -206,8 +206,8 @@ bool HttpGameServices::saveAccount() {
         *same = ours;
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    // Never through a link, nor into a FIFO, at the file written beside.
-    return tv::writeWhole(tmp, text, 0600, error, O_NOFOLLOW | O_DSYNC) && std::rename(tmp.c_str(), path.c_str()) == 0;
+    // Never through a link, nor over a FIFO or a link in its place.
+    return tv::replaceWhole(path, text, 0600, error);
 }
 
 std::string HttpGameServices::newRequestId() {

@@ -176,6 +176,7 @@ void LocalGameServices::commitSave(const SaveHandle& save, std::string_view desc
             Snapshot* snap = isSignedIn() ? snapshotOf(id) : nullptr;
             if (!snap || !cloud_.commit(snap->player, snap->name, description, data)) return false;
             snap->version = saveVersions(snap->name);
+            lastSaved_ = snap->version;
             return true;
         },
         [reply = std::move(reply), save](bool ok) {

@@ -96,6 +96,9 @@ public:
     std::vector<std::uint8_t> latestSave(std::string_view name, std::string* description = nullptr) const {
         return cloud_.latestSave(options_.playerId, name, description);
     }
+    // The version the last commit of this launch made (0: none yet), known without a
+    // look at the file, so a check after every frame never waits on the cloud's lock.
+    std::int64_t lastSavedVersion() const { return lastSaved_; }
     int saveVersions(std::string_view name) const {
         return static_cast<int>(cloud_.newestVersion(options_.playerId, name).value_or(0));
     }
@@ -116,6 +119,7 @@ private:
     ReplyQueue replies_;
     std::map<std::uint64_t, Snapshot> snapshots_;
     std::uint64_t nextHandle_ = 1;
+    std::int64_t lastSaved_ = 0;
     std::set<std::string, std::less<>> unlocked_;  // written to the cloud by this program
 };
 

@@ -81,6 +81,33 @@ TEST_F(BestAtTheEnd, ACleanExitOnTheFrameAfterABestLeavesItOnTheDeviceTheBoardAn
     EXPECT_EQ(cloudRecord(), best) << "the cloud is written before the program ends, not at the next launch";
 }
 
+// Another program holds the cloud's lock for the whole game, with and without the
+// marks --verbose prints after every frame: the game plays on (no frame waits out the
+// lock), says so once, keeps its best on the device, and the launch after the lock is
+// gone levels the board and the cloud.
+TEST_F(BestAtTheEnd, ALockedCloudNeitherStopsTheGameNorCostsTheBest) {
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "with --verbose" : "without --verbose");
+        fs::remove_all(dir);
+        fs::create_directories(cloud.parent_path());
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(cloud.c_str(), &other), SQLITE_OK);
+        sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        std::vector<std::string> more{"--autoplay", "1"};
+        if (verbose) more.push_back("--verbose");
+        const testing_support::Exit e = runGame(game(more), dir / "err.txt");
+        sqlite3_close(other);
+        ASSERT_EQ(e.status, 0) << e.err;
+        EXPECT_NE(e.err.find("locked by another program"), std::string::npos) << e.err;
+        EXPECT_EQ(e.err.find("locked by another program"), e.err.rfind("locked by another program")) << "told once";
+        const int kept = device();
+        EXPECT_GT(kept, 0);
+        launchAgain();
+        EXPECT_EQ(board(), kept);
+        EXPECT_EQ(cloudRecord(), kept);
+    }
+}
+
 // strace counts the game's pwrite64 calls: one run finds which of them write the best's
 // transaction (those just before the game says it stored the best) and the cloud's
 // after it; each is then the moment of a SIGKILL in a run of its own.

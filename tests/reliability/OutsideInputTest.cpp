@@ -124,6 +124,9 @@ TEST_F(GameFolder, APictureOrRecordingThatCannotBeWrittenWhollyIsAFailure) {
                              dir / "err.txt", 2048);
     EXPECT_NE(rec.status, 0);
     EXPECT_NE(rec.err.find("could not be written completely: File too large"), std::string::npos) << rec.err;
+    // Neither leaves an empty or cut-short file behind.
+    EXPECT_FALSE(fs::exists(dir / "shot.png"));
+    EXPECT_FALSE(fs::exists(dir / "game.txt"));
 }
 
 TEST_F(GameFolder, TheLogIsNotWrittenThroughALink) {
