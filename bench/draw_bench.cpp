@@ -12,7 +12,9 @@
 // same way against the play frame, once the darkener has faded in and while it fades
 // in (the ten frames after the pause, the pause lifted again between pairs, untimed).
 //   draw_bench [--pairs N] [--frames K]        the paired figures
-//   draw_bench --driver floor|play|paused|fade N     N frames of one side (for callgrind)
+// The physical floor, one clear and one full-window copy (the present) a frame, is paired
+// with the game the same way.
+//   draw_bench --driver physical|floor|play|paused|fade N     N frames of one side (for callgrind)
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <time.h>
@@ -371,6 +373,33 @@ private:
     bool clear_ = true;
 };
 
+// The physical floor: what any frame of a window this size costs at the least on SDL's
+// software renderer, one clear of the whole window and one full-window copy, the present
+// that hands the window's picture to the X server.
+class PhysicalFloor {
+public:
+    PhysicalFloor() {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        window_ = SDL_CreateWindow("physical", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWinW, kWinH, 0);
+        r_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    }
+    ~PhysicalFloor() {
+        if (r_) SDL_DestroyRenderer(r_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+    bool ok() const { return r_ != nullptr; }
+    void frame() {
+        SDL_PumpEvents();
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        SDL_RenderPresent(r_);
+    }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* r_ = nullptr;
+};
+
 // The game in a busy state in its own window, with one frame recorded (what it draws).
 struct DrawnGame {
     bench::Game g;
@@ -521,7 +550,11 @@ int main(int argc, char** argv) {
     std::printf("content sprites=%d rects=%d texts=%d\n", play.rec->sprites, play.rec->rects, play.rec->texts);
     if (driver) {
         const std::string side = driver;
-        if (side == "floor") {
+        if (side == "physical") {
+            PhysicalFloor f;
+            if (!f.ok()) return 1;
+            for (long i = 0; i < driverFrames; ++i) f.frame();
+        } else if (side == "floor") {
             const Recording recording("ScoreMode");
             if (!recording.sameAs(*play.rec)) return differs();
             Floor f(recording);
@@ -555,6 +588,37 @@ int main(int argc, char** argv) {
         std::printf("floor looks=%zu frames=%d\n", f.looks(), Recording::kFrames);
         pairs(
             "draw", n, frames, [&] { f.frame(); }, [&] { play.step(); });
+    }
+    {
+        PhysicalFloor physical;
+        if (!physical.ok()) {
+            std::fprintf(stderr, "draw_bench: no window for the physical floor\n");
+            return 1;
+        }
+        for (int i = 0; i < 30; ++i) physical.frame();
+        pairs(
+            "physical", n, frames, [&] { physical.frame(); }, [&] { play.step(); });
+    }
+    // The window drawn again only where it changed shows what the whole frame shows:
+    // the last picture, and the same state drawn again in full.
+    {
+        SDL_Renderer* sdl = play.backend->sdlRenderer()->sdl();
+        const auto shown = [sdl] {
+            int w = 0, h = 0;
+            SDL_GetRendererOutputSize(sdl, &w, &h);
+            std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+            SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+            return px;
+        };
+        const std::vector<std::uint32_t> partial = shown();
+        play.backend->sdlRenderer()->invalidate();
+        play.g.engine.draw();
+        if (shown() != partial) {
+            std::fprintf(stderr, "draw_bench: the window drawn again where it changed differs from the whole frame\n");
+            return 1;
+        }
+        std::printf("partial_frames %llu\n",
+                    static_cast<unsigned long long>(play.backend->sdlRenderer()->framesPartial()));
     }
     std::printf(
         "text_renders_per_frame %.3f\n",

@@ -89,7 +89,7 @@ if command -v valgrind >/dev/null; then
     echo "logic $s $(((c - a) / 1000))" >>"$out/callgrind.txt"
   done
   if [[ -n "${DISPLAY:-}" ]]; then
-    for side in floor play paused; do
+    for side in physical floor play paused; do
       a=$(count "$b/draw_bench" --driver "$side" 20); c=$(count "$b/draw_bench" --driver "$side" 120)
       echo "draw $side $(((c - a) / 100))" >>"$out/callgrind.txt"
     done

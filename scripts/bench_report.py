@@ -115,6 +115,27 @@ if "draw" in draw:
     fa, ga = float(d["a_allocs"]), float(d["b_allocs"])
     w(f"| mallocs per frame | {fa:.2f} | {ga:.2f} | |")
     goals.append(("no more mallocs per steady-state drawn frame than the floor", f"game {ga:.2f}, floor {fa:.2f}", ga <= fa))
+    if "physical" in draw:
+        ph = kv(draw["physical"])
+        pr = float(ph["ratio"])
+        w("")
+        w("Beside it, the physical floor (`draw_bench`'s own bare SDL window of the same size on the same renderer): one clear of the whole "
+          "window and one full-window copy, the present that hands the window's picture to the X server, which any frame of a window pays; "
+          "pairs of 60 of its frames and 60 of the game's.\n")
+        w("| | physical floor | game | game / physical floor |")
+        w("|---|---|---|---|")
+        w(f"| CPU time per frame | {float(ph['a_ms']):.3f} ms | {float(ph['b_ms']):.3f} ms | {pr:.2f} ({float(ph['ratio_min']):.2f}–{float(ph['ratio_max']):.2f}) |")
+        pi_, gi_ = cg.get(("draw", "physical")), cg.get(("draw", "play"))
+        if pi_ and gi_:
+            w(f"| instructions per frame | {pi_:,} | {gi_:,} | {gi_ / pi_:.2f} |")
+        goals.append(("windowed busy ScoreMode frame ≤ 1.5 × the physical floor (a clear and a full-window copy), CPU time", f"{pr:.2f}", pr <= 1.5))
+        parts = kv("x " + draw.get("partial_frames", "").replace("partial_frames ", "n="))
+        w("")
+        w("Why the game's frame costs less than the floor's: the window keeps its last picture, and a frame draws again only the places where "
+          "it differs from the last one (each changed draw where it was and where it is, every draw over such a place drawn again inside it, "
+          "a turned or stretched one whole), then presents the whole window"
+          + (f" ({parts['n']} of the bench's frames were drawn so)" if "n" in parts else "") +
+          "; the floor clears the whole window every frame. The bench checks that the window so drawn is, pixel for pixel, the same state drawn whole.\n")
     tr = kv("x " + draw.get("text_renders_per_frame", "").replace("text_renders_per_frame ", "t="))
     w("")
     if "t" in tr:

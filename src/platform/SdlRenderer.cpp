@@ -387,6 +387,7 @@ SdlRenderer::SpriteTexture* SdlRenderer::spriteTexture(const Sprite& s) {
     SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.width(), s.height());
     if (!t) return nullptr;
     SDL_UpdateTexture(t, nullptr, px.data(), s.width() * 4);
+    touched_.push_back(t);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     slot.texture = t;
@@ -443,6 +444,7 @@ SDL_Texture* SdlRenderer::scaledTexture(SpriteTexture& slot, const Sprite& s, in
         }
         ++textureEpoch_;
         hit->texture = SDL_CreateTextureFromSurface(r_, dst);
+        touched_.push_back(hit->texture);
         if (hit->texture) SDL_SetTextureBlendMode(hit->texture, SDL_BLENDMODE_BLEND);
     }
     if (src) SDL_FreeSurface(src);
@@ -589,6 +591,7 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
         e.h = blockH;
     }
     SDL_UpdateTexture(e.texture, nullptr, block->pixels, block->pitch);
+    touched_.push_back(e.texture);
 }
 
 void SdlRenderer::evictStaleTexts() {
@@ -623,15 +626,121 @@ std::size_t SdlRenderer::darkeningAt(const SDL_Rect& area) const {
     return commands_.size();
 }
 
+SDL_Rect SdlRenderer::bounds(const Command& c) const {
+    float x0 = c.x, y0 = c.y, x1 = c.x + c.w, y1 = c.y + c.h;
+    if (c.rotation != 0.0f) {  // turned about its centre: within the circle through its corners
+        const float cx = c.x + 0.5f * c.w, cy = c.y + 0.5f * c.h, r = 0.5f * std::hypot(c.w, c.h);
+        x0 = cx - r, y0 = cy - r, x1 = cx + r, y1 = cy + r;
+    }
+    // A pixel of slack each way for SDL's rounding of places and sizes.
+    const int ix = static_cast<int>(std::floor(x0)) - 1, iy = static_cast<int>(std::floor(y0)) - 1;
+    return {ix, iy, static_cast<int>(std::ceil(x1)) + 1 - ix, static_cast<int>(std::ceil(y1)) + 1 - iy};
+}
+
+bool SdlRenderer::clipsExactly(const Command& c) const {
+    // Fills and pictures copied one to one give the same pixels cut by a clip; a scaled
+    // or turned copy samples its picture from where the clip starts, so it never is.
+    if (!c.texture) return true;
+    if (c.rotation != 0.0f || c.flip != 0) return false;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(c.texture, nullptr, nullptr, &tw, &th);
+    return tw == static_cast<int>(c.w) && th == static_cast<int>(c.h);
+}
+
+bool SdlRenderer::redrawOnly(const SDL_Rect& area) {
+    const auto grow = [](SDL_Rect& a, const SDL_Rect& b) {
+        if (a.w <= 0) {
+            a = b;
+            return;
+        }
+        SDL_UnionRect(&a, &b, &a);
+    };
+    const auto touched = [this](const Command& c) {
+        return c.texture && std::find(touched_.begin(), touched_.end(), c.texture) != touched_.end();
+    };
+    // The places that differ: each changed draw where it was and where it is now.
+    dirty_.clear();
+    const std::size_t n = std::max(commands_.size(), shown_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const Command* now = i < commands_.size() ? &commands_[i] : nullptr;
+        const Command* was = i < shown_.size() ? &shown_[i] : nullptr;
+        if (now && was && *now == *was && !touched(*now)) continue;
+        SDL_Rect box{0, 0, 0, 0};
+        if (now) grow(box, bounds(*now));
+        if (was) grow(box, bounds(*was));
+        dirty_.push_back(box);
+    }
+    // Few places, each widened to the whole of any draw in it that a clip would not cut
+    // exactly, and merged where they meet.
+    for (bool again = true; again;) {
+        again = false;
+        for (SDL_Rect& d : dirty_) {
+            for (const Command& c : commands_) {
+                const SDL_Rect b = bounds(c);
+                if (clipsExactly(c) || !SDL_HasIntersection(&b, &d)) continue;
+                SDL_Rect u;
+                SDL_UnionRect(&d, &b, &u);
+                if (u.x != d.x || u.y != d.y || u.w != d.w || u.h != d.h) {
+                    d = u;
+                    again = true;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < dirty_.size() && !again; ++i)
+            for (std::size_t j = i + 1; j < dirty_.size(); ++j)
+                if (SDL_HasIntersection(&dirty_[i], &dirty_[j]) || dirty_.size() > kMostPlaces) {
+                    SDL_UnionRect(&dirty_[i], &dirty_[j], &dirty_[i]);
+                    dirty_.erase(dirty_.begin() + static_cast<std::ptrdiff_t>(j));
+                    again = true;
+                    break;
+                }
+    }
+    long long dirtyArea = 0;
+    for (SDL_Rect& d : dirty_) {
+        SDL_Rect cut;
+        d = SDL_IntersectRect(&d, &area, &cut) ? cut : SDL_Rect{0, 0, 0, 0};
+        dirtyArea += static_cast<long long>(d.w) * d.h;
+    }
+    // Most of the screen changed: drawing it all is as cheap.
+    if (dirtyArea * 2 > static_cast<long long>(area.w) * area.h) return false;
+    clearPending_ = false;
+    const Command* first = commands_.empty() ? nullptr : &commands_.front();
+    const SDL_FRect game{fit_.x, fit_.y, fit_.scale * static_cast<float>(w_), fit_.scale * static_cast<float>(h_)};
+    const bool covered = first && first->opaque && first->x <= game.x + 0.5f && first->y <= game.y + 0.5f &&
+                         first->x + first->w >= game.x + game.w - 0.5f && first->y + first->h >= game.y + game.h - 0.5f;
+    for (const SDL_Rect& d : dirty_) {
+        if (d.w <= 0 || d.h <= 0) continue;
+        SDL_RenderSetClipRect(r_, &d);
+        if (!covered) {
+            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(r_, clear_.r, clear_.g, clear_.b, clear_.a);
+            SDL_RenderFillRect(r_, &d);
+        }
+        for (const Command& c : commands_) {
+            const SDL_Rect b = bounds(c);
+            if (SDL_HasIntersection(&b, &d)) execute(c);
+        }
+    }
+    SDL_RenderSetClipRect(r_, nullptr);
+    ++framesPartial_;
+    return true;
+}
+
 void SdlRenderer::drawCommands() {
     SDL_Surface* target = softwareTarget();
     const SDL_Rect area = letterbox_ ? gameRect() : SDL_Rect{0, 0, outW_, outH_};
     const std::size_t at = target && area.w > 0 && area.h > 0 ? darkeningAt(area) : commands_.size();
     if (at == commands_.size() || !SdlPixelLayer::matchesSdl(target->format->format, commands_[at].color)) {
+        // A window keeps its last picture: only the places where this frame differs from
+        // it are drawn again.
+        const bool partial = target && window_ && drawnOnTarget_ && !changed_ && redrawOnly(area);
+        drawnOnTarget_ = target && window_;
+        if (partial) return;
         for (const Command& c : commands_) execute(c);
         settleClear(nullptr);
         return;
     }
+    drawnOnTarget_ = window_ != nullptr;
     const Color shade = commands_[at].color;
     const bool kept = layer_.holds(target, area) && layerEpoch_ == textureEpoch_ && layerClear_ == clear_ &&
                       layerOf_.size() == at && std::equal(layerOf_.begin(), layerOf_.end(), commands_.begin());
@@ -667,6 +776,7 @@ void SdlRenderer::endFrame() {
         ++framesKept_;
     } else {
         drawCommands();
+        touched_.clear();
         if (letterbox_) SDL_RenderSetClipRect(r_, nullptr);
         shown_ = commands_;
         shownEpoch_ = textureEpoch_;

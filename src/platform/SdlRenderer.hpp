@@ -86,6 +86,8 @@ public:
     void invalidate() { changed_ = true; }
     // Window frames that were the same as the one before and so were not drawn again.
     std::uint64_t framesKept() const { return framesKept_; }
+    // Window frames drawn again only where they differed from the last one.
+    std::uint64_t framesPartial() const { return framesPartial_; }
     // Pixels of the drawing target per game pixel (1 offscreen and when keeping frames).
     float scale() const { return fit_.scale; }
 
@@ -143,6 +145,14 @@ private:
     // The first command that blends one colour over the whole of the drawn area, or the
     // number of commands.
     std::size_t darkeningAt(const SDL_Rect& area) const;
+    // A window's picture of the last frame drawn again only where this frame differs
+    // from it (each place clipped, every draw over it drawn again); false, drawing
+    // nothing, when most of the screen changed.
+    bool redrawOnly(const SDL_Rect& area);
+    // Where a draw can leave pixels on the target, in whole pixels.
+    SDL_Rect bounds(const Command& c) const;
+    // Whether a clip cuts the draw's pixels without changing those it leaves.
+    bool clipsExactly(const Command& c) const;
 
     // A software renderer stretches and tints through SDL's slowest blitter, so a
     // sprite that keeps one size and tint for a while gets a copy made that way once
@@ -206,6 +216,11 @@ private:
     Fit fit_;
     std::vector<Command> commands_, shown_;
     bool layers_ = true;
+    bool drawnOnTarget_ = false;         // the window's picture is the last frame's, drawn whole
+    std::vector<SDL_Texture*> touched_;  // textures whose pixels changed since the last frame
+    std::vector<SDL_Rect> dirty_;
+    static constexpr std::size_t kMostPlaces = 6;
+    std::uint64_t framesPartial_ = 0;
     SdlPixelLayer layer_;           // the picture under the last darkening fill
     std::vector<Command> layerOf_;  // the commands that drew it
     std::uint64_t layerEpoch_ = 0;  // and the textures it was drawn with

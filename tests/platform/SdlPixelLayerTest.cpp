@@ -140,4 +140,69 @@ TEST(SdlPixelLayer, ARendererWithLayersDrawsEveryFrameAsOneWithout) {
     if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// A window keeps its last picture and draws again only where a frame differs from it:
+// sprites moving, turning, growing, one passing over a still turned one (which a clip
+// would sample differently, so it is drawn whole), a fading fill, a text that changes, a
+// sprite that comes and goes. Every frame is the one drawn whole, pixel for pixel.
+TEST(SdlPixelLayer, AWindowDrawnAgainOnlyWhereItChangedShowsTheWholeFrame) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+    const tv::Sprite backdrop(1, "backdrop", 8, 8, 1.0f, [](tv::PixelCanvas& c) {
+        auto& px = c.pixels();
+        for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x030507u);
+    });
+    const tv::Sprite ball(2, "ball", 8, 8, 1.0f, [](tv::PixelCanvas& c) {
+        auto& px = c.pixels();
+        for (std::size_t i = 0; i < px.size(); ++i)
+            px[i] = (i % 3 ? 0xC0FF8000u : 0x00000000u) | static_cast<std::uint32_t>(i << 2);
+    });
+    SDL_Window* windows[2] = {SDL_CreateWindow("a", 0, 0, 600, 960, 0), SDL_CreateWindow("b", 0, 0, 600, 960, 0)};
+    ASSERT_TRUE(windows[0] && windows[1]) << SDL_GetError();
+    tv::SdlRendererConfig on, off;
+    on.driver = off.driver = "software";
+    off.layers = false;
+    std::unique_ptr<SdlRenderer> with = SdlRenderer::forWindow(windows[0], 1080, 1920, on),
+                                 without = SdlRenderer::forWindow(windows[1], 1080, 1920, off);
+    ASSERT_TRUE(with && without);
+    const auto pixelsOf = [](SdlRenderer& r) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r.sdl(), &w, &h);
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        EXPECT_EQ(SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4), 0);
+        return px;
+    };
+    for (int i = 0; i < 14; ++i) {
+        const float t = static_cast<float>(i);
+        for (SdlRenderer* r : {with.get(), without.get()}) {
+            r->beginFrame({0, 0, 40, 255});
+            r->drawSprite(backdrop, {540, 960}, {1080, 1920}, 0, {255, 255, 255, 255});
+            r->drawSprite(ball, {330, 1480}, {260, 200}, 33, {255, 255, 255, 255});  // still, turned, and passed over
+            r->drawSprite(ball, {200 + 13 * t, 1500}, {180, 180}, 0, {255, 255, 255, 255});
+            r->drawSprite(ball, {800, 1200}, {220, 220}, 7 * t, {255, 255, 255, 255});
+            r->drawSprite(ball, {540, 700}, {100 + 9 * t, 100 + 9 * t}, 0, {255, 200, 200, 200});
+            r->drawRect({300, 300 + 5 * t}, {150, 90}, {255, 255, 255, static_cast<std::uint8_t>(40 + 10 * i)});
+            if (i % 4 != 3) r->drawSprite(ball, {900, 400}, {120, 120}, 0, {200, 255, 200, 255});
+            if (r->hasFonts()) {
+                const std::string clock = "00:0" + std::to_string(i / 3);
+                r->drawText({9,
+                             static_cast<std::uint32_t>(i / 3),
+                             clock,
+                             64,
+                             {255, 255, 255, 255},
+                             {540, 1800},
+                             {},
+                             tv::TextAlign::Center,
+                             false});
+            }
+            r->endFrame();
+        }
+        EXPECT_TRUE(pixelsOf(*with) == pixelsOf(*without)) << "frame " << i;
+    }
+    EXPECT_GT(with->framesPartial(), 5u);
+    EXPECT_EQ(without->framesPartial(), 0u);
+    with.reset();
+    without.reset();
+    for (SDL_Window* w : windows) SDL_DestroyWindow(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
