@@ -8,6 +8,7 @@
 #include "platform/AudioClip.hpp"
 #include "platform/AudioSource.hpp"
 #include "platform/Engine.hpp"
+#include "platform/Image.hpp"
 #include "platform/SpriteRenderer.hpp"
 #include "play/BestScoreText.hpp"
 #include "play/ChangeColor.hpp"
@@ -15,6 +16,7 @@
 #include "play/HoopFlash.hpp"
 #include "play/HoopMovement.hpp"
 #include "play/PauseGame.hpp"
+#include "play/SinkWarning.hpp"
 #include "play/ThrowArrow.hpp"
 #include "play/TimerManager.hpp"
 #include "play/changeDirection.hpp"
@@ -43,6 +45,9 @@ constexpr float kWallHeight = 14.0f;  // walls stand at y 0.71: they cover -6.3.
 // so the hoop cannot respawn and turn the arrow's way out into a top hit. It also has
 // to lie below the arrow, which the launcher would otherwise count as fallen.
 constexpr float kBottomY = -6.0f;
+// The line drawn there (or at the screen's foot, where that is higher), in world units:
+// wider than any screen, a few pixels thick.
+constexpr float kSinkLineLength = 20.0f, kSinkLineThickness = 0.025f;
 // The return height lies above the top collider (bottom face at the screen's top, 5),
 // so a shot that misses the drifting hoop meets the top first; a scoring shot, which
 // the top ignores, flies out of sight and is put back.
@@ -326,6 +331,21 @@ void buildScoreMode(tv::Engine& engine) {
     hm.start = kStartSpeed;
     hm.end = kEndSpeed;
     hm.speed = 0.5f * kit.H / kEntranceFrames;
+
+    // Where sinking ends a run, faintly, and the menu see-through over a hoop behind it.
+    tv::GameObject& line = kit.sprite("SinkLine", "Untagged", Art::get(e, "world.line"), {0, kBottomY, 0}, 1.0f, 1);
+    line.setLocalScale({kSinkLineLength, kSinkLineThickness, 1});
+    auto& warning = line.add<SinkWarning>();
+    warning.hoopM = hoop.getRef<HoopMovement>();
+    warning.hoop2 = hoop2.ref();
+    warning.bottom = field.bottom.ref();
+    warning.line = line.getRef<tv::SpriteRenderer>();
+    for (int i = 0; i < 6; ++i) {
+        if (tv::ObjectRef b = e.world().find(names::ColourButtons[i])) warning.menu.push_back(b->getRef<tv::Image>());
+        if (const tv::ObjectRef& m = menu.chosenMarks[static_cast<std::size_t>(i)])
+            warning.menu.push_back(m->getRef<tv::Image>());
+    }
+    warning.menuTop = kit.px(kMenuY) + 0.5f * std::min(kit.px(kMenuSize), kit.W / 6.0f * 0.9f);
 
     launcher.backGround = field.touchArea.ref();
     launcher.top = field.returnMarker.ref();
