@@ -5,6 +5,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -32,10 +35,42 @@ inline std::uint32_t div255Lanes(std::uint32_t x) {
     return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at a time where the processor has AVX2 (asked once): the same arithmetic
+// as below, in 256-bit registers.
+__attribute__((target("avx2"))) int blendRowAvx2(const std::uint32_t* src, std::uint32_t* dst, int n, const Blend& k,
+                                                 bool alpha) {
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
+    const __m256i inva = _mm256_set1_epi16(static_cast<short>(k.inva));
+    const __m256i add = _mm256_set1_epi32(static_cast<int>(k.add));
+    const __m256i keep = _mm256_set1_epi32(alpha ? -1 : 0x00FFFFFF);
+    const auto lanes = [&](__m256i x) __attribute__((target("avx2"))) {
+        x = _mm256_mullo_epi16(x, inva);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d =
+            _mm256_packus_epi16(lanes(_mm256_unpacklo_epi8(p, zero)), lanes(_mm256_unpackhi_epi8(p, zero)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_add_epi32(_mm256_and_si256(d, keep), add));
+    }
+    return i;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 template <bool kAlpha>
 void blendRow(const std::uint32_t* src, std::uint32_t* dst, int n, const Blend& k) {
     constexpr std::uint32_t kHigh = kAlpha ? 0x00FF00FFu : 0x000000FFu;  // alpha and green, or green alone
     int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2()) i = blendRowAvx2(src, dst, n, k, kAlpha);
+#endif
 #ifdef __SSE2__
     // Four pixels at a time, each byte widened to a 16-bit lane: the same arithmetic.
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
@@ -46,7 +81,7 @@ void blendRow(const std::uint32_t* src, std::uint32_t* dst, int n, const Blend& 
         x = _mm_mullo_epi16(x, inva);
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
     };
-    for (; i + 4 <= n; i += 4) {
+    for (; i + 4 <= n; i += 4) {  // what is left of the row, or all of it
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i d = _mm_packus_epi16(lanes(_mm_unpacklo_epi8(p, zero)), lanes(_mm_unpackhi_epi8(p, zero)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi32(_mm_and_si128(d, keep), add));

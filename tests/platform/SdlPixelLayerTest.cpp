@@ -52,15 +52,16 @@ TEST(SdlPixelLayer, BlendsAsSdlsOwnFillDoesAndOnlyInsideItsArea) {
             SDL_Renderer* r = SDL_CreateSoftwareRenderer(theirs);
             ASSERT_NE(r, nullptr);
             SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-            const SDL_Rect area{5, 3, 50, 30};
-            for (const int a : {1, 77, 128, 254}) {
-                c.a = static_cast<std::uint8_t>(a);
-                SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-                SDL_RenderFillRect(r, &area);
-                SDL_RenderFlush(r);
-                SdlPixelLayer::blendFill(ours, area, c);
-                EXPECT_EQ(rows(theirs), rows(ours)) << "alpha " << a;
-            }
+            // Widths that leave rows of every length to each loop of the fill (eight, four and one pixel at a time).
+            for (const SDL_Rect area : {SDL_Rect{5, 3, 50, 30}, SDL_Rect{2, 1, 45, 20}, SDL_Rect{9, 30, 7, 6}})
+                for (const int a : {1, 77, 128, 254}) {
+                    c.a = static_cast<std::uint8_t>(a);
+                    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+                    SDL_RenderFillRect(r, &area);
+                    SDL_RenderFlush(r);
+                    SdlPixelLayer::blendFill(ours, area, c);
+                    EXPECT_EQ(rows(theirs), rows(ours)) << "alpha " << a;
+                }
             SDL_DestroyRenderer(r);
             SDL_FreeSurface(theirs);
             SDL_FreeSurface(ours);
