@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include "app/FrameLog.hpp"
 #include "app/Options.hpp"
 #include "app/RunRecorder.hpp"
+#include "app/RunWatcher.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
 #include "platform/Backend.hpp"
@@ -252,51 +254,24 @@ int replayAndCompare(tv::Engine& engine, tv::Backend& backend, const Options& op
     return 0;
 }
 
-// Plays a kept run at its own pace: each recorded frame when as much real time has
-// passed, twice as fast at 2x, none while paused. The watcher's own presses never
-// reach the game: they are read from an input of their own. Pause (P, Start) or Fire
-// (Space, Enter, A), or a tap on the left half, pauses and plays; Next (the right
-// arrow, the right shoulder), or a tap on the right half, switches 2x; Back leaves.
+// Plays a kept run (--watch-rank) at its own pace, as a watch from the leaderboard
+// screen is played.
 int watchRun(tv::Engine& engine, tv::Backend& backend, const Options& opt, const tv::Replay& replay) {
-    tv::Input controls;
-    bool paused = false;
-    double speed = 1.0, due = 0.0;
-    std::size_t next = 0;
-    // A run ends on its result screen; the rest of the recording is not the run's.
-    auto inRun = [&engine] {
-        const std::string& scene = engine.activeScene();
-        return scene == scenes::ScoreMode || scene == scenes::LoseScreen;
-    };
-    while (next < replay.frames.size() && inRun()) {
-        if (opt.headless) {
-            // No one to wait for: every frame at once.
-            feedEvents(engine, replay.frames[next]);
-            engine.runFrame(replay.frames[next++].seconds);
-            continue;
+    WatchPace pace;
+    if (opt.headless) {
+        // No one to wait for: every frame at once.
+        while (pace.play(engine, replay, 1e9)) {
         }
-        if (!backend.poll(controls)) return 0;
-        controls.beginFrame();
-        if (controls.backPressed()) return 0;
-        bool toggle = controls.keyPressed(tv::Key::Pause) || controls.keyPressed(tv::Key::Fire);
-        bool faster = controls.keyPressed(tv::Key::Next);
-        for (const tv::Touch& t : controls.touches())
-            if (t.phase == tv::TouchPhase::Began)
-                (t.position.x < 0.5f * static_cast<float>(engine.screenWidth()) ? toggle : faster) = true;
-        if (toggle) paused = !paused;
-        if (faster) speed = speed == 1.0 ? 2.0 : 1.0;
-        if (!paused) due += backend.frameSeconds() * speed;
-        // Several frames at once at 2x, a bounded number after a hitch.
-        int ran = 0;
-        while (next < replay.frames.size() && due >= replay.frames[next].seconds && ran < 8 && inRun()) {
-            due -= replay.frames[next].seconds;
-            feedEvents(engine, replay.frames[next]);
-            engine.runFrame(replay.frames[next++].seconds);
-            ++ran;
+    } else {
+        tv::Input controls;
+        while (backend.poll(controls)) {
+            controls.beginFrame();
+            if (!pace.read(controls, static_cast<float>(engine.screenWidth())) ||
+                !pace.play(engine, replay, backend.frameSeconds()))
+                break;
         }
-        if (ran == 0) engine.draw();
-        if (due > 1.0) due = 0;  // not a catch-up race after a long stall
     }
-    std::fprintf(stdout, "watched %zu frames: %s\n", next, finalState(engine).c_str());
+    std::fprintf(stdout, "watched %zu frames: %s\n", pace.played(), finalState(engine).c_str());
     return 0;
 }
 
@@ -344,9 +319,20 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
     if (replay) return replayAndCompare(engine, backend, opt, *replay);
 
     WriteMarks marks(engine, opt.verbose);
+    // A person at the window may watch a run chosen on the leaderboard screen; the game
+    // waits meanwhile, its frames neither run nor recorded.
+    std::unique_ptr<RunWatcher> watcher;
+    if (!opt.headless && !bot && !recorder) watcher = std::make_unique<RunWatcher>(engine);
+    tv::Input watcherKeys;
     const int limit = opt.frames ? *opt.frames : (opt.headless && !bot ? kDefaultHeadlessFrames : -1);
     for (int i = 0; limit < 0 || i < limit; ++i) {
         if (bot && bot->done()) break;
+        if (watcher && watcher->watching()) {
+            if (!backend.poll(watcherKeys)) break;
+            watcherKeys.beginFrame();
+            watcher->frame(watcherKeys, backend.frameSeconds());
+            continue;
+        }
         if (!opt.headless) {
             if (!backend.poll(engine.input())) break;
             if (backend.takeFocusLost()) {
@@ -366,6 +352,7 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
         if (runs) runs->afterFrame();
         marks.afterFrame();
         if (frames) frames->afterFrame();
+        if (watcher) watcher->afterGameFrame();
         if (engine.quitRequested()) break;
     }
     if (bot) std::fputs(bot->summary().c_str(), stdout);

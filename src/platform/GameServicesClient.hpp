@@ -55,6 +55,11 @@ public:
         std::string name, recording;
     };
     using RecordingReply = std::function<void(bool success, RecordedRun run)>;
+    // A row the player chose on the client's leaderboard screen, to watch its run.
+    struct WatchRequest {
+        std::string board;
+        std::int64_t rank = 0;
+    };
 
     virtual ~GameServicesClient() = default;
 
@@ -100,6 +105,8 @@ public:
     virtual bool overlayOpen() const { return false; }
     virtual void handleOverlayInput(Input& /*input*/) {}
     virtual void closeOverlay() {}
+    // The run the player chose to watch on the leaderboard screen, taken once.
+    virtual std::optional<WatchRequest> takeWatchRequest() { return std::nullopt; }
     virtual void drawOverlay(Renderer& /*r*/, int /*screenW*/, int /*screenH*/) {}
 };
 

@@ -19,6 +19,7 @@ public:
     bool overlayOpen() const override { return overlay_.open(); }
     void handleOverlayInput(tv::Input& input) override { overlay_.handleInput(input); }
     void closeOverlay() override { overlay_.close(); }
+    std::optional<WatchRequest> takeWatchRequest() override { return overlay_.takeChosen(); }
     void drawOverlay(tv::Renderer& r, int screenW, int screenH) override { overlay_.draw(r, screenW, screenH); }
 
 protected:

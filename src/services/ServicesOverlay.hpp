@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/GameServicesClient.hpp"
+
 namespace tv {
 class Input;
 class Renderer;
@@ -31,20 +33,33 @@ public:
     void showAchievements(const std::vector<std::string>& ids,
                           const std::function<std::int64_t(std::string_view)>& unlockedAt);
 
+    // A row chosen on the leaderboard, to be watched: tapped, or picked with the
+    // previous and next keys and fired. Taken once.
+    using Chosen = tv::GameServicesClient::WatchRequest;
+    std::optional<Chosen> takeChosen();
+    // The middle of line i's row (0: the title) on a screen of height h, y up.
+    static float lineY(std::size_t i, float h);
+
     bool open() const { return open_; }
     void close() { open_ = false; }
     void handleInput(tv::Input& input);
-    void draw(tv::Renderer& r, int screenW, int screenH) const;
+    // Also learns the screen's height, by which taps find their rows.
+    void draw(tv::Renderer& r, int screenW, int screenH);
 
     // Title of an identifier: "achievement_tolvane_pro" -> "Tolvane Pro".
     static std::string titleOf(std::string_view id);
 
 private:
-    void line(std::string text, bool highlight);
+    void line(std::string text, bool highlight, std::int64_t rank = 0);
 
     bool open_ = false;
     std::vector<std::string> lines_;
     std::vector<bool> highlight_;
+    std::vector<std::int64_t> ranks_;  // the rank a line shows, 0 for none
+    std::string board_;
+    std::size_t picked_ = 0;  // the line the keys picked; 0: none yet
+    std::optional<Chosen> chosen_;
+    int screenH_ = 1920;
     std::uint32_t version_ = 1;
 };
 

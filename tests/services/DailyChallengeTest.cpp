@@ -4,18 +4,25 @@
 // replaying to the score its row shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/RunCheck.hpp"
 #include "app/RunRecorder.hpp"
+#include "app/RunWatcher.hpp"
+#include "app/Session.hpp"
 #include "core/Catalog.hpp"
 #include "platform/Text.hpp"
 #include "play/HoopMovement.hpp"
 #include "screens/StartGame.hpp"
 #include "services/CloudFile.hpp"
 #include "services/DailyChallenge.hpp"
+#include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
+#include "services/ServicesOverlay.hpp"
 #include "support/Harness.hpp"
 
 namespace tolvane {
@@ -155,6 +162,70 @@ TEST(DailyChallengeRun, TwoPlayersMeetTheSameHoopsAndTheDayKeepsItsOwnBoard) {
     EXPECT_FALSE(ana.h.find(names::DailyText)) << "hidden: no rank of the day after a plain run";
     EXPECT_TRUE(ana.client->leaderboard(tomorrow, 10).empty());
     EXPECT_EQ(db.attempts(today, "ana"), 2);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A row tapped on the leaderboard screen plays its kept run in an engine of its own,
+// at its own pace, until Back; the game's settings and cloud stay as they were.
+TEST(DailyChallengeRun, ARowTappedOnTheLeaderboardIsWatchedAndWritesNothing) {
+    CloudFile cloud;
+    std::int64_t clock = kJan2;
+    Player ana(cloud, "ana", 3, &clock);
+    ana.startDaily();
+    ASSERT_TRUE(ana.until([&] { return ana.h.scene() == scenes::LoseScreen; }));
+    ana.frames(5);
+    const auto kept = ana.client->runAt(DailyChallenge::boardOf("2027-01-02"), 1);
+    ASSERT_TRUE(kept && !kept->recording.empty());
+    // The same run as the first row of the board the game's own screen shows.
+    ASSERT_TRUE(
+        CloudDatabase(cloud.path()).reportScore(GPGSIds::leaderboard_best_score, "ana", kept->score, kept->recording));
+
+    ServicesOverlay rows;
+    rows.showLeaderboard("b", {{1, "ana", "Ana", 9}, {2, "bob", "Bob", 5}}, "ana", std::nullopt);
+    // Keys: next picks the first row with a run, again the second; fire watches it.
+    for (const tv::Key k : {tv::Key::Next, tv::Key::Next, tv::Key::Fire}) {
+        tv::Input in;
+        in.pressKey(k);
+        in.beginFrame();
+        rows.handleInput(in);
+    }
+    const auto picked = rows.takeChosen();
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->rank, 2);
+    EXPECT_FALSE(rows.takeChosen()) << "taken once";
+
+    ana.client->showLeaderboards();
+    ASSERT_TRUE(ana.client->overlayOpen());
+    const std::string settingsBefore = app::finalState(ana.h.engine);
+    const std::string cloudBefore = fileBytes(cloud.path());
+    app::RunWatcher watcher(ana.h.engine);
+    ana.h.tap(540, ServicesOverlay::lineY(1, 1920));
+    EXPECT_FALSE(ana.client->overlayOpen());
+    watcher.afterGameFrame();  // asks for the recording
+    ana.h.frames(1);
+    watcher.afterGameFrame();  // it came: watching starts
+    ASSERT_TRUE(watcher.watching());
+
+    tv::Input keys;
+    for (int i = 0; i < 20000 && watcher.watching(); ++i) {
+        keys.beginFrame();
+        watcher.frame(keys, 1.0 / 30.0);
+        if (watcher.watched()->activeScene() == scenes::LoseScreen) break;
+    }
+    ASSERT_TRUE(watcher.watching());
+    EXPECT_EQ(watcher.watched()->store().getInt(keys::Score), kept->score);
+    keys.pressBack();
+    keys.beginFrame();
+    watcher.frame(keys, 1.0 / 30.0);
+    EXPECT_FALSE(watcher.watching()) << "Back leaves";
+    EXPECT_EQ(app::finalState(ana.h.engine), settingsBefore);
+    EXPECT_EQ(fileBytes(cloud.path()), cloudBefore);
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+#include "app/RunWatcher.hpp"
+
+#include "app/Session.hpp"
+#include "core/Catalog.hpp"
+#include "platform/Engine.hpp"
+#include "platform/GameServicesClient.hpp"
+#include "scenes/Game.hpp"
+
+namespace tolvane::app {
+
+namespace {
+
+// Frames played in one screen frame at most: 2x, or a catch-up after a hitch.
+constexpr int kMostFramesAtOnce = 8;
+// Past this much time owed, the watch goes on from now rather than racing to catch up.
+constexpr double kMostOwedSeconds = 1.0;
+
+bool inRun(const tv::Engine& engine) {
+    const std::string& scene = engine.activeScene();
+    return scene == scenes::ScoreMode || scene == scenes::LoseScreen;
+}
+
+}  // namespace
+
+bool WatchPace::read(const tv::Input& controls, float screenWidth) {
+    if (controls.backPressed()) return false;
+    bool toggle = controls.keyPressed(tv::Key::Pause) || controls.keyPressed(tv::Key::Fire);
+    bool faster = controls.keyPressed(tv::Key::Next);
+    for (const tv::Touch& t : controls.touches())
+        if (t.phase == tv::TouchPhase::Began) (t.position.x < 0.5f * screenWidth ? toggle : faster) = true;
+    if (toggle) paused_ = !paused_;
+    if (faster) speed_ = speed_ == 1.0 ? 2.0 : 1.0;
+    return true;
+}
+
+bool WatchPace::play(tv::Engine& engine, const tv::Replay& run, double seconds) {
+    if (!paused_) due_ += seconds * speed_;
+    int ran = 0;
+    // A run ends on its result screen; the rest of the recording is not the run's.
+    while (next_ < run.frames.size() && due_ >= run.frames[next_].seconds && ran < kMostFramesAtOnce &&
+           inRun(engine)) {
+        due_ -= run.frames[next_].seconds;
+        feedEvents(engine, run.frames[next_]);
+        engine.runFrame(run.frames[next_++].seconds);
+        ++ran;
+    }
+    if (ran == 0) engine.draw();
+    if (due_ > kMostOwedSeconds) due_ = 0;
+    return next_ < run.frames.size() && inRun(engine);
+}
+
+RunWatcher::RunWatcher(tv::Engine& game) : game_(game) {}
+RunWatcher::~RunWatcher() = default;
+
+void RunWatcher::afterGameFrame() {
+    if (arrived_ && *arrived_) {
+        const std::string recording = std::move(**arrived_);
+        arrived_.reset();
+        std::string why;
+        if (!watch(recording, why)) game_.log().error("That run cannot be watched here: " + why + ".");
+        return;
+    }
+    tv::GameServicesClient* services = game_.services();
+    if (!services) return;
+    const std::optional<tv::GameServicesClient::WatchRequest> asked = services->takeWatchRequest();
+    if (!asked) return;
+    auto arrived = std::make_shared<std::optional<std::string>>();
+    arrived_ = arrived;
+    tv::Engine& game = game_;
+    services->loadRecording(asked->board, asked->rank,
+                            [arrived, &game](bool ok, const tv::GameServicesClient::RecordedRun& run) {
+                                if (ok && !run.recording.empty()) {
+                                    *arrived = run.recording;
+                                    return;
+                                }
+                                game.log().error(
+                                    "No recording of that run is kept (runs before recordings were kept have "
+                                    "none); choose another row.");
+                            });
+}
+
+bool RunWatcher::watch(const std::string& recording, std::string& why) {
+    stop();
+    tv::Replay run;
+    if (!tv::Replay::parse(recording, run, why)) return false;
+    if (run.scene != scenes::ScoreMode) {
+        why = "the recording is not of a scored run";
+        return false;
+    }
+    tv::EngineConfig config;
+    config.screenWidth = run.screenWidth;
+    config.screenHeight = run.screenHeight;
+    config.seed = run.seed;
+    auto engine = std::make_unique<tv::Engine>(config);
+    engine->log().setEcho(false);
+    engine->store().openInMemory();
+    installGame(*engine);
+    if (run.fingerprint != contentFingerprint(*engine)) {
+        why = "it was played by a build whose scenes or rules differ from this one";
+        return false;
+    }
+    applyStart(*engine, nullptr, run);
+    if (!applyClock(*engine, run)) {
+        why = "its random or clock state is not readable";
+        return false;
+    }
+    engine->setRenderer(game_.renderer());
+    engine->loadSceneNow(scenes::ScoreMode);
+    watched_ = std::move(engine);
+    run_ = std::move(run);
+    pace_ = WatchPace{};
+    return true;
+}
+
+void RunWatcher::frame(const tv::Input& controls, double seconds) {
+    if (!watched_) return;
+    if (!pace_.read(controls, static_cast<float>(watched_->screenWidth())) ||
+        !pace_.play(*watched_, run_, seconds)) {
+        stop();
+        game_.draw();  // the game again, as it was left
+    }
+}
+
+void RunWatcher::stop() {
+    if (watched_) watched_->setRenderer(nullptr);
+    watched_.reset();
+}
+
+}  // namespace tolvane::app
