@@ -22,8 +22,8 @@ constexpr const char* kScoreNote = "score";
 
 }  // namespace
 
-RunRecorder::RunRecorder(tv::Engine& engine, std::string bestRunPath)
-    : engine_(engine), bestRunPath_(std::move(bestRunPath)) {
+RunRecorder::RunRecorder(tv::Engine& engine, std::string bestRunPath, TicketSource tickets)
+    : engine_(engine), bestRunPath_(std::move(bestRunPath)), tickets_(std::move(tickets)) {
     engine_.input().setObserver(this, [this](const tv::Input::RawEvent& e) {
         // What the engine does to its input inside a frame a replay does again.
         if (inFrame_ || !recording_) return;
@@ -69,6 +69,16 @@ void RunRecorder::startRun() {
     run_ = tv::Replay{};
     run_.fingerprint = contentFingerprint(engine_);
     run_.seed = engine_.config().seed;
+    // A server that takes scores only from runs it started gives the run its random
+    // draws: the run's own start, before any of its scene's draws.
+    tv::GameServicesClient* services = engine_.services();
+    if (tickets_ || (services && services->needsRunTickets())) {
+        if (const std::optional<Ticket> t = tickets_ ? tickets_() : services->takeRunTicket()) {
+            engine_.random().seed(t->seed);
+            run_.seed = t->seed;
+            run_.notes.push_back({Ticket::kNote, t->id});
+        }
+    }
     run_.screenWidth = engine_.screenWidth();
     run_.screenHeight = engine_.screenHeight();
     run_.scene = scenes::ScoreMode;
@@ -97,6 +107,8 @@ std::string RunRecorder::proofOf(std::int64_t score) const {
     // The run that made this best, whatever the runs since scored; the stored "Score"
     // is the last run's, which may share it.
     if (!bestRun_.empty() && bestRunScore_ == score) return bestRun_;
+    // The run being recorded only once it has ended: while a new run is played the
+    // stored score is still the last run's.
     if (recording_ && engine_.activeScene() == scenes::LoseScreen && engine_.store().getInt(keys::Score) == score)
         return run_.text();
     if (bestRunPath_.empty()) return {};

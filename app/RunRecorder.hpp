@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/GameServicesClient.hpp"
 #include "platform/Replay.hpp"
 
 namespace tv {
@@ -15,8 +18,12 @@ namespace tolvane::app {
 // score report can carry the run that made it, even one sent in a later launch.
 class RunRecorder {
 public:
+    using Ticket = tv::GameServicesClient::RunTicket;
+    // Where a run's ticket comes from when its services client needs tickets: null
+    // takes it from the engine's client.
+    using TicketSource = std::function<std::optional<Ticket>()>;
     // bestRunPath: where the best run's recording is kept; empty keeps none.
-    RunRecorder(tv::Engine& engine, std::string bestRunPath);
+    RunRecorder(tv::Engine& engine, std::string bestRunPath, TicketSource tickets = {});
     ~RunRecorder();
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
@@ -36,6 +43,7 @@ private:
 
     tv::Engine& engine_;
     std::string bestRunPath_;
+    TicketSource tickets_;
     tv::Replay run_;
     bool recording_ = false, inFrame_ = false;
     std::vector<tv::Replay::Event> pending_;

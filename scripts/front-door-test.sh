@@ -58,10 +58,12 @@ start_server() { # NAME [options]
 }
 
 # Four processes behind the door, each with its default share of the database
-# connections and few threads, so that slow clients would show on them.
+# connections and few threads, so that slow clients would show on them. The load's
+# runs are played faster than real time, so their game time is let past the wall time.
 upstreams=() server_pids=()
 for i in 1 2 3 4; do
-  start_server "$i" --threads 16 --read-timeout 2 --idle-timeout 5 --trusted-proxy 127.0.0.1 --register-rate 1000
+  start_server "$i" --threads 16 --read-timeout 2 --idle-timeout 5 --trusted-proxy 127.0.0.1 --register-rate 1000 \
+    --wall-slack 600
   upstreams+=("${started% *}")
   server_pids+=("${started#* }")
 done

@@ -38,6 +38,7 @@ db=$(pg_conninfo "$tmp/pg")
 start_server() {
   : >"$tmp/server.out"
   "$server" --database "$db" --port "${1:-0}" --threads 16 --allow-origin http://game.example --register-rate 100 \
+    --wall-slack 600 \
     >"$tmp/server.out" 2>>"$tmp/server.err" &
   server_pid=$!
   for _ in $(seq 100); do
@@ -60,7 +61,10 @@ play() { # DIR NAME [game options]
 setting() { sqlite3 -batch -noheader "$1/settings.db" "SELECT value FROM settings WHERE key = '$2'"; }
 note_score() { sed -n 's/^note score //p' "$1/best-run.rec"; }
 
-# Two players, each on a data folder of their own, each setting a best.
+# Two players, each on a data folder of their own, each setting a best. A first
+# launch signs in and keeps tickets for the runs to come: the autoplayer's runs start
+# sooner than a player's.
+for p in ana bob; do play "$tmp/$p" "${p^}" --frames 400; done
 play "$tmp/ana" Ana --autoplay 3 --seed 1
 play "$tmp/bob" Bob --autoplay 3 --seed 2
 for p in ana bob; do
@@ -77,7 +81,7 @@ play "$tmp/ana2" Ana --frames 400
 [ "$(setting "$tmp/ana2" Best)" = "$(setting "$tmp/ana" Best)" ] ||
   fail "Ana's best ($(setting "$tmp/ana" Best)) did not reach her second device ($(setting "$tmp/ana2" Best))"
 
-TOLVANE_TEST_URL=$url TOLVANE_TEST_RUN=$tmp/ana/best-run.rec TOLVANE_TEST_REGISTER_RATE=100 TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
+TOLVANE_TEST_URL=$url TOLVANE_TEST_REGISTER_RATE=100 TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
   "$build/server/tolvane_server_tests" --gtest_brief=1 || fail "the server's probes"
 
 # Many players at once; halfway through the server dies without warning and the
@@ -85,7 +89,7 @@ TOLVANE_TEST_URL=$url TOLVANE_TEST_RUN=$tmp/ana/best-run.rec TOLVANE_TEST_REGIST
 # are back, and every player's entry must be the best they reported.
 port=${url##*:}
 "$build/server/tolvane-load" --url "$url" --dir "$tmp/load" --players 40 --rounds 8 --seconds 100 \
-  --run "$tmp/ana/best-run.rec" --run "$tmp/bob/best-run.rec" >"$tmp/load.out" 2>&1 &
+  >"$tmp/load.out" 2>&1 &
 load_pid=$!
 for _ in $(seq 300); do
   grep -q "players signed in" "$tmp/load.out" && break

@@ -88,6 +88,33 @@ constexpr Step kSteps[] = {
      "  player BIGINT NOT NULL REFERENCES players (id),"
      "  expires_at TIMESTAMPTZ NOT NULL,"
      "  used_at TIMESTAMPTZ);"},
+    // Runs the server starts: a scored run's seed, for one report by its player.
+    // Banned players keep their rows, hidden. The score counts are counted again,
+    // as two reports at once could leave them off by one before the player's row
+    // was locked; from here on they count visible entries only.
+    {6,
+     "CREATE TABLE run_tickets ("
+     "  id TEXT PRIMARY KEY,"
+     "  player BIGINT NOT NULL REFERENCES players (id),"
+     "  seed BIGINT NOT NULL,"
+     "  issued_at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+     "  expires_at TIMESTAMPTZ NOT NULL,"
+     "  used_at TIMESTAMPTZ,"
+     // The report that claimed it: sent again (its answer lost, its server gone mid-check)
+     // it is checked again, or answered alike once accepted.
+     "  request TEXT,"
+     "  accepted_at TIMESTAMPTZ);"
+     "CREATE INDEX run_tickets_open ON run_tickets (player) WHERE used_at IS NULL;"
+     "ALTER TABLE players ADD COLUMN banned_at TIMESTAMPTZ;"
+     "CREATE TABLE admin_log ("
+     "  id BIGSERIAL PRIMARY KEY,"
+     "  at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+     "  operator TEXT NOT NULL,"
+     "  action TEXT NOT NULL,"
+     "  detail TEXT NOT NULL);"
+     "DELETE FROM score_counts;"
+     "INSERT INTO score_counts (board, score, players)"
+     "  SELECT board, score, COUNT(*) FROM scores GROUP BY board, score;"},
 };
 
 }  // namespace

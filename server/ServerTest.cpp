@@ -1,16 +1,18 @@
 // Probes of a running services server, started by scripts/server-test.sh with a
-// fresh database: TOLVANE_TEST_URL is its address, TOLVANE_TEST_RUN a kept best
-// run of the game (its "score" note says what it ended on).
+// fresh database: TOLVANE_TEST_URL is its address. The runs reported are played
+// here by the autoplayer from tickets the server issued, as a player's game would.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
+#include "app/RunPlayer.hpp"
 #include "platform/Replay.hpp"
 
 namespace {
@@ -20,21 +22,15 @@ using json = nlohmann::json;
 struct Server {
     std::string host;
     int port = 0;
-    tv::Replay run;
-    std::int64_t runScore = 0;
 
     static Server& get() {
         static Server s = [] {
             Server made;
             const char* url = std::getenv("TOLVANE_TEST_URL");
-            const char* runFile = std::getenv("TOLVANE_TEST_RUN");
-            if (!url || !runFile) return made;
+            if (!url) return made;
             std::string u = std::string(url).substr(7);
             made.host = u.substr(0, u.rfind(':'));
             made.port = std::atoi(u.c_str() + u.rfind(':') + 1);
-            std::string error;
-            if (tv::Replay::load(runFile, made.run, error) && made.run.note("score"))
-                made.runScore = std::atoll(made.run.note("score")->value.c_str());
             return made;
         }();
         return s;
@@ -63,10 +59,47 @@ std::string signUp(const std::string& name) {
     return r.body.value("token", std::string());
 }
 
-Reply report(const std::string& token, std::int64_t score, const std::optional<std::string>& run) {
-    json b{{"score", score}};
+constexpr const char* kScores = "/v1/leaderboards/leaderboard_best_score/scores";
+
+// A run the player started: its ticket, and the run as the autoplayer played it.
+struct PlayedTicket {
+    std::string ticket;
+    tv::Replay replay;
+    std::int64_t score = 0;
+    std::uint64_t seed = 0;
+};
+
+PlayedTicket startRun(const std::string& token) {
+    const Reply r = call("POST", "/v1/runs", "{}", token);
+    EXPECT_EQ(r.status, 201) << r.body.dump();
+    PlayedTicket run;
+    run.ticket = r.body.value("ticket", std::string());
+    run.seed = r.body.value("seed", std::uint64_t{0});
+    return run;
+}
+
+// Plays the ticket's run (the player's skill and luck from playerSeed).
+PlayedTicket play(PlayedTicket run, std::uint64_t playerSeed, bool strong = false) {
+    const tolvane::app::PlayedRun played = tolvane::app::playRun({run.ticket, run.seed}, playerSeed, strong);
+    std::string error;
+    EXPECT_TRUE(tv::Replay::parse(played.recording, run.replay, error)) << error;
+    run.score = played.score;
+    return run;
+}
+
+PlayedTicket honestRun(const std::string& token, std::uint64_t playerSeed = 1) {
+    return play(startRun(token), playerSeed);
+}
+
+Reply report(const std::string& token, std::int64_t score, const std::optional<std::string>& run,
+             const std::string& ticket, const std::string& request = "") {
+    json b{{"score", score}, {"ticket", ticket}};
     if (run) b["run"] = *run;
-    return call("POST", "/v1/leaderboards/leaderboard_best_score/scores", b.dump(), token);
+    if (!request.empty()) b["request"] = request;
+    return call("POST", kScores, b.dump(), token);
+}
+Reply report(const std::string& token, const PlayedTicket& run) {
+    return report(token, run.score, run.replay.text(), run.ticket);
 }
 
 std::optional<std::int64_t> entry(const std::string& token) {
@@ -75,56 +108,182 @@ std::optional<std::int64_t> entry(const std::string& token) {
     return r.body["me"]["score"].get<std::int64_t>();
 }
 
+// Every rank the server answers agrees: the list's (a whole board of fewer than 100
+// entries), each by the entries above it; the player's own; those around them.
+void expectRanksAgree(const std::string& token) {
+    const Reply list = call("GET", "/v1/leaderboards/leaderboard_best_score?limit=100", "", token);
+    const Reply around = call("GET", "/v1/leaderboards/leaderboard_best_score/around?count=3", "", token);
+    ASSERT_EQ(list.status, 200) << list.body.dump();
+    ASSERT_EQ(around.status, 200) << around.body.dump();
+    const json& entries = list.body["entries"];
+    ASSERT_LT(entries.size(), 100u);
+    std::map<std::string, std::int64_t> rankOf;
+    for (const json& e : entries) {
+        std::int64_t above = 0;
+        for (const json& o : entries) above += o["score"] > e["score"];
+        EXPECT_EQ(e["rank"], above + 1) << e.dump();
+        rankOf[e["player"]] = e["rank"];
+    }
+    for (const json& e : around.body["entries"]) EXPECT_EQ(e["rank"], rankOf[e["player"]]) << e.dump();
+    EXPECT_EQ(list.body["me"], around.body["me"]);
+    if (list.body["me"].is_object()) {
+        bool listed = false;
+        for (const json& e : around.body["entries"]) listed = listed || e["rank"] == list.body["me"]["rank"];
+        EXPECT_TRUE(listed) << "the player is not among the entries around them";
+    }
+}
+
 class Probe : public testing::Test {
 protected:
     void SetUp() override {
         if (Server::get().port == 0) GTEST_SKIP() << "no server given (scripts/server-test.sh starts one)";
-        ASSERT_GT(Server::get().runScore, 0) << "TOLVANE_TEST_RUN is not a kept best run";
     }
-    const tv::Replay& run() const { return Server::get().run; }
-    std::int64_t score() const { return Server::get().runScore; }
 };
 
 // Only the score the run really ends on counts; everything else is refused and the
 // entry stays as it was.
 TEST_F(Probe, ForgedScoresAreRefused) {
     const std::string token = signUp("Forger");
-    tv::Replay lessTouches = run();
-    for (tv::Replay::Frame& f : lessTouches.frames) f.events.clear();
-    tv::Replay otherScene = run();
-    otherScene.scene = "LoseScreen";
-    otherScene.settings.push_back({'i', "Score", "999"});
-    tv::Replay otherBuild = run();
-    otherBuild.fingerprint = "0000000000000000";
     struct Case {
         const char* name;
-        std::int64_t score;
-        std::optional<std::string> run;
+        std::function<void(PlayedTicket&, std::int64_t& score, std::optional<std::string>& text)> forge;
     };
     const Case cases[] = {
-        {"another score", score() + 1, run().text()},
-        {"no recording", score(), std::nullopt},
-        {"recording with its touches removed", score(), lessTouches.text()},
-        {"recording starting on the result screen", 999, otherScene.text()},
-        {"recording of another build", score(), otherBuild.text()},
-        {"not a recording", score(), std::string("hello")},
+        {"another score", [](PlayedTicket&, std::int64_t& score, auto&) { ++score; }},
+        {"no recording", [](PlayedTicket&, auto&, std::optional<std::string>& text) { text.reset(); }},
+        {"recording with its touches removed",
+         [](PlayedTicket& r, auto&, std::optional<std::string>& text) {
+             for (tv::Replay::Frame& f : r.replay.frames) f.events.clear();
+             text = r.replay.text();
+         }},
+        {"recording starting on the result screen",
+         [](PlayedTicket& r, std::int64_t& score, std::optional<std::string>& text) {
+             r.replay.scene = "LoseScreen";
+             r.replay.settings.push_back({'i', "Score", "999"});
+             score = 999;
+             text = r.replay.text();
+         }},
+        {"recording of another build",
+         [](PlayedTicket& r, auto&, std::optional<std::string>& text) {
+             r.replay.fingerprint = "0000000000000000";
+             text = r.replay.text();
+         }},
+        {"not a recording", [](PlayedTicket&, auto&, std::optional<std::string>& text) { text = "hello"; }},
     };
     for (const Case& c : cases) {
-        const Reply r = report(token, c.score, c.run);
+        PlayedTicket run = honestRun(token);
+        std::int64_t score = run.score;
+        std::optional<std::string> text = run.replay.text();
+        c.forge(run, score, text);
+        const Reply r = report(token, score, text, run.ticket);
         EXPECT_EQ(r.status, 422) << c.name << ": " << r.body.dump();
         EXPECT_TRUE(r.body.contains("error")) << c.name;
     }
     EXPECT_EQ(entry(token), std::nullopt);
-    const Reply honest = report(token, score(), run().text());
-    EXPECT_EQ(honest.status, 200) << honest.body.dump();
-    EXPECT_EQ(entry(token), score());
+    const PlayedTicket honest = honestRun(token);
+    const Reply accepted = report(token, honest);
+    EXPECT_EQ(accepted.status, 200) << accepted.body.dump();
+    EXPECT_EQ(entry(token), honest.score);
+}
+
+// The cheats a player could try with the server's own tickets: each refused, with
+// its reason, and the board unchanged.
+TEST_F(Probe, RunsCountOnlyFromTheirOwnTicket) {
+    const std::string ana = signUp("Ana"), bob = signUp("Bob");
+    auto frames = [](PlayedTicket r, double seconds, std::size_t extra = 0) {
+        for (tv::Replay::Frame& f : r.replay.frames) f.seconds = seconds;
+        r.replay.frames.resize(r.replay.frames.size() + extra, {seconds, {}});
+        return r;
+    };
+    const PlayedTicket anas = honestRun(ana);
+    ASSERT_EQ(report(ana, anas).status, 200);
+    struct Case {
+        const char* name;
+        std::function<Reply()> cheat;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Ana's recording as Bob's", [&] { return report(bob, anas); }, 403, "another player"},
+        {"Bob's run on Ana's used ticket",
+         [&] {
+             PlayedTicket r = honestRun(bob);
+             r.ticket = anas.ticket;
+             return report(bob, r);
+         },
+         403, "another player"},
+        {"a report sent again with a new request id",
+         [&] { return report(ana, anas.score, anas.replay.text(), anas.ticket, "ab12"); }, 409, "used"},
+        {"a ticket the server never issued",
+         [&] {
+             PlayedTicket r = honestRun(bob);
+             r.ticket = std::string(32, 'a');
+             return report(bob, r);
+         },
+         422, "not one this server issued"},
+        {"no ticket", [&] { return report(bob, 1, anas.replay.text(), ""); }, 422, "ticket"},
+        {"a run played from another ticket's seed",
+         [&] {
+             const PlayedTicket other = honestRun(bob), fresh = startRun(bob);
+             PlayedTicket r = other;
+             r.ticket = fresh.ticket;
+             return report(bob, r);
+         },
+         422, "seed"},
+        {"240 frames a second", [&] { return report(bob, frames(honestRun(bob), 1.0 / 240)); }, 422, "shorter"},
+        {"zero-length frames", [&] { return report(bob, frames(honestRun(bob), 0, 20000)); }, 422, "shorter"},
+        {"95 a second, each frame just long enough", [&] { return report(bob, frames(honestRun(bob), 0.0105)); }, 422,
+         "faster"},
+        {"slow motion: more game time than the wall time since the ticket",
+         [&] { return report(bob, frames(honestRun(bob), 1.0 / 3, 3000)); }, 422, "since its ticket"},
+        {"an achievement no run earned",
+         [&] { return call("POST", "/v1/achievements", R"({"achievement":"achievement_tolvane_master"})", bob); }, 403,
+         "verified"},
+    };
+    for (const Case& c : cases) {
+        const Reply r = c.cheat();
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body.dump();
+        EXPECT_NE(r.body.value("error", std::string()).find(c.reason), std::string::npos)
+            << c.name << ": " << r.body.dump();
+    }
+    EXPECT_EQ(entry(bob), std::nullopt);
+    EXPECT_EQ(entry(ana), anas.score);
+    // A report sent again after a lost answer (the same request id) is answered alike.
+    const PlayedTicket again = honestRun(bob);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(report(bob, again.score, again.replay.text(), again.ticket, "cd34").status, 200) << i;
+}
+
+// Two verified reports of one player in flight at once, round after round: the
+// entry ends at the higher whatever order they land in, and every rank agrees.
+TEST_F(Probe, TwoReportsAtOnceNeverLowerTheEntry) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const std::string token = signUp("Twin");
+        PlayedTicket low = honestRun(token, 100 + static_cast<std::uint64_t>(round)), high = startRun(token);
+        for (std::uint64_t seed = 1; seed < 40 && high.score <= low.score; ++seed) {
+            high = play(high, seed * 7 + static_cast<std::uint64_t>(round));
+            if (high.score < low.score) std::swap(high, low);
+        }
+        ASSERT_GT(high.score, low.score);
+        // Either may start first.
+        const PlayedTicket& first = round % 2 ? low : high;
+        const PlayedTicket& second = round % 2 ? high : low;
+        auto a = std::async(std::launch::async, [&] { return report(token, first); });
+        auto b = std::async(std::launch::async, [&] { return report(token, second); });
+        EXPECT_EQ(a.get().status, 200);
+        EXPECT_EQ(b.get().status, 200);
+        EXPECT_EQ(entry(token), high.score);
+        expectRanksAgree(token);
+    }
 }
 
 // A token is the account: a wrong one, a changed one or none is refused, and nothing
 // a player sends reaches another's entries.
 TEST_F(Probe, OnlyTheOwnTokenCounts) {
     const std::string ana = signUp("Ana"), bob = signUp("Bob");
-    ASSERT_EQ(report(ana, score(), run().text()).status, 200);
+    const PlayedTicket anas = honestRun(ana);
+    ASSERT_EQ(report(ana, anas).status, 200);
     std::string changed = ana;
     changed[0] = changed[0] == 'a' ? 'b' : 'a';
     for (const std::string& t : {changed, std::string(64, '0'), std::string("short"), std::string()}) {
@@ -135,12 +294,11 @@ TEST_F(Probe, OnlyTheOwnTokenCounts) {
     const Reply anaSave = call("POST", "/v1/saves/Best/open", "{}", ana);
     EXPECT_EQ(anaSave.body.value("version", -1), 0);
     EXPECT_EQ(entry(bob), std::nullopt);
-    EXPECT_EQ(entry(ana), score());
+    EXPECT_EQ(entry(ana), anas.score);
     // The list ranks both, each by their own best.
-    report(bob, score(), run().text());
-    const Reply list = call("GET", "/v1/leaderboards/leaderboard_best_score?limit=100", "", bob);
-    ASSERT_EQ(list.status, 200);
-    EXPECT_EQ(list.body["me"]["rank"], 1);
+    ASSERT_EQ(report(bob, honestRun(bob, 2)).status, 200);
+    expectRanksAgree(bob);
+    expectRanksAgree(ana);
 }
 
 // Bad bodies get a clear refusal, and the server goes on answering.
@@ -179,12 +337,24 @@ TEST_F(Probe, HostileBodiesAreRefusedWithoutACrash) {
     EXPECT_EQ(call("POST", "/v1/session", "{}", token).status, 200);
 }
 
-TEST_F(Probe, UnlockTwiceKeepsTheFirst) {
+// What a verified run earned is unlocked once, by the server; asking for it again
+// keeps the first unlock.
+TEST_F(Probe, VerifiedRunsUnlockWhatTheyEarn) {
     const std::string token = signUp("Una");
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(call("POST", "/v1/achievements", R"({"achievement":"achievement_nice_shooter"})", token).status, 200);
-    const Reply r = call("GET", "/v1/achievements", "", token);
-    ASSERT_EQ(r.body["unlocked"].size(), 1u);
+    // Even a strong player loses early now and then.
+    PlayedTicket strong = startRun(token);
+    for (std::uint64_t seed = 1; seed < 9 && strong.score < 10; ++seed) strong = play(startRun(token), seed, true);
+    ASSERT_GE(strong.score, 10);
+    const Reply r = report(token, strong);
+    ASSERT_EQ(r.status, 200) << r.body.dump();
+    const json earned = r.body["earned"];
+    EXPECT_NE(std::find(earned.begin(), earned.end(), "achievement_tolvane_beginner"), earned.end()) << earned.dump();
+    const std::string id = earned[0];
+    const Reply before = call("GET", "/v1/achievements", "", token);
+    EXPECT_EQ(call("POST", "/v1/achievements", json{{"achievement", id}}.dump(), token).status, 200);
+    EXPECT_EQ(call("GET", "/v1/achievements", "", token).body, before.body);
+    ASSERT_EQ(before.body["unlocked"].size(), earned.size());
+    EXPECT_EQ(before.body["unlocked"][0]["achievement"], id);
 }
 
 // Requests over the player's limit are refused with "try later", and only theirs.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "DatabasePool.hpp"
+#include "Leaderboard.hpp"
 #include "RateLimiter.hpp"
 #include "WorkerPool.hpp"
 #include "app/RunCheck.hpp"
@@ -143,10 +144,6 @@ namespace {
 // thread from its start to its answer.
 thread_local bool keepCount = false;
 
-// Every handler: JSON in, JSON out; refusals and failures become clear answers,
-// never a crash.
-using Handler = std::function<json(const httplib::Request&, httplib::Response&, pqxx::work&)>;
-
 void keptCount(pqxx::work& w) {
     if (!keepCount) return;
     keepCount = false;
@@ -154,33 +151,45 @@ void keptCount(pqxx::work& w) {
     w.commit();
 }
 
-httplib::Server::Handler answered(DatabasePool& pool, Handler h) {
+// One transaction on a connection lent for it alone: a thread waiting on its client,
+// or on a verifier, holds none.
+void transact(DatabasePool& pool, const std::function<void(pqxx::work&)>& body) {
+    DatabasePool::Lease db = pool.acquire();
+    try {
+        pqxx::work w(*db);
+        keepCount = false;
+        try {
+            body(w);
+            w.commit();
+        } catch (const Refusal&) {
+            keptCount(w);
+            throw;
+        } catch (const json::exception&) {
+            keptCount(w);
+            throw;
+        }
+    } catch (const pqxx::broken_connection&) {
+        db.discard();
+        refuse(503, "the database went away; try again shortly");
+    } catch (const pqxx::in_doubt_error&) {
+        db.discard();
+        refuse(503, "the database went away during the write; send it again");
+    }
+}
+
+// Every handler: JSON in, JSON out; refusals and failures become clear answers,
+// never a crash. A stepped handler makes its own transactions (transact), so that
+// work between them holds no database connection.
+using Transact = std::function<void(const std::function<void(pqxx::work&)>&)>;
+using Stepped = std::function<json(const httplib::Request&, httplib::Response&, const Transact&)>;
+using Handler = std::function<json(const httplib::Request&, httplib::Response&, pqxx::work&)>;
+
+httplib::Server::Handler answeredInSteps(DatabasePool& pool, Stepped h) {
     return [&pool, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
         json out;
         try {
-            // Lent for this request alone: a thread waiting on its client holds none.
-            DatabasePool::Lease db = pool.acquire();
-            try {
-                pqxx::work w(*db);
-                res.status = 200;
-                keepCount = false;
-                try {
-                    out = h(req, res, w);
-                    w.commit();
-                } catch (const Refusal&) {
-                    keptCount(w);
-                    throw;
-                } catch (const json::exception&) {
-                    keptCount(w);
-                    throw;
-                }
-            } catch (const pqxx::broken_connection&) {
-                db.discard();
-                refuse(503, "the database went away; try again shortly");
-            } catch (const pqxx::in_doubt_error&) {
-                db.discard();
-                refuse(503, "the database went away during the write; send it again");
-            }
+            res.status = 200;
+            out = h(req, res, [&pool](const std::function<void(pqxx::work&)>& body) { transact(pool, body); });
         } catch (const DatabasePool::Unavailable& e) {
             res.status = 503;
             out = json{{"error", e.what()}};
@@ -202,6 +211,15 @@ httplib::Server::Handler answered(DatabasePool& pool, Handler h) {
         }
         res.set_content(out.dump(), "application/json");
     };
+}
+
+httplib::Server::Handler answered(DatabasePool& pool, Handler h) {
+    return answeredInSteps(
+        pool, [h = std::move(h)](const httplib::Request& req, httplib::Response& res, const Transact& inTransaction) {
+            json out;
+            inTransaction([&](pqxx::work& w) { out = h(req, res, w); });
+            return out;
+        });
 }
 
 void refusedBody(httplib::Response& res, int status, const char* why) {
@@ -238,14 +256,24 @@ struct Shared {
     explicit Shared(const ServicesApi::Config& config)
         : cfg(config),
           db(cfg.database, cfg.databaseConnections, std::chrono::seconds(5)),
-          pool(verifierCount(cfg),
-               static_cast<std::size_t>(cfg.verifyQueue > 0 ? cfg.verifyQueue : 4 * verifierCount(cfg))) {}
+          pool(verifierCount(cfg), queueCapacity(cfg)) {}
 
     // Runs are played again by a pool of their own: the request threads, many more
     // than cores as most of their time goes waiting on the database, never play more
     // runs at once than there are cores to play them.
     static int verifierCount(const ServicesApi::Config& cfg) {
-        return cfg.verifiers > 0 ? cfg.verifiers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        int n = cfg.verifiers > 0 ? cfg.verifiers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        if (cfg.requestThreads > 0) n = std::min(n, std::max(1, cfg.requestThreads / 4));
+        return n;
+    }
+
+    // Reports beyond the verifiers wait for one, each holding a request thread: no
+    // more than half the request threads ever wait on runs, played or queued, so the
+    // other requests are still answered while the queue is full.
+    static std::size_t queueCapacity(const ServicesApi::Config& cfg) {
+        int queue = cfg.verifyQueue > 0 ? cfg.verifyQueue : 4 * verifierCount(cfg);
+        if (cfg.requestThreads > 0) queue = std::min(queue, cfg.requestThreads / 2 - verifierCount(cfg));
+        return static_cast<std::size_t>(std::max(queue, 1));
     }
 
     std::string clientOf(const httplib::Request& req) const {
@@ -269,7 +297,8 @@ struct Shared {
         const std::string token = header.substr(kBearer.size());
         if (token.size() != 64 || !isHex(token)) failed("the token is not a token of this server");
         const pqxx::result r = w.exec_params(
-            "SELECT p.id, p.public_id, p.name, t.revoked_at IS NOT NULL, t.replaces IS NOT NULL FROM tokens t "
+            "SELECT p.id, p.public_id, p.name, t.revoked_at IS NOT NULL, t.replaces IS NOT NULL, "
+            "p.banned_at IS NOT NULL FROM tokens t "
             "JOIN players p ON p.id = t.player WHERE t.hash = sha256(decode($1, 'hex'))",
             token);
         if (r.empty()) failed("no player has this token");
@@ -278,6 +307,7 @@ struct Shared {
                           "this device was signed out everywhere; a link code from a signed-in device brings "
                           "the account back",
                           "signed-out"};
+        if (r[0][5].as<bool>()) refuse(403, "this player is banned from these services");
         Player p{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(), r[0][2].as<std::string>()};
         // The first use of a rotated token retires the one it replaced.
         if (r[0][4].as<bool>()) {
@@ -337,6 +367,9 @@ struct Routes {
         http.Post(pattern, bounded(shared->cfg.maxBody, answered(shared->db, std::move(h))));
     }
     void get(const std::string& pattern, Handler h) { http.Get(pattern, answered(shared->db, std::move(h))); }
+    void postInSteps(const std::string& pattern, Stepped h) {
+        http.Post(pattern, bounded(shared->cfg.maxBody, answeredInSteps(shared->db, std::move(h))));
+    }
 };
 
 // False when this write was done already.
@@ -345,16 +378,6 @@ bool firstTime(pqxx::work& w, const Player& p, const std::string& request) {
     return w.exec_params("INSERT INTO done_requests (player, request) VALUES ($1, $2) ON CONFLICT DO NOTHING", p.id,
                          request)
                .affected_rows() == 1;
-}
-
-json entryOf(pqxx::work& w, const std::string& board, std::int64_t player) {
-    json me = nullptr;
-    const pqxx::result r = w.exec_params(
-        "SELECT s.score, 1 + COALESCE((SELECT SUM(players) FROM score_counts c"
-        "  WHERE c.board = s.board AND c.score > s.score), 0) FROM scores s WHERE s.board = $1 AND s.player = $2",
-        board, player);
-    if (!r.empty()) me = json{{"score", r[0][0].as<std::int64_t>()}, {"rank", r[0][1].as<std::int64_t>()}};
-    return me;
 }
 
 // The browser asks before a request with a token or a JSON body.
@@ -486,11 +509,77 @@ void installAccounts(Routes& routes) {
     });
 }
 
-void installLeaderboards(Routes& routes) {
-    routes.post(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/scores)", [s = routes.shared](const httplib::Request& req,
-                                                                                       httplib::Response& res,
-                                                                                       pqxx::work& w) {
+// A board's list size or the entries on either side of a player: 1 to 100.
+int countParam(const httplib::Request& req, const char* name, int fallback) {
+    if (!req.has_param(name)) return fallback;
+    const std::string l = req.get_param_value(name);
+    if (l.empty() || l.size() > 3 || !std::all_of(l.begin(), l.end(), ::isdigit))
+        refuse(400, std::string("\"") + name + "\" must be 1 to 100");
+    const int n = std::stoi(l);
+    if (n < 1 || n > 100) refuse(400, std::string("\"") + name + "\" must be 1 to 100");
+    return n;
+}
+
+// Every scored run starts here: the server picks its seed, so no one can search
+// seeds for a good one, and binds it to one player and one report.
+void installRuns(Routes& routes) {
+    routes.post("/v1/runs", [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
         const Player p = s->authenticate(req, w);
+        const pqxx::result open = w.exec_params(
+            "SELECT COUNT(*) FROM run_tickets WHERE player = $1 AND used_at IS NULL AND expires_at > now()", p.id);
+        if (open[0][0].as<std::int64_t>() >= ServicesApi::kMaxOpenTickets)
+            refuse(429, "this player holds " + std::to_string(ServicesApi::kMaxOpenTickets) +
+                            " unused runs already; play one of them first");
+        // Tickets long past use are of no report's use any more.
+        w.exec_params("DELETE FROM run_tickets WHERE player = $1 AND expires_at < now() - interval '7 days'", p.id);
+        const std::string id = randomHex(16);
+        // 53 bits: a seed that every JSON reader keeps exactly.
+        const std::uint64_t seed = std::stoull(randomHex(8), nullptr, 16) & ((std::uint64_t{1} << 53) - 1);
+        w.exec_params(
+            "INSERT INTO run_tickets (id, player, seed, expires_at) VALUES ($1, $2, $3, now() + $4 * interval '1 "
+            "second')",
+            id, p.id, static_cast<std::int64_t>(seed), s->cfg.ticketSeconds);
+        res.status = 201;
+        return json{{"ticket", id}, {"seed", seed}, {"expires_in", s->cfg.ticketSeconds}};
+    });
+}
+
+struct Ticket {
+    std::uint64_t seed = 0;
+    double age = 0;  // seconds since it was issued
+};
+
+// The report's ticket, claimed for it; refusals say why it cannot be used. The same
+// report sent again (by its request id) may claim it again until it is accepted, as
+// a server may have gone away while checking it; once accepted it is answered alike:
+// nullopt.
+std::optional<Ticket> claimTicket(pqxx::work& w, const Player& p, const json& body, const std::string& request) {
+    const std::string id = checkedText(body, "ticket", 64, false);
+    if (id.empty()) refuse(422, "a score needs the ticket of the run that made it (POST /v1/runs)");
+    if (id.size() != 32 || !isHex(id)) refuse(422, "\"ticket\" is not a ticket of this server");
+    // Locked: of two reports naming one ticket, the second waits and finds it used.
+    const pqxx::result r = w.exec_params(
+        "SELECT player, seed, extract(epoch FROM now() - issued_at)::FLOAT8, expires_at < now(), used_at IS NOT NULL, "
+        "COALESCE(request, ''), accepted_at IS NOT NULL FROM run_tickets WHERE id = $1 FOR UPDATE",
+        id);
+    if (r.empty()) refuse(422, "the run's ticket is not one this server issued");
+    if (r[0][0].as<std::int64_t>() != p.id) refuse(403, "the run's ticket was issued to another player");
+    if (r[0][4].as<bool>()) {
+        if (request.empty() || r[0][5].as<std::string>() != request)
+            refuse(409, "the run's ticket was used by an earlier report");
+        if (r[0][6].as<bool>()) return std::nullopt;
+    } else if (r[0][3].as<bool>()) {
+        refuse(410, "the run's ticket expired before it was reported");
+    }
+    w.exec_params("UPDATE run_tickets SET used_at = now(), request = NULLIF($2, '') WHERE id = $1", id, request);
+    return Ticket{static_cast<std::uint64_t>(r[0][1].as<std::int64_t>()), r[0][2].as<double>()};
+}
+
+void installLeaderboards(Routes& routes) {
+    routes.postInSteps(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/scores)", [s = routes.shared](
+                                                                              const httplib::Request& req,
+                                                                              httplib::Response& res,
+                                                                              const Transact& inTransaction) {
         const std::string board = checkedBoard(req.matches[1]);
         const json body = parseBody(req);
         if (!body.contains("score") || !body["score"].is_number_integer())
@@ -499,75 +588,83 @@ void installLeaderboards(Routes& routes) {
         if (score < 0 || score > 1000000) refuse(400, "\"score\" is out of range");
         if (!body.contains("run") || !body["run"].is_string()) refuse(422, "a score needs the recording of its run");
         const std::string request = requestId(body);
-        // Played again here with the game's own rules: only the score the run
-        // really ended on counts.
+        Player p;
+        std::optional<Ticket> ticket;
+        json me;
+        // The ticket is claimed first, and committed: of two reports naming it, one plays.
+        inTransaction([&](pqxx::work& w) {
+            p = s->authenticate(req, w);
+            ticket = claimTicket(w, p, body, request);
+            if (!ticket) me = Leaderboard::entry(w, board, p.id);
+        });
+        if (!ticket) return json{{"accepted", true}, {"me", me}};
+        const std::string ticketId = body["ticket"].get<std::string>();
+        // Played again here with the game's own rules, on the verifiers and holding no
+        // database connection: only the score the run really ended on counts, and only
+        // what its frames earned unlocks.
+        app::RunLimits limits;
+        limits.seed = ticket->seed;
+        limits.wallSeconds = ticket->age + s->cfg.wallSlackSeconds;
+        limits.cpuSeconds = s->cfg.verifyCpuSeconds;
         app::RunVerdict v;
-        if (!s->pool.run([&] { v = app::replayRun(body["run"].get_ref<const std::string&>()); }))
+        // Not played now: the same report sent again claims its ticket again.
+        if (!s->pool.run([&] { v = app::replayRun(body["run"].get_ref<const std::string&>(), limits); }))
             refuse(503, "the server has more runs to check than it can take now; send it again shortly");
-        if (!v.ended) refuse(422, "the run's recording was refused: " + v.why);
+        // Refused for what the recording holds: the ticket stays used, so one ticket
+        // cannot be tried with one recording after another.
+        auto refused = [&](const std::string& why) {
+            // Said in the log too: the operator's first sight of a client that records wrongly.
+            std::fprintf(stderr, "tolvane-server: a report of %s refused: %s\n", p.publicId.c_str(), why.c_str());
+            inTransaction(
+                [&](pqxx::work& w) { w.exec_params("UPDATE run_tickets SET request = NULL WHERE id = $1", ticketId); });
+            res.status = 422;
+            return json{{"error", why}};
+        };
+        if (!v.ended) return refused("the run's recording was refused: " + v.why);
         if (v.score != score)
-            refuse(422, "the run's recording ends on " + std::to_string(v.score) + ", not " + std::to_string(score));
-        if (firstTime(w, p, request)) {
-            const pqxx::result old =
-                w.exec_params("SELECT score FROM scores WHERE board = $1 AND player = $2 FOR UPDATE", board, p.id);
-            if (old.empty() || old[0][0].as<std::int64_t>() < score) {
-                if (!old.empty())
-                    w.exec_params("UPDATE score_counts SET players = players - 1 WHERE board = $1 AND score = $2",
-                                  board, old[0][0].as<std::int64_t>());
-                w.exec_params(
-                    "INSERT INTO scores (board, player, score) VALUES ($1, $2, $3) "
-                    "ON CONFLICT (board, player) DO UPDATE SET score = $3, at = now()",
-                    board, p.id, score);
-                w.exec_params(
-                    "INSERT INTO score_counts (board, score, players) VALUES ($1, $2, 1) "
-                    "ON CONFLICT (board, score) DO UPDATE SET players = score_counts.players + 1",
-                    board, score);
-            }
-        }
+            return refused("the run's recording ends on " + std::to_string(v.score) + ", not " + std::to_string(score));
+        bool banned = false;
+        inTransaction([&](pqxx::work& w) {
+            w.exec_params("UPDATE run_tickets SET accepted_at = now() WHERE id = $1", ticketId);
+            for (const std::string& id : v.achievements)
+                w.exec_params("INSERT INTO achievements (player, achievement) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                              p.id, id);
+            banned = Leaderboard::raise(w, board, p.id, score) == Leaderboard::Raise::Banned;
+            me = Leaderboard::entry(w, board, p.id);
+        });
+        if (banned) refuse(403, "this player may not report scores");
         res.status = 200;
-        return json{{"accepted", true}, {"me", entryOf(w, board, p.id)}};
+        return json{{"accepted", true}, {"me", me}, {"earned", v.achievements}};
     });
 
     routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/me)",
                [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
                    const Player p = s->authenticate(req, w);
-                   return json{{"me", entryOf(w, checkedBoard(req.matches[1]), p.id)}};
+                   return json{{"me", Leaderboard::entry(w, checkedBoard(req.matches[1]), p.id)}};
                });
 
-    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64}))",
+    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/around)",
                [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                   Leaderboard::readAlike(w);
                    const Player p = s->authenticate(req, w);
                    const std::string board = checkedBoard(req.matches[1]);
-                   int limit = 10;
-                   if (req.has_param("limit")) {
-                       const std::string l = req.get_param_value("limit");
-                       if (l.empty() || l.size() > 3 || !std::all_of(l.begin(), l.end(), ::isdigit))
-                           refuse(400, "\"limit\" must be 1 to 100");
-                       limit = std::stoi(l);
-                       if (limit < 1 || limit > 100) refuse(400, "\"limit\" must be 1 to 100");
-                   }
-                   json entries = json::array();
-                   std::int64_t rank = 0, shown = 0, last = -1, sameSince = 0;
-                   for (const auto& row : w.exec_params(
-                            "SELECT p.public_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player "
-                            "WHERE s.board = $1 ORDER BY s.score DESC, s.at ASC LIMIT $2",
-                            board, limit)) {
-                       ++shown;
-                       const std::int64_t score = row[2].as<std::int64_t>();
-                       // Equal scores share a rank, as the rank of a single entry counts them.
-                       if (score != last) sameSince = shown;
-                       rank = sameSince;
-                       last = score;
-                       entries.push_back({{"rank", rank},
-                                          {"player", row[0].as<std::string>()},
-                                          {"name", row[1].as<std::string>()},
-                                          {"score", score}});
-                   }
-                   return json{{"entries", entries}, {"me", entryOf(w, board, p.id)}};
+                   const int count = countParam(req, "count", 5);
+                   return json{{"entries", Leaderboard::around(w, board, p.id, count)},
+                               {"me", Leaderboard::entry(w, board, p.id)}};
                });
+
+    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64}))", [s = routes.shared](const httplib::Request& req,
+                                                                               httplib::Response&, pqxx::work& w) {
+        Leaderboard::readAlike(w);
+        const Player p = s->authenticate(req, w);
+        const std::string board = checkedBoard(req.matches[1]);
+        const int limit = countParam(req, "limit", 10);
+        return json{{"entries", Leaderboard::top(w, board, limit)}, {"me", Leaderboard::entry(w, board, p.id)}};
+    });
 }
 
 void installAchievements(Routes& routes) {
+    // Unlocked by the server from the runs it verified; asking for one changes nothing.
     routes.post("/v1/achievements", [s = routes.shared](const httplib::Request& req, httplib::Response&,
                                                         pqxx::work& w) {
         const Player p = s->authenticate(req, w);
@@ -575,9 +672,8 @@ void installAchievements(Routes& routes) {
         const std::string id = checkedText(body, "achievement", 64);
         if (std::find(GPGSIds::achievements.begin(), GPGSIds::achievements.end(), id) == GPGSIds::achievements.end())
             refuse(404, "there is no achievement \"" + id + "\"");
-        // Asking again keeps the first unlock and its time.
-        w.exec_params("INSERT INTO achievements (player, achievement) VALUES ($1, $2) ON CONFLICT DO NOTHING", p.id,
-                      id);
+        if (w.exec_params("SELECT 1 FROM achievements WHERE player = $1 AND achievement = $2", p.id, id).empty())
+            refuse(403, "\"" + id + "\" is unlocked by a run the server verified, not by asking");
         return json{{"unlocked", id}};
     });
 
@@ -690,6 +786,7 @@ void ServicesApi::install(httplib::Server& http) {
     Routes routes{http, std::make_shared<Shared>(config_)};
     installAccounts(routes);
     installTokens(routes);
+    installRuns(routes);
     installLeaderboards(routes);
     installAchievements(routes);
     installSaves(routes);

@@ -35,6 +35,13 @@ public:
         // Reported runs played at once (0: one per core), and how many more may wait.
         int verifiers = 0;
         int verifyQueue = 0;  // 0: four per verifier
+        // The threads that answer requests: at most half of them ever wait for a
+        // verifier, so a queue of reports never keeps other requests waiting.
+        int requestThreads = 0;
+        double verifyCpuSeconds = 1.0;  // a run's replay may take this much processor time
+        int ticketSeconds = 24 * 3600;  // a run's ticket is good this long
+        // Game time a run may hold beyond the wall time since its ticket was issued.
+        double wallSlackSeconds = 10;
     };
     explicit ServicesApi(Config config) : config_(std::move(config)) {}
     void install(httplib::Server& http);
@@ -42,6 +49,8 @@ public:
     static constexpr std::size_t kMaxName = 40;
     static constexpr std::size_t kMaxDescription = 200;
     static constexpr std::size_t kMaxSave = 4096;
+    // Unused tickets a player may hold: enough for a day of play without a network.
+    static constexpr int kMaxOpenTickets = 10;
 
     // What Access-Control-Allow-Origin answers a request from origin: "*", origin
     // itself, or nothing when it may not call.

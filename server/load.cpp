@@ -1,8 +1,9 @@
 // tolvane-load: many players at once against a running services server, each
 // through the game's own services client with an outbox of its own. Every player
-// signs in, then reports scores (each with the recording of a real run), unlocks
-// achievements and saves, one request after another; at the end every player's
-// leaderboard entry must be the best score they reported: nothing lost.
+// signs in, then plays runs from the server's tickets (the autoplayer, headless) and
+// reports their scores, unlocks achievements and saves, one request after another;
+// at the end every player's leaderboard entry must be the best score they reported:
+// nothing lost. A request the client gave up on counts as given up, and fails the run.
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/RunPlayer.hpp"
 #include "platform/Replay.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/HttpGameServices.hpp"
@@ -27,17 +29,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using tolvane::HttpGameServices;
 
-struct Run {
-    std::int64_t score = 0;
-    std::string text;
-};
-
 struct Player {
     std::unique_ptr<HttpGameServices> client;
     int step = 0;  // the next request of its script
     bool busy = false, failed = false;
     std::int64_t best = -1;
-    Clock::time_point sent;
+    std::string run;  // the recording of the run being reported
+    Clock::time_point sent, notBefore;
 };
 
 double cpuSeconds(long pid) {
@@ -69,7 +67,6 @@ struct Options {
     int players = 20, rounds = 3;
     long serverPid = 0;
     double limit = 120;
-    std::vector<Run> runs;
 
     int steps() const { return rounds * 3; }  // each player's requests
 };
@@ -94,23 +91,16 @@ bool parseOptions(int argc, char** argv, Options& o) {
         else if (a == "--seconds")
             o.limit = std::atof(v.c_str());
         else if (a == "--run") {
-            tv::Replay r;
-            std::string error;
-            const tv::Replay::Note* n = nullptr;
-            if (!tv::Replay::load(v, r, error) || !(n = r.note("score"))) {
-                std::fprintf(stderr, "tolvane-load: %s is not a kept best run (%s)\n", v.c_str(), error.c_str());
-                return false;
-            }
-            o.runs.push_back({std::atoll(n->value.c_str()), r.text()});
+            // Runs are played from the server's tickets now; kept for older scripts.
         } else {
             std::fprintf(stderr, "tolvane-load: unknown option %s\n", argv[i]);
             return false;
         }
     }
-    if (o.url.empty() || o.dir.empty() || o.runs.empty()) {
+    if (o.url.empty() || o.dir.empty()) {
         std::fprintf(stderr,
-                     "usage: tolvane-load --url URL --dir DIR --run FILE [--run FILE...] [--players N] "
-                     "[--rounds N] [--server-pid PID] [--seconds S] [--ca FILE]\n");
+                     "usage: tolvane-load --url URL --dir DIR [--players N] [--rounds N] [--server-pid PID] "
+                     "[--seconds S] [--ca FILE]\n");
         return false;
     }
     return true;
@@ -119,6 +109,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
 // A client per player, each with a data folder of its own under the given one.
 std::vector<Player> makePlayers(const Options& opts) {
     std::vector<Player> all(static_cast<std::size_t>(opts.players));
+    std::size_t at = 0;
     for (int k = 0; k < opts.players; ++k) {
         const std::string home = opts.dir + "/player" + std::to_string(k);
         std::filesystem::create_directories(home);
@@ -129,11 +120,7 @@ std::vector<Player> makePlayers(const Options& opts) {
         o.playerName = "Player " + std::to_string(k);
         for (auto a : tolvane::GPGSIds::achievements) o.achievements.emplace_back(a);
         o.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
-        o.runOf = [&runs = opts.runs](std::int64_t score) {
-            for (const Run& r : runs)
-                if (r.score == score) return r.text;
-            return std::string();
-        };
+        o.runOf = [&p = all[at++]](std::int64_t) { return p.run; };
         o.tell = [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); };
         all[static_cast<std::size_t>(k)].client = std::make_unique<HttpGameServices>(std::move(o));
     }
@@ -166,7 +153,7 @@ bool signInAll(std::vector<Player>& all) {
 // while the entries are checked.
 struct Tally {
     std::vector<double> latency, reportLatency;
-    int answered = 0, refused = 0, reports = 0;
+    int answered = 0, refused = 0, reports = 0, retried = 0;
     double seconds = 0, cpu = 0;
 
     void answer(Player& p, bool ok, bool report) {
@@ -182,36 +169,57 @@ struct Tally {
     }
 };
 
-// A player's next request: per round a score report, an unlock and a save.
-void sendStep(Player& p, std::size_t index, const std::vector<Run>& runs, Tally& tally) {
+// A player's next request: per round a run played and its score reported, an unlock
+// and a save. A step that cannot start yet (no ticket at hand, the save not opened
+// while the server is away) waits and starts again, as a player would.
+void sendStep(Player& p, std::size_t index, Tally& tally) {
+    const int round = p.step / 3, kind = p.step % 3;
+    auto later = [&p, &tally] {
+        ++tally.retried;
+        p.busy = false;
+        p.notBefore = Clock::now() + std::chrono::milliseconds(100);
+    };
+    if (kind == 0) {
+        const std::optional<tv::GameServicesClient::RunTicket> ticket = p.client->takeRunTicket();
+        if (!ticket) return later();
+        const tolvane::app::PlayedRun played =
+            tolvane::app::playRun(*ticket, index * 1000 + static_cast<std::size_t>(round));
+        if (played.recording.empty()) return later();
+        p.run = played.recording;
+        p.best = std::max<std::int64_t>(p.best, played.score);
+        ++tally.reports;
+        p.busy = true;
+        p.sent = Clock::now();
+        ++p.step;
+        p.client->reportScore(played.score, tolvane::GPGSIds::leaderboard_best_score,
+                              [&tally, &p](bool ok) { tally.answer(p, ok, true); });
+        return;
+    }
     p.busy = true;
     p.sent = Clock::now();
-    const int round = p.step / 3, kind = p.step % 3;
     ++p.step;
-    if (kind == 0) {
-        const Run& r = runs[(index + static_cast<std::size_t>(round)) % runs.size()];
-        p.best = std::max(p.best, r.score);
-        ++tally.reports;
-        p.client->reportScore(r.score, tolvane::GPGSIds::leaderboard_best_score,
-                              [&tally, &p](bool ok) { tally.answer(p, ok, true); });
-    } else if (kind == 1) {
+    if (kind == 1) {
+        // Achievements are the server's to unlock; the client answers at once.
         const auto id =
             tolvane::GPGSIds::achievements[static_cast<std::size_t>(round) % tolvane::GPGSIds::achievements.size()];
-        p.client->unlockAchievement(id, [&tally, &p](bool ok) { tally.answer(p, ok, false); });
+        p.client->unlockAchievement(id, [&tally, &p](bool) { tally.answer(p, true, false); });
     } else {
         HttpGameServices* c = p.client.get();
-        c->openSave("Best", tv::GameServicesClient::DataSource::ReadCacheOrNetwork,
-                    tv::GameServicesClient::ConflictPolicy::UseMostRecentlySaved,
-                    [&tally, &p, c, round](tv::GameServicesClient::Status s, tv::GameServicesClient::SaveHandle h) {
-                        // While the server is away the open fails; the save is tried no more.
-                        if (s != tv::GameServicesClient::Status::Success) return tally.answer(p, true, false);
-                        const std::string rec = std::to_string(round) + "|00:10:00";
-                        c->commitSave(
-                            h, "load", std::vector<std::uint8_t>(rec.begin(), rec.end()),
-                            [&tally, &p](tv::GameServicesClient::Status st, tv::GameServicesClient::SaveHandle) {
-                                tally.answer(p, st == tv::GameServicesClient::Status::Success, false);
-                            });
-                    });
+        c->openSave(
+            "Best", tv::GameServicesClient::DataSource::ReadCacheOrNetwork,
+            tv::GameServicesClient::ConflictPolicy::UseMostRecentlySaved,
+            [&tally, &p, c, round, later](tv::GameServicesClient::Status s, tv::GameServicesClient::SaveHandle h) {
+                // While the server is away the open fails at once: tried again.
+                if (s != tv::GameServicesClient::Status::Success) {
+                    --p.step;
+                    return later();
+                }
+                const std::string rec = std::to_string(round) + "|00:10:00";
+                c->commitSave(h, "load", std::vector<std::uint8_t>(rec.begin(), rec.end()),
+                              [&tally, &p](tv::GameServicesClient::Status st, tv::GameServicesClient::SaveHandle) {
+                                  tally.answer(p, st == tv::GameServicesClient::Status::Success, false);
+                              });
+            });
     }
 }
 
@@ -222,16 +230,14 @@ void runLoad(std::vector<Player>& all, const Options& opts, Tally& tally) {
     const double cpuBefore = opts.serverPid ? cpuSeconds(opts.serverPid) : 0;
     const Clock::time_point start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(opts.limit));
-    std::size_t index = 0;
     bool finished = false;
     while (!finished && Clock::now() < end) {
         finished = true;
         for (Player& p : all) {
-            ++index;
             p.client->pump();
             if (p.step < steps || p.busy) finished = false;
-            if (p.busy || p.step >= steps) continue;
-            sendStep(p, index, opts.runs, tally);
+            if (p.busy || p.step >= steps || Clock::now() < p.notBefore) continue;
+            sendStep(p, static_cast<std::size_t>(&p - all.data()), tally);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -265,8 +271,11 @@ Check checkEntries(std::vector<Player>& all) {
 }
 
 void report(const Options& opts, const Tally& t, const Check& c) {
-    std::printf("players %d, requests %d answered of %d, refused %d, in %.2f s: %.1f requests/s\n", opts.players,
-                t.answered, opts.players * opts.steps(), t.refused, t.seconds, t.answered / t.seconds);
+    const int asked = opts.players * opts.steps();
+    std::printf(
+        "players %d, requests %d answered of %d, refused %d, given up %d (steps started again %d), in %.2f s: "
+        "%.1f requests/s\n",
+        opts.players, t.answered, asked, t.refused, asked - t.answered, t.retried, t.seconds, t.answered / t.seconds);
     std::printf(
         "latency p50 %.1f ms, p99 %.1f ms; score reports (each played again on the server) p50 %.1f ms, "
         "p99 %.1f ms\n",

@@ -31,10 +31,14 @@ constexpr const char* kUsage =
     "  --idle-timeout S     a kept-alive connection with no new request is closed (default 5)\n"
     "  --rate N             requests a player may make in 10 seconds (default 120)\n"
     "  --register-rate N    players one address may register in a minute (default 20)\n"
-    "  --verifiers N        reported runs played again at once (default: one per core)\n"
+    "  --verifiers N        reported runs played again at once (default: one per core; at most\n"
+    "                       a quarter of the threads, so runs never hold them all)\n"
     "  --verify-queue N     reported runs that may wait for a verifier (default: four per verifier)\n"
     "  --trusted-proxy ADDR a proxy whose X-Forwarded-For names the client (repeatable;\n"
     "                       default: none, the peer's own address counts)\n"
+    "  --verify-cpu MS      processor time a reported run's replay may take (default 1000)\n"
+    "  --wall-slack S       game time a run may hold beyond the wall time since its ticket\n"
+    "                       (default 10 seconds)\n"
     "  --allow-origin URL   a web page's origin that may call (repeatable; default: any,\n"
     "                       never with cookies)\n";
 
@@ -75,7 +79,7 @@ int main(int argc, char** argv) {
     tolvane::server::ServicesApi::Config config;
     if (const char* db = std::getenv("TOLVANE_DATABASE")) config.database = db;
     std::string host = "127.0.0.1";
-    int port = 8765, threads = 0, readTimeout = 5, idleTimeout = 5;
+    int port = 8765, threads = 0, readTimeout = 5, idleTimeout = 5, cpuMs = 1000, slack = 10;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--help") {
@@ -112,6 +116,10 @@ int main(int argc, char** argv) {
             ok = number(v, config.verifiers, 1, 1024);
         else if (a == "--verify-queue")
             ok = number(v, config.verifyQueue, 1, 100000);
+        else if (a == "--verify-cpu")
+            ok = number(v, cpuMs, 10, 600000);
+        else if (a == "--wall-slack")
+            ok = number(v, slack, 0, 100000);
         else if (a == "--rate")
             ok = number(v, config.requestsPerWindow, 1, 1000000);
         else
@@ -121,6 +129,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    config.verifyCpuSeconds = cpuMs / 1000.0;
+    config.wallSlackSeconds = slack;
     if (config.database.empty()) {
         std::fprintf(stderr, "tolvane-server: no database; give --database or set TOLVANE_DATABASE\n");
         return 2;
@@ -140,6 +150,7 @@ int main(int argc, char** argv) {
     // database connection only while a request is answered. A run's replay is the
     // part that needs a core, and has a pool of its own.
     if (threads == 0) threads = static_cast<int>(std::max(64u, 4 * std::thread::hardware_concurrency()));
+    config.requestThreads = threads;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     // A client that stops sending mid-request, or keeps a connection open with no
     // request, gives its thread back after these.

@@ -33,6 +33,14 @@ public:
     using OpenReply = std::function<void(Status, SaveHandle)>;
     using ReadReply = std::function<void(Status, std::vector<std::uint8_t>)>;
     using CommitReply = std::function<void(Status, SaveHandle)>;
+    // A scored run's start, handed out by a server that takes a score only from a run
+    // it started: the run draws its random numbers from seed, and its report names id.
+    struct RunTicket {
+        // The recording of a run keeps its ticket's id in a note of this name.
+        static constexpr const char* kNote = "ticket";
+        std::string id;
+        std::uint64_t seed = 0;
+    };
     // The player's entry, or none when they have no score on the board yet.
     using ScoreReply = std::function<void(bool success, std::optional<std::int64_t> score)>;
     // The day's challenge: one seed for every player on one UTC day, and its board.
@@ -84,6 +92,11 @@ public:
     virtual void loadPlayerStanding(std::string_view /*leaderboard*/, StandingReply /*reply*/) {}
     // The kept recording of the run at a rank of a board.
     virtual void loadRecording(std::string_view /*leaderboard*/, std::int64_t /*rank*/, RecordingReply /*reply*/) {}
+    // Whether every scored run must start from a ticket (a client of a shared server);
+    // then each run takes one, or none when none is left, and a run started without
+    // one is not reported.
+    virtual bool needsRunTickets() const { return false; }
+    virtual std::optional<RunTicket> takeRunTicket() { return std::nullopt; }
     virtual void unlockAchievement(std::string_view achievement, StatusReply reply) = 0;
     virtual void showLeaderboards() = 0;
     virtual void showAchievements() = 0;

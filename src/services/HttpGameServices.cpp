@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -25,6 +27,7 @@ using Status = tv::GameServicesClient::Status;
 
 constexpr const char* kAccountFile = "services-account";
 constexpr const char* kOutboxFile = "services-outbox.db";
+constexpr const char* kTicketFile = "services-tickets";
 constexpr auto kFirstRetry = std::chrono::milliseconds(200);
 constexpr auto kLastRetry = std::chrono::seconds(5);
 // A token this old is exchanged for a new one at the next sign-in, so that one copied
@@ -109,6 +112,7 @@ HttpGameServices::HttpGameServices(Options options) : options_(std::move(options
     for (char c : options_.playerName.substr(0, 40)) playerName_ += c >= 0x20 && c < 0x7f ? c : '?';
     if (playerName_.empty()) playerName_ = "player";
     loadAccount();
+    loadTickets();
     const std::string outboxPath = options_.dataDir + "/" + kOutboxFile;
     outbox_ = std::make_unique<Outbox>(outboxPath, options_.url);
     tellOutbox();
@@ -208,6 +212,72 @@ bool HttpGameServices::saveAccount() {
     for (const std::string& line : lines) text += line + "\n";
     // Never through a link, nor over a FIFO or a link in its place.
     return tv::replaceWhole(path, text, 0600, error);
+}
+
+void HttpGameServices::loadTickets() {
+    std::vector<std::string> lines;
+    std::string error;
+    if (!accountLines(options_.dataDir + "/" + kTicketFile, lines, error)) return;
+    for (const std::string& line : lines) {
+        std::istringstream fields(line);
+        std::string url;
+        KeptTicket t;
+        if (fields >> url >> t.ticket.id >> t.ticket.seed >> t.expires && url == options_.url) tickets_.push_back(t);
+    }
+}
+
+void HttpGameServices::saveTickets() {
+    // Other servers' tickets stay as they are; a file that could not be read is not
+    // written over.
+    const std::string path = options_.dataDir + "/" + kTicketFile, tmp = path + ".new";
+    std::vector<std::string> lines;
+    std::string error, text;
+    if (accountLines(path, lines, error)) {
+        for (const std::string& line : lines)
+            if (urlOf(line) != options_.url) text += line + "\n";
+        for (const KeptTicket& t : tickets_)
+            text += options_.url + " " + t.ticket.id + " " + std::to_string(t.ticket.seed) + " " +
+                    std::to_string(t.expires) + "\n";
+        if (tv::writeWhole(tmp, text, 0600, error, O_NOFOLLOW | O_DSYNC) && std::rename(tmp.c_str(), path.c_str()) == 0)
+            return;
+        if (error.empty()) error = std::strerror(errno);
+    }
+    if (options_.tell)
+        options_.tell("The runs kept for play without a network could not be written to " + path + " (" + error +
+                      "); runs started without them are not sent to the leaderboard. Check that the data folder is "
+                      "writable.");
+}
+
+void HttpGameServices::askForTickets() {
+    if (!isSignedIn()) return;
+    for (; tickets_.size() + ticketsAsked_ < kTicketPool; ++ticketsAsked_)
+        send("POST", "/v1/runs", "{}", false, [this](const Answer& a) {
+            --ticketsAsked_;
+            const json j = bodyOf(a);
+            const std::string id = field<std::string>(j, "ticket", "");
+            const std::optional<std::int64_t> life = whole(j, "expires_in", 1), seed = whole(j, "seed", 0);
+            if (!a.ok() || id.empty() || id.size() > 64 || id.find_first_of(" \n") != std::string::npos || !life ||
+                !seed)
+                return;
+            // A little before the server's own expiry: this device's clock and the
+            // report's way there.
+            tickets_.push_back(
+                {{id, static_cast<std::uint64_t>(*seed)}, static_cast<std::int64_t>(std::time(nullptr)) + *life - 60});
+            saveTickets();
+        });
+}
+
+std::optional<tv::GameServicesClient::RunTicket> HttpGameServices::takeRunTicket() {
+    const std::int64_t now = std::time(nullptr);
+    std::optional<RunTicket> taken;
+    while (!tickets_.empty() && !taken) {
+        if (tickets_.front().expires > now) taken = tickets_.front().ticket;
+        tickets_.erase(tickets_.begin());
+    }
+    // Gone from the file before the run starts: a ticket is good for one run.
+    saveTickets();
+    askForTickets();
+    return taken;
 }
 
 std::string HttpGameServices::newRequestId() {
@@ -416,6 +486,7 @@ void HttpGameServices::startSession(SignInReply reply) {
         playerName_ = field<std::string>(j, "name", playerName_);
         markSignedIn();
         rotateIfOld();
+        askForTickets();
         reply(true);
     });
 }
@@ -557,16 +628,41 @@ bool HttpGameServices::accountAction(const std::string& action, const std::strin
     if (!done) message = "the services server did not answer in time";
     return done.value_or(false);
 }
+namespace {
+
+// The ticket a recording names, from its note line; empty when it has none.
+std::string ticketOf(const std::string& run) {
+    const std::string key = std::string("\nnote ") + tv::GameServicesClient::RunTicket::kNote + " ";
+    const std::size_t at = run.find(key);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + key.size();
+    return run.substr(from, run.find('\n', from) - from);
+}
+
+}  // namespace
 
 void HttpGameServices::reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) {
-    auto answer = [reply = std::move(reply)](const Answer& a) {
+    auto answer = [this, reply = std::move(reply)](const Answer& a) {
+        // What the run earned, as the server verified it.
+        const json j = bodyOf(a);
+        for (const json& id : j.contains("earned") && j["earned"].is_array() ? j["earned"] : json::array())
+            if (id.is_string()) unlocked_.emplace(id.get<std::string>(), static_cast<std::int64_t>(std::time(nullptr)));
         if (reply) reply(a.ok());
     };
     if (!isSignedIn()) return answerLater(answer);
     json body{{"score", score}, {"request", newRequestId()}};
-    // The server takes a score only with the run that made it.
-    if (options_.runOf)
-        if (std::string run = options_.runOf(score); !run.empty()) body["run"] = std::move(run);
+    // The server takes a score only with the run that made it, started from its ticket.
+    std::string run = options_.runOf ? options_.runOf(score) : std::string();
+    const std::string ticket = ticketOf(run);
+    if (ticket.empty()) {
+        if (options_.tell)
+            options_.tell("This best of " + std::to_string(score) +
+                          " is kept on this device and in the cloud save, but not sent to the leaderboard: its run "
+                          "started without a ticket from the server (none were left from the last time online).");
+        return answerLater(answer);
+    }
+    body["ticket"] = ticket;
+    body["run"] = std::move(run);
     send("POST", "/v1/leaderboards/" + std::string(leaderboard) + "/scores", body.dump(), true, answer);
 }
 
@@ -587,20 +683,12 @@ void HttpGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply 
     });
 }
 
-void HttpGameServices::unlockAchievement(std::string_view achievement, StatusReply reply) {
-    auto answer = [reply = std::move(reply)](const Answer& a) {
-        if (reply) reply(a.ok());
-    };
-    if (!isSignedIn()) return answerLater(answer);
-    // The game asks every frame while a rule holds: one request per achievement.
-    if (unlocked_.find(achievement) != unlocked_.end()) return answerLater(answer, 200);
-    const std::string id(achievement);
-    unlocked_[id] = static_cast<std::int64_t>(std::time(nullptr));
-    send("POST", "/v1/achievements", json{{"achievement", id}, {"request", newRequestId()}}.dump(), true,
-         [this, id, answer](const Answer& a) {
-             if (!a.ok()) unlocked_.erase(id);
-             answer(a);
-         });
+void HttpGameServices::unlockAchievement(std::string_view, StatusReply reply) {
+    // The server unlocks what the runs it verified earned; asking is not needed, and
+    // the achievements screen shows what the server holds.
+    answerLater([reply = std::move(reply)](const Answer&) {
+        if (reply) reply(false);
+    });
 }
 
 void HttpGameServices::showLeaderboards() {

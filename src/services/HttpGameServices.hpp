@@ -57,6 +57,11 @@ public:
     std::string displayName() const override { return whileSignedIn(playerName_); }
 
     void reportScore(std::int64_t score, std::string_view leaderboard, StatusReply reply) override;
+    bool needsRunTickets() const override { return true; }
+    std::optional<RunTicket> takeRunTicket() override;
+    // Unused tickets kept for runs to come, online or not.
+    std::size_t ticketsKept() const { return tickets_.size(); }
+    static constexpr std::size_t kTicketPool = 3;
     void loadPlayerScore(std::string_view leaderboard, ScoreReply reply) override;
     void unlockAchievement(std::string_view achievement, StatusReply reply) override;
     void showLeaderboards() override;
@@ -126,6 +131,11 @@ private:
     bool forgetAccount();
     // Asks for a new token in place of the one kept, when that one is old.
     void rotateIfOld();
+    // The ticket pool, beside the account in the data folder: a line "url id seed
+    // expiry" per ticket, expiry in this device's seconds since 1970.
+    void loadTickets();
+    void saveTickets();
+    void askForTickets();
     void startSession(SignInReply reply);
     std::string newRequestId();
     // What the outbox has to say, told on the game's thread.
@@ -155,6 +165,12 @@ private:
     std::vector<ServicesOverlay::Entry> top_;
     std::optional<ServicesOverlay::Entry> own_;
     std::map<std::string, std::int64_t, std::less<>> unlocked_;
+    struct KeptTicket {
+        RunTicket ticket;
+        std::int64_t expires = 0;
+    };
+    std::vector<KeptTicket> tickets_;
+    std::size_t ticketsAsked_ = 0;
     ReplyQueue replies_;  // the answers given without the server
     std::unique_ptr<ServicesTransport> transport_;
 };

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "services/HttpGameServices.hpp"
@@ -27,7 +28,7 @@ namespace {
 
 using json = nlohmann::json;
 
-// Answers sign-up, sign-in and score reports, and notes the scores it was sent.
+// Answers sign-up, sign-in, tickets and score reports, and notes the scores it was sent.
 class StandIn {
 public:
     StandIn() { start(0); }
@@ -57,11 +58,19 @@ public:
             ++rotations_;
             res.set_content(json{{"token", std::string(64, 'b')}}.dump(), "application/json");
         });
+        http_->Post("/v1/runs", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            res.status = 201;
+            res.set_content(
+                json{{"ticket", "t" + std::to_string(++tickets_)}, {"seed", tickets_}, {"expires_in", 86400}}.dump(),
+                "application/json");
+        });
         http_->Post(R"(/v1/leaderboards/(\w+)/scores)", [this](const httplib::Request& req, httplib::Response& res) {
             const json b = json::parse(req.body);
             std::lock_guard lock(mutex_);
             scores_.push_back(b["score"].get<std::int64_t>());
             runs_.push_back(b.value("run", std::string()));
+            named_.push_back(b.value("ticket", std::string()));
             res.set_content(R"({"accepted":true})", "application/json");
         });
         // What the player's own entry and an opened save answer: set by a test.
@@ -110,6 +119,10 @@ public:
         me_ = std::move(me);
         opened_ = std::move(opened);
     }
+    std::vector<std::string> ticketsNamed() {
+        std::lock_guard lock(mutex_);
+        return named_;
+    }
 
 private:
     std::unique_ptr<httplib::Server> http_;
@@ -117,8 +130,8 @@ private:
     int port_ = 0;
     std::mutex mutex_;
     std::vector<std::int64_t> scores_;
-    std::vector<std::string> runs_;
-    int registrations_ = 0, rotations_ = 0;
+    std::vector<std::string> runs_, named_;
+    int registrations_ = 0, rotations_ = 0, tickets_ = 0;
     bool signedOut_ = false;
     std::string me_ = R"({"me":null})", opened_ = R"({"version":0})";
 };
@@ -139,7 +152,11 @@ protected:
         o.url = url;
         o.dataDir = dir_.string();
         o.playerName = "Ana";
-        o.runOf = [](std::int64_t score) { return "run of " + std::to_string(score); };
+        // A run started from a ticket names it; one started with none left does not.
+        o.runOf = [](std::int64_t score) {
+            return "run of " + std::to_string(score) + (score < 0 ? "" : "\nnote ticket t" + std::to_string(score)) +
+                   "\n";
+        };
         o.tell = [this](const std::string& message) { told_ += message + "\n"; };
         auto c = std::make_unique<HttpGameServices>(std::move(o));
         c->initialize();
@@ -189,10 +206,53 @@ TEST_F(HttpServices, RepliesComeOnePerRequestOnTheGamesThread) {
     EXPECT_EQ(reports, 3);
     EXPECT_FALSE(otherThread);
     EXPECT_EQ(server.scores(), (std::vector<std::int64_t>{3, 7, 5}));
-    EXPECT_EQ(server.runs()[1], "run of 7");
+    ASSERT_EQ(server.runs().size(), 3u);
+    EXPECT_EQ(server.runs()[1], "run of 7\nnote ticket t7\n");
+    EXPECT_EQ(server.ticketsNamed()[1], "t7");
     // The account is its user's alone.
     EXPECT_EQ(std::filesystem::status(dir_ / "services-account").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Tickets for runs to come are kept beside the account, for its user alone, and last
+// through a launch without the server; each is taken once, and a run started with none
+// left keeps its best on the device only: its report is not sent, and the player is told.
+TEST_F(HttpServices, RunsStartFromKeptTicketsOnlineOrNot) {
+    {
+        auto c = client(server.url());
+        c->signIn({});
+        ASSERT_TRUE(c->drain(10));
+        EXPECT_EQ(c->ticketsKept(), HttpGameServices::kTicketPool);
+    }
+    EXPECT_EQ(std::filesystem::status(dir_ / "services-tickets").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    server.stop();
+    std::vector<std::string> taken;
+    {
+        auto c = client(server.url());
+        EXPECT_TRUE(c->needsRunTickets());
+        while (const auto t = c->takeRunTicket()) taken.push_back(t->id);
+        EXPECT_EQ(taken.size(), HttpGameServices::kTicketPool);
+        EXPECT_EQ(std::set<std::string>(taken.begin(), taken.end()).size(), taken.size());
+        EXPECT_EQ(std::filesystem::file_size(dir_ / "services-tickets"), 0u);
+        c->signIn({});
+        c->drain(0.5, true);
+    }
+    server.start(server.port());
+    auto c = client(server.url());
+    c->signIn({});
+    ASSERT_TRUE(c->drain(10));
+    bool sent = true;
+    c->reportScore(-1, "leaderboard_best_score", [&](bool ok) { sent = ok; });
+    ASSERT_TRUE(c->drain(10));
+    EXPECT_FALSE(sent);
+    EXPECT_TRUE(server.scores().empty());
+    EXPECT_NE(told_.find("not sent to the leaderboard"), std::string::npos) << told_;
+    // Signed in again, the pool is full again with tickets not handed out before.
+    EXPECT_EQ(c->ticketsKept(), HttpGameServices::kTicketPool);
+    const auto next = c->takeRunTicket();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), next->id), 0);
 }
 
 TEST_F(HttpServices, WritesWaitThroughAnOutageAndARestartAndGoInOrder) {

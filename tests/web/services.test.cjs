@@ -29,7 +29,7 @@ async function privateServer(origin) {
   const s = {
     url: '',
     async start() {
-      child = spawn(serverBin, ['--database', database, '--port', String(port), '--threads', '8',
+      child = spawn(serverBin, ['--database', database, '--port', String(port), '--threads', '8', '--wall-slack', '600',
                                 '--allow-origin', origin], { stdio: ['ignore', 'pipe', 'inherit'] });
       s.url = await new Promise((resolve, reject) => {
         let out = '';

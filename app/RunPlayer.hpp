@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/GameServicesClient.hpp"
+
+namespace tolvane::app {
+
+// One scored run played headless by the autoplayer from a ticket's start, as a
+// player's game would have played and recorded it: the score it ended on and its
+// recording. Runs of tickets a server issued, for its probes and its load tool.
+struct PlayedRun {
+    int score = 0;
+    std::string recording;  // empty when the run did not end within its frames
+};
+// A strong player's run lasts a minute or so and scores past 70; another ends soon.
+PlayedRun playRun(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t playerSeed, bool strong = false,
+                  double frameSeconds = 1.0 / 60.0);
+
+}  // namespace tolvane::app

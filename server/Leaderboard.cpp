@@ -1,0 +1,177 @@
+#include "Leaderboard.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace tolvane::server {
+
+namespace {
+
+// Advisory locks of the boards, in a key space of their own (the two-number form).
+constexpr int kBoardLocks = 7282;
+
+// Reports and operator actions on one entry share a board; a reset has it alone.
+void lockBoard(Leaderboard::Work& w, const std::string& board, bool alone) {
+    w.exec_params(alone ? "SELECT pg_advisory_xact_lock($1, hashtext($2))"
+                        : "SELECT pg_advisory_xact_lock_shared($1, hashtext($2))",
+                  kBoardLocks, board);
+}
+
+// The player's row, locked for the rest of the transaction; nullopt: no such player,
+// else whether they are banned.
+std::optional<bool> lockPlayer(Leaderboard::Work& w, std::int64_t player) {
+    const pqxx::result r =
+        w.exec_params("SELECT banned_at IS NOT NULL FROM players WHERE id = $1 FOR NO KEY UPDATE", player);
+    if (r.empty()) return std::nullopt;
+    return r[0][0].as<bool>();
+}
+
+// Changes of the counts, made in ascending score order, so that two transactions
+// always lock count rows in the same order and never wait on each other in a ring.
+void count(Leaderboard::Work& w, const std::string& board, std::vector<std::pair<std::int64_t, int>> changes) {
+    std::sort(changes.begin(), changes.end());
+    for (const auto& [score, delta] : changes)
+        w.exec_params(
+            "INSERT INTO score_counts (board, score, players) VALUES ($1, $2, $3) "
+            "ON CONFLICT (board, score) DO UPDATE SET players = score_counts.players + EXCLUDED.players",
+            board, score, delta);
+}
+
+constexpr const char* kRank =
+    "1 + COALESCE((SELECT SUM(c.players) FROM score_counts c WHERE c.board = s.board AND c.score > s.score), 0)";
+
+Leaderboard::json row(const pqxx::row& r) {
+    return {{"rank", r[3].as<std::int64_t>()},
+            {"player", r[0].as<std::string>()},
+            {"name", r[1].as<std::string>()},
+            {"score", r[2].as<std::int64_t>()}};
+}
+
+}  // namespace
+
+void Leaderboard::readAlike(Work& w) { w.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"); }
+
+Leaderboard::Raise Leaderboard::raise(Work& w, const std::string& board, std::int64_t player, std::int64_t score) {
+    lockBoard(w, board, false);
+    const std::optional<bool> banned = lockPlayer(w, player);
+    if (!banned || *banned) return Raise::Banned;
+    const pqxx::result old = w.exec_params("SELECT score FROM scores WHERE board = $1 AND player = $2", board, player);
+    if (!old.empty() && old[0][0].as<std::int64_t>() >= score) return Raise::Kept;
+    std::vector<std::pair<std::int64_t, int>> changes{{score, 1}};
+    if (!old.empty()) changes.push_back({old[0][0].as<std::int64_t>(), -1});
+    w.exec_params(
+        "INSERT INTO scores (board, player, score) VALUES ($1, $2, $3) "
+        "ON CONFLICT (board, player) DO UPDATE SET score = EXCLUDED.score, at = now()",
+        board, player, score);
+    count(w, board, std::move(changes));
+    return Raise::Raised;
+}
+
+Leaderboard::json Leaderboard::entry(Work& w, const std::string& board, std::int64_t player) {
+    const pqxx::result r = w.exec_params(std::string("SELECT s.score, ") + kRank +
+                                             " FROM scores s JOIN players p ON p.id = s.player "
+                                             "WHERE s.board = $1 AND s.player = $2 AND p.banned_at IS NULL",
+                                         board, player);
+    if (r.empty()) return nullptr;
+    return json{{"score", r[0][0].as<std::int64_t>()}, {"rank", r[0][1].as<std::int64_t>()}};
+}
+
+Leaderboard::json Leaderboard::top(Work& w, const std::string& board, int limit) {
+    json entries = json::array();
+    for (const auto& r : w.exec_params(std::string("SELECT p.public_id, p.name, s.score, ") + kRank +
+                                           " FROM scores s JOIN players p ON p.id = s.player "
+                                           "WHERE s.board = $1 AND p.banned_at IS NULL "
+                                           "ORDER BY s.score DESC, s.at ASC, s.player ASC LIMIT $2",
+                                       board, limit))
+        entries.push_back(row(r));
+    return entries;
+}
+
+Leaderboard::json Leaderboard::around(Work& w, const std::string& board, std::int64_t player, int count) {
+    // Above: later in the list's own order (score down, then earlier first).
+    const std::string visible =
+        " FROM scores s JOIN players p ON p.id = s.player, me "
+        "WHERE s.board = $1 AND p.banned_at IS NULL AND ";
+    const std::string sql =
+        "WITH me AS (SELECT s.score, s.at, s.player FROM scores s JOIN players p ON p.id = s.player "
+        "            WHERE s.board = $1 AND s.player = $2 AND p.banned_at IS NULL), "
+        "above AS (SELECT s.player, s.score, s.at" +
+        visible +
+        "(s.score > me.score OR (s.score = me.score AND (s.at, s.player) < (me.at, me.player))) "
+        "          ORDER BY s.score ASC, s.at DESC, s.player DESC LIMIT $3), "
+        "below AS (SELECT s.player, s.score, s.at" +
+        visible +
+        "(s.score < me.score OR (s.score = me.score AND (s.at, s.player) > (me.at, me.player))) "
+        "          ORDER BY s.score DESC, s.at ASC, s.player ASC LIMIT $3) "
+        "SELECT p.public_id, p.name, s.score, " +
+        kRank +
+        " FROM (SELECT * FROM above UNION ALL SELECT player, score, at FROM me UNION ALL SELECT * FROM below) x "
+        "JOIN scores s ON s.board = $1 AND s.player = x.player JOIN players p ON p.id = x.player "
+        "ORDER BY s.score DESC, s.at ASC, s.player ASC";
+    json entries = json::array();
+    for (const auto& r : w.exec_params(sql, board, player, count)) entries.push_back(row(r));
+    return entries;
+}
+
+namespace {
+
+// The player's entries, each shown or hidden in the counts.
+bool setBanned(Leaderboard::Work& w, std::int64_t player, bool banned) {
+    const pqxx::result boards =
+        w.exec_params("SELECT DISTINCT board FROM scores WHERE player = $1 ORDER BY board", player);
+    for (const auto& b : boards) lockBoard(w, b[0].as<std::string>(), false);
+    const std::optional<bool> was = lockPlayer(w, player);
+    if (!was || *was == banned) return false;
+    w.exec_params(banned ? "UPDATE players SET banned_at = now() WHERE id = $1"
+                         : "UPDATE players SET banned_at = NULL WHERE id = $1",
+                  player);
+    for (const auto& r : w.exec_params("SELECT board, score FROM scores WHERE player = $1", player))
+        count(w, r[0].as<std::string>(), {{r[1].as<std::int64_t>(), banned ? -1 : 1}});
+    return true;
+}
+
+}  // namespace
+
+bool Leaderboard::ban(Work& w, std::int64_t player) { return setBanned(w, player, true); }
+bool Leaderboard::unban(Work& w, std::int64_t player) { return setBanned(w, player, false); }
+
+bool Leaderboard::remove(Work& w, const std::string& board, std::int64_t player) {
+    lockBoard(w, board, false);
+    const std::optional<bool> banned = lockPlayer(w, player);
+    if (!banned) return false;
+    const pqxx::result r =
+        w.exec_params("DELETE FROM scores WHERE board = $1 AND player = $2 RETURNING score", board, player);
+    if (r.empty()) return false;
+    if (!*banned) count(w, board, {{r[0][0].as<std::int64_t>(), -1}});
+    return true;
+}
+
+std::int64_t Leaderboard::reset(Work& w, const std::string& board) {
+    lockBoard(w, board, true);
+    w.exec_params("DELETE FROM score_counts WHERE board = $1", board);
+    return static_cast<std::int64_t>(w.exec_params("DELETE FROM scores WHERE board = $1", board).affected_rows());
+}
+
+void Leaderboard::exportCsv(Work& w, const std::string& board, std::ostream& out) {
+    readAlike(w);
+    // A name is the player's own text: quoted, its quotes doubled, and one that a
+    // spreadsheet would take for a formula led by a quote mark.
+    auto quoted = [](const std::string& s) {
+        std::string q = "\"";
+        if (!s.empty() && std::string_view("=+-@").find(s[0]) != std::string_view::npos) q += '\'';
+        for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return q + "\"";
+    };
+    out << "rank,player,name,score,at\n";
+    for (const auto& r : w.exec_params(std::string("SELECT p.public_id, p.name, s.score, ") + kRank +
+                                           ", to_char(s.at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"') "
+                                           "FROM scores s JOIN players p ON p.id = s.player "
+                                           "WHERE s.board = $1 AND p.banned_at IS NULL "
+                                           "ORDER BY s.score DESC, s.at ASC, s.player ASC",
+                                       board))
+        out << r[3].as<std::int64_t>() << ',' << r[0].as<std::string>() << ',' << quoted(r[1].as<std::string>()) << ','
+            << r[2].as<std::int64_t>() << ',' << r[4].as<std::string>() << '\n';
+}
+
+}  // namespace tolvane::server
