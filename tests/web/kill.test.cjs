@@ -39,9 +39,11 @@ function startBrowser(profile) {
   });
 }
 
-// A services server of the fewest words: it signs anyone in, answers the rest with an
-// empty object, and tells of each score report the moment its request arrives.
+// A services server of the fewest words: it signs anyone in, hands out tickets for
+// runs, answers the rest with an empty object, and tells of each score report the
+// moment its request arrives.
 function standInServices(onReport) {
+  let tickets = 0;
   const server = http.createServer((req, res) => {
     let body = '';
     req.on('data', (d) => { body += d; });
@@ -50,7 +52,8 @@ function standInServices(onReport) {
                         'access-control-allow-methods': 'GET, POST', 'content-type': 'application/json' };
       if (req.method === 'POST' && /\/scores$/.test(req.url)) return onReport(JSON.parse(body).score);
       const reply = req.url === '/v1/players' ? { token: 'a'.repeat(64), player: 'p1' }
-                  : req.url === '/v1/session' ? { player: 'p1', name: 'Ana' } : {};
+                  : req.url === '/v1/session' ? { player: 'p1', name: 'Ana' }
+                  : req.url === '/v1/runs' ? { ticket: 't' + (++tickets), seed: tickets, expires_in: 86400 } : {};
       res.writeHead(req.method === 'OPTIONS' ? 204 : 200, headers);
       res.end(req.method === 'OPTIONS' ? '' : JSON.stringify(reply));
     });

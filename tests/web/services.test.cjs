@@ -101,6 +101,13 @@ async function stepUntil(page, scene, frames = 30000) {
   }
 }
 
+// Plays on until a run has set a best (a run's start, and so its score, is the
+// server's ticket's to choose), then for some frames more; answers the services' counts.
+async function stepUntilBest(page) {
+  for (let i = 0; i < 500 && !(Number(parseState(await state(page)).Best) > 0); ++i) await stepUntil(page, null, 60);
+  return stepUntil(page, null, 120);
+}
+
 const outboxBytes = async (page) => {
   await page.evaluate(() => window.tolvane.kept());
   const kept = (await storedFiles(page))['/persist/Tolvane/services-outbox.db'];
@@ -119,10 +126,9 @@ test('the page plays against a services server on another origin; the browser ke
     // Ana, online all along: her best is played again on the server and ranked.
     const ana = await (await browser.newContext(phone)).newPage();
     const anaProblems = watch(ana);
-    await ana.goto(query('hands&autoplay=1&seed=11&player-name=Ana'));
+    await ana.goto(query('hands&autoplay=3&seed=11&player-name=Ana'));
     await ready(ana);
-    await stepUntil(ana, 'LoseScreen');
-    const after = await stepUntil(ana, null, 120);
+    const after = await stepUntilBest(ana);
     const anaBest = Number(parseState(await state(ana)).Best);
     assert.ok(anaBest > 0, 'Ana\'s run ended with a best: ' + await state(ana));
     assert.deepStrictEqual([after.signedIn, after.unanswered, after.offline], [1, 0, 0]);
@@ -133,12 +139,12 @@ test('the page plays against a services server on another origin; the browser ke
     // outbox in the browser's store, and a reload keeps it.
     const bobContext = await browser.newContext(phone);
     const bob = await bobContext.newPage();
-    await bob.goto(query('hands&autoplay=1&seed=13&player-name=Bob'));
+    await bob.goto(query('hands&autoplay=3&seed=13&player-name=Bob'));
     await ready(bob);
     assert.strictEqual((await stepUntil(bob, 'ScoreMode')).signedIn, 1);
     await server.kill();
-    await stepUntil(bob, 'LoseScreen');
-    const waiting = await stepUntil(bob, null, 120);
+    // His runs start from the tickets his page kept while the server was there.
+    const waiting = await stepUntilBest(bob);
     const bobBest = Number(parseState(await state(bob)).Best);
     assert.ok(bobBest > 0, 'Bob\'s run ended with a best: ' + await state(bob));
     assert.ok(waiting.offline && waiting.outbox >= 1, 'the report waits in the outbox: ' + JSON.stringify(waiting));
