@@ -13,7 +13,7 @@ game=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
   libsqlite3-dev fonts-dejavu-core
 )
-server=(libcpp-httplib-dev libssl-dev nlohmann-json3-dev libpqxx-dev postgresql nginx libnginx-mod-http-brotli-static openssl)
+server=(libcpp-httplib-dev libssl-dev nlohmann-json3-dev libpqxx-dev libicu-dev postgresql nginx libnginx-mod-http-brotli-static openssl)
 case "${1:-}" in
 "") packages=("${game[@]}") ;;
 server) packages=("${game[@]}" "${server[@]}") ;;

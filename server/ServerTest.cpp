@@ -278,6 +278,32 @@ TEST_F(Probe, TwoReportsAtOnceNeverLowerTheEntry) {
     }
 }
 
+// Players named in any script are on the board as they typed their names; a name
+// that hides characters is refused with its reason, at sign-up and at sign-in.
+TEST_F(Probe, NamesOfAnyScriptAreOnTheBoardAsTyped) {
+    std::map<std::string, std::string> players;  // player id: name
+    for (const char* name : {"Zoë", "Ольга", "李雷"}) {
+        const Reply joined = call("POST", "/v1/players", json{{"name", name}}.dump());
+        ASSERT_EQ(joined.status, 201) << joined.body.dump();
+        EXPECT_EQ(joined.body["name"], name);
+        const std::string token = joined.body["token"];
+        ASSERT_EQ(report(token, honestRun(token)).status, 200);
+        players[joined.body["player"]] = name;
+    }
+    const std::string token = signUp("Reader");
+    const Reply list = call("GET", "/v1/leaderboards/leaderboard_best_score?limit=100", "", token);
+    ASSERT_EQ(list.status, 200);
+    int found = 0;
+    for (const json& e : list.body["entries"])
+        if (players.count(e["player"])) found += e["name"] == players[e["player"]];
+    EXPECT_EQ(found, 3);
+    for (const char* path : {"/v1/players", "/v1/session"}) {
+        const Reply r = call("POST", path, json{{"name", "Bob\u202eboB"}}.dump(), token);
+        EXPECT_EQ(r.status, 400) << path;
+        EXPECT_NE(r.body.value("error", std::string()).find("invisible formatting"), std::string::npos) << r.body.dump();
+    }
+}
+
 // A token is the account: a wrong one, a changed one or none is refused, and nothing
 // a player sends reaches another's entries.
 TEST_F(Probe, OnlyTheOwnTokenCounts) {

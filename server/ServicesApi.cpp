@@ -16,6 +16,7 @@
 
 #include "DatabasePool.hpp"
 #include "Leaderboard.hpp"
+#include "PlayerName.hpp"
 #include "RateLimiter.hpp"
 #include "WorkerPool.hpp"
 #include "app/RunCheck.hpp"
@@ -73,6 +74,25 @@ std::string checkedText(const json& body, const char* field, std::size_t max, bo
     if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
         refuse(400, std::string("\"") + field + "\" must be printable ASCII");
     return s;
+}
+
+// A player's display name, in any script (PlayerName); empty when it is not given
+// and not required.
+std::string checkedName(const json& body, bool required) {
+    const auto it = body.find("name");
+    if (it == body.end()) {
+        if (required) refuse(400, "\"name\" is missing");
+        return {};
+    }
+    if (!it->is_string()) refuse(400, "\"name\" must be a text");
+    const std::string& typed = it->get_ref<const std::string&>();
+    if (typed.empty() && !required) return {};
+    // Far more than 24 characters of any script take.
+    if (typed.size() > 256) refuse(400, "\"name\" is refused: a name holds 1 to 24 characters");
+    std::string why;
+    std::string name = PlayerName::checked(typed, why);
+    if (name.empty()) refuse(400, "\"name\" is refused: " + why);
+    return name;
 }
 
 json parseBody(const httplib::Request& req) {
@@ -488,7 +508,7 @@ void installAccounts(Routes& routes) {
             refuse(429, "too many new players from this address; wait " +
                             std::to_string(s->cfg.registrationWindowSeconds) + " seconds");
         const json body = parseBody(req);
-        const std::string name = checkedText(body, "name", ServicesApi::kMaxName);
+        const std::string name = checkedName(body, true);
         const std::string publicId = "p" + randomHex(8);
         const std::int64_t id =
             w.exec_params1("INSERT INTO players (public_id, name) VALUES ($1, $2) RETURNING id", publicId, name)[0]
@@ -500,8 +520,7 @@ void installAccounts(Routes& routes) {
     routes.post("/v1/session", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
         Player p = s->authenticate(req, w);
         const json body = parseBody(req);
-        if (const std::string name = checkedText(body, "name", ServicesApi::kMaxName, false);
-            !name.empty() && name != p.name) {
+        if (const std::string name = checkedName(body, false); !name.empty() && name != p.name) {
             w.exec_params("UPDATE players SET name = $1 WHERE id = $2", name, p.id);
             p.name = name;
         }

@@ -46,7 +46,6 @@ public:
     explicit ServicesApi(Config config) : config_(std::move(config)) {}
     void install(httplib::Server& http);
 
-    static constexpr std::size_t kMaxName = 40;
     static constexpr std::size_t kMaxDescription = 200;
     static constexpr std::size_t kMaxSave = 4096;
     // Unused tickets a player may hold: enough for a day of play without a network.

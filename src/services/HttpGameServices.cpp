@@ -108,8 +108,16 @@ T field(const json& j, const char* key, T fallback) {
 }  // namespace
 
 HttpGameServices::HttpGameServices(Options options) : options_(std::move(options)), retryWait_(kFirstRetry) {
-    // The server takes names of printable ASCII up to 40 characters.
-    for (char c : options_.playerName.substr(0, 40)) playerName_ += c >= 0x20 && c < 0x7f ? c : '?';
+    // Sent as given, in any script: the server normalises it, or says why not. Only
+    // text that is not UTF-8 at all cannot be sent.
+    playerName_ = options_.playerName;
+    try {
+        (void)json(playerName_).dump();
+    } catch (const json::exception&) {
+        if (options_.tell)
+            options_.tell("The player's name is not UTF-8 text; the services call this player \"player\".");
+        playerName_.clear();
+    }
     if (playerName_.empty()) playerName_ = "player";
     loadAccount();
     loadTickets();
@@ -442,6 +450,10 @@ void HttpGameServices::signIn(SignInReply reply) {
         [this, answer](const Answer& a) {
             const json j = bodyOf(a);
             const std::string token = field<std::string>(j, "token", ""), player = field<std::string>(j, "player", "");
+            if (a.status == 400 && options_.tell)
+                options_.tell("The services server refused the player's name \"" + playerName_ + "\" (" +
+                              field<std::string>(j, "error", "no reason given") +
+                              "); give another with --player-name to sign in.");
             if (!a.ok() || token.size() != 64 || player.empty()) return answer(false);
             {
                 std::lock_guard lock(mutex_);

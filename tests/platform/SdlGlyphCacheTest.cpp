@@ -73,4 +73,37 @@ TEST(SdlGlyphCache, MeasuresAndDrawsTextsAsTheFontLibraryDoes) {
 #endif
 }
 
+// Players' names in any script: letters the font has drawn as themselves, and one it
+// lacks (DejaVu Sans has no Han) as its box, never as a question mark.
+TEST(SdlGlyphCache, ANameDrawsEveryCharacterAndABoxForOneTheFontLacks) {
+#ifndef TOLVANE_FONT_DIR
+    GTEST_SKIP() << "the build found no DejaVu font";
+#else
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    TTF_Font* font = TTF_OpenFont((std::string(TOLVANE_FONT_DIR) + "DejaVuSans.ttf").c_str(), 32);
+    ASSERT_NE(font, nullptr) << TTF_GetError();
+    tv::SdlGlyphCache glyphs(font);
+    const auto picture = [&](const char* text) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 200, 60, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, 0);
+        glyphs.draw(text, s, 0, 0, s->w, s->h, {255, 255, 255, 255});
+        std::string covered;
+        for (int i = 0; i < s->w * s->h; ++i)
+            covered += static_cast<char>(static_cast<const std::uint32_t*>(s->pixels)[i] >> 24);
+        SDL_FreeSurface(s);
+        return covered;
+    };
+    const std::string question = picture("?"), nothing = picture("");
+    for (const char* c : {"\u00eb", "\u041e", "\u0433", "\u674e", "\u96f7"}) {
+        SCOPED_TRACE(c);
+        EXPECT_NE(picture(c), question);
+        EXPECT_NE(picture(c), nothing);
+    }
+    EXPECT_EQ(picture("\u674e"), picture("\u96f7")) << "both Han letters are the font's one box";
+    EXPECT_EQ(TTF_GlyphIsProvided32(font, 0x674e), 0);
+    TTF_CloseFont(font);
+    TTF_Quit();
+#endif
+}
+
 }  // namespace
