@@ -300,7 +300,8 @@ TEST_F(Probe, NamesOfAnyScriptAreOnTheBoardAsTyped) {
     for (const char* path : {"/v1/players", "/v1/session"}) {
         const Reply r = call("POST", path, json{{"name", "Bob\u202eboB"}}.dump(), token);
         EXPECT_EQ(r.status, 400) << path;
-        EXPECT_NE(r.body.value("error", std::string()).find("invisible formatting"), std::string::npos) << r.body.dump();
+        EXPECT_NE(r.body.value("error", std::string()).find("invisible formatting"), std::string::npos)
+            << r.body.dump();
     }
 }
 
