@@ -206,6 +206,7 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
     services.runOf = [&runs](std::int64_t score) { return runs ? runs->proofOf(score) : std::string(); };
     services.playerId = playerIdOf(opt);
     services.playerName = playerNameOf(opt, services.playerId);
+    services.tell = [&engine](const std::string& m) { engine.log().error(m); };
     listGameIds(services);
     const std::string cloudPath = services.cloudPath;
     auto client = std::make_unique<tolvane::LocalGameServices>(std::move(services));

@@ -347,6 +347,8 @@ int main(int argc, char** argv) {
     g.replay = std::move(replay);
     tv::Engine& engine = g.engine;
     engine.log().setVerbose(opt.verbose);
+    // The page tells the player what was lost in its own words, over the canvas.
+    engine.log().setOnError({});
     engine.log().debug("seed " + std::to_string(config.seed) + ", screen " + std::to_string(opt.screenWidth) + "x" +
                        std::to_string(opt.screenHeight));
     if (replaying)

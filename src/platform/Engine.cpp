@@ -17,6 +17,7 @@
 namespace tv {
 
 Engine::Engine(EngineConfig config) : config_(config), store_(log_), world_(*this), random_(config.seed) {
+    log_.setOnError([this](std::string_view words) { notice_.tell(words); });
     camera_.setScreen(config_.screenWidth, config_.screenHeight);
     drawList_.reserve(256);
     presses_.reserve(8);
@@ -121,6 +122,7 @@ void Engine::runFrame(double frameSeconds) {
     fixedSteps();
     updates();
     endOfFrame();
+    notice_.advance(real);
     if (renderer_) draw();
 }
 
@@ -360,6 +362,7 @@ void Engine::draw() {
         }
     }
     if (services_ && services_->overlayOpen()) services_->drawOverlay(*renderer_, screenWidth(), screenHeight());
+    notice_.draw(*renderer_, screenWidth(), screenHeight());
     renderer_->endFrame();
 }
 

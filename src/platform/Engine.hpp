@@ -10,6 +10,7 @@
 #include "ClipLibrary.hpp"
 #include "Input.hpp"
 #include "Log.hpp"
+#include "Notice.hpp"
 #include "Physics.hpp"
 #include "Random.hpp"
 #include "SceneCatalog.hpp"
@@ -51,6 +52,8 @@ public:
     Audio& audio() { return audio_; }
     Store& store() { return store_; }
     Log& log() { return log_; }
+    // The player's own notices: every error the log is given, shown over the game.
+    Notice& notice() { return notice_; }
     Random& random() { return random_; }
     Camera& camera() { return camera_; }
     SpriteLibrary& sprites() { return sprites_; }
@@ -134,6 +137,7 @@ private:
     void buildScene(const std::string& name);
 
     EngineConfig config_;
+    Notice notice_;  // before the log, which tells it until the very end
     Log log_;
     Store store_;
     World world_;

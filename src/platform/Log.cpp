@@ -37,7 +37,10 @@ void Log::openFile(const std::string& path) {
 
 void Log::debug(std::string_view line) { write("debug", line, verbose_); }
 void Log::warn(std::string_view line) { write("warning", line, echo_); }
-void Log::error(std::string_view line) { write("error", line, echo_); }
+void Log::error(std::string_view line) {
+    write("error", line, echo_);
+    if (onError_) onError_(line);
+}
 
 void Log::write(const char* level, std::string_view line, bool toStderr) {
     recent_.push(line);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -75,6 +76,9 @@ public:
     void setVerbose(bool v) { verbose_ = v; }
     void setEcho(bool e) { echo_ = e; }
 
+    // Every error goes to this too: errors are what the player must be told of.
+    void setOnError(std::function<void(std::string_view)> onError) { onError_ = std::move(onError); }
+
     void debug(std::string_view line);
     void warn(std::string_view line);
     void error(std::string_view line);
@@ -89,6 +93,7 @@ private:
     bool verbose_ = false;
     bool echo_ = true;
     RecentLines recent_;
+    std::function<void(std::string_view)> onError_;
 };
 
 }  // namespace tv

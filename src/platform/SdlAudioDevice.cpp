@@ -134,7 +134,9 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(Log* log) {
     // samples can be played as they are.
     if (mix->openAudioDevice(kRate, AUDIO_S16SYS, 1, 512, nullptr, 0) != 0) {
         warn(std::string("cannot open the audio device: ") + SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Left started: quitting it after a failed open blocks about 100 ms where there
+        // is no sound card, and this is the frame of the first sound. SDL_Quit at the
+        // program's end stops it.
         return nullptr;
     }
     mix->allocateChannels(kChannels);

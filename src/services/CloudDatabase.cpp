@@ -119,10 +119,12 @@ constexpr std::int64_t kOldChallengeRunsKept = 100;
 
 }  // namespace
 
-CloudDatabase::CloudDatabase(std::string path)
+CloudDatabase::CloudDatabase(std::string path, tv::DatabaseFile::Tell tell)
     : path_(std::move(path)),
       file_({"game-services file", kSchema, [this](sqlite3* db) { return readCloud(db); },
-             [](const std::string& message) { std::fprintf(stderr, "tolvane: %s\n", message.c_str()); }, false}) {
+             tell ? std::move(tell)
+                  : [](const std::string& message) { std::fprintf(stderr, "tolvane: %s\n", message.c_str()); },
+             false}) {
     // Every use comes within a frame: a lock another program holds is trouble at once,
     // never a wait.
     file_.setPatience(0);

@@ -23,7 +23,8 @@ public:
     // The file is created 0600 when missing, in a folder of its user's alone. A file
     // already there is opened at its first use (a start and its first frames make
     // none); what its path alone tells is settled at once.
-    explicit CloudDatabase(std::string path);
+    // tell: how the player hears of damage and trouble; the terminal when none.
+    explicit CloudDatabase(std::string path, tv::DatabaseFile::Tell tell = {});
     ~CloudDatabase();
     CloudDatabase(const CloudDatabase&) = delete;
     CloudDatabase& operator=(const CloudDatabase&) = delete;

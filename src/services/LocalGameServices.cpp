@@ -27,7 +27,8 @@ std::string LocalGameServices::systemUserName() {
     return "player";
 }
 
-LocalGameServices::LocalGameServices(Options options) : options_(std::move(options)), cloud_(options_.cloudPath) {}
+LocalGameServices::LocalGameServices(Options options)
+    : options_(std::move(options)), cloud_(options_.cloudPath, options_.tell) {}
 
 LocalGameServices::Snapshot* LocalGameServices::snapshotOf(std::uint64_t handle) {
     auto it = snapshots_.find(handle);

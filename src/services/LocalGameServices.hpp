@@ -30,6 +30,8 @@ public:
         std::function<std::string(std::int64_t score)> runOf;
         // Seconds since 1970, UTC; empty: the system's clock. Tests set the day with it.
         std::function<std::int64_t()> clock;
+        // How the player hears of trouble with the cloud's file; the terminal when none.
+        std::function<void(const std::string&)> tell;
     };
     // The player of this program: the system user, by id and name.
     static std::string systemUserName();
