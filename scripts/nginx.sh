@@ -46,12 +46,16 @@ nginx_render() {
     site=$prefix/no-site
     mkdir -p "$site"
   fi
-  TEMPLATE_PREFIX=$prefix TEMPLATE_LISTEN=$listen TEMPLATE_TLS=$tls \
+  # Started by root, nginx would hand its workers to "nobody", who cannot read a site
+  # in root's own home: they read as the site's owner, as anyone else's nginx does.
+  local user="# the workers run as the user who starts nginx"
+  [ "$(id -u)" -ne 0 ] || user="user $(stat -c %U "$site");"
+  TEMPLATE_USER=$user TEMPLATE_PREFIX=$prefix TEMPLATE_LISTEN=$listen TEMPLATE_TLS=$tls \
     TEMPLATE_UPSTREAMS=${upstreams%$'\n'} TEMPLATE_SITE=\"$site\" \
     TEMPLATE_WORKERS=${NGINX_WORKERS:-2} python3 - "$template" >"$prefix/conf/nginx.conf" <<'PY'
 import os, sys
 text = open(sys.argv[1]).read()
-for name in ("PREFIX", "LISTEN", "TLS", "UPSTREAMS", "SITE", "WORKERS"):
+for name in ("USER", "PREFIX", "LISTEN", "TLS", "UPSTREAMS", "SITE", "WORKERS"):
     text = text.replace("@" + name + "@", os.environ["TEMPLATE_" + name])
 sys.stdout.write(text)
 PY
