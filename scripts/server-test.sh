@@ -81,7 +81,7 @@ play "$tmp/ana2" Ana --frames 400
 [ "$(setting "$tmp/ana2" Best)" = "$(setting "$tmp/ana" Best)" ] ||
   fail "Ana's best ($(setting "$tmp/ana" Best)) did not reach her second device ($(setting "$tmp/ana2" Best))"
 
-TOLVANE_TEST_URL=$url TOLVANE_TEST_REGISTER_RATE=100 TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
+TOLVANE_TEST_URL=$url TOLVANE_TEST_ADMIN="$server admin" TOLVANE_DATABASE="$db" TOLVANE_TEST_REGISTER_RATE=100 TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
   "$build/server/tolvane_server_tests" --gtest_brief=1 || fail "the server's probes"
 
 # Many players at once; halfway through the server dies without warning and the

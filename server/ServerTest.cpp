@@ -490,4 +490,78 @@ TEST_F(Probe, TwoPlayersOnOneBoard) {
     }
 }
 
+// The operator's commands (TOLVANE_TEST_ADMIN, on TOLVANE_DATABASE) keep every rank
+// in agreement: a banned player's entry is hidden and their token refused, and
+// shown again when unbanned; a deleted score is gone; the export is the list.
+std::string admin(const std::string& words, int* status = nullptr) {
+    const std::string command = std::string(std::getenv("TOLVANE_TEST_ADMIN")) + " --operator probe " + words;
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int rc = p ? ::pclose(p) : -1;
+    if (status) *status = rc;
+    EXPECT_EQ(rc, 0) << command;
+    return out;
+}
+
+TEST_F(Probe, OperatorsActionsKeepEveryRankRight) {
+    if (!std::getenv("TOLVANE_TEST_ADMIN")) GTEST_SKIP() << "no admin command given";
+    std::vector<std::pair<std::string, std::string>> players;  // token, public id
+    for (int i = 0; i < 3; ++i) {
+        const Reply joined = call("POST", "/v1/players", json{{"name", "Op" + std::to_string(i)}}.dump());
+        const std::string token = joined.body["token"];
+        ASSERT_EQ(report(token, honestRun(token, 20 + static_cast<std::uint64_t>(i))).status, 200);
+        players.push_back({token, joined.body["player"]});
+    }
+    const auto& [cheat, cheatId] = players[0];
+    const auto listed = [&](const std::string& id) {
+        const Reply list = call("GET", "/v1/leaderboards/leaderboard_best_score?limit=100", "", players[2].first);
+        for (const json& e : list.body["entries"])
+            if (e["player"] == id) return true;
+        return false;
+    };
+    admin("ban " + cheatId);
+    EXPECT_EQ(call("GET", "/v1/leaderboards/leaderboard_best_score/me", "", cheat).status, 403);
+    EXPECT_FALSE(listed(cheatId));
+    expectRanksAgree(players[1].first);
+    expectRanksAgree(players[2].first);
+    admin("unban " + cheatId);
+    EXPECT_TRUE(listed(cheatId));
+    expectRanksAgree(cheat);
+    admin("delete-score leaderboard_best_score " + players[1].second);
+    EXPECT_EQ(entry(players[1].first), std::nullopt);
+    expectRanksAgree(players[2].first);
+    // The export says what the list says, row for row.
+    const std::string csv = admin("export leaderboard_best_score");
+    const Reply list = call("GET", "/v1/leaderboards/leaderboard_best_score?limit=100", "", cheat);
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "rank,player,name,score,at");
+    for (const json& e : list.body["entries"]) {
+        ASSERT_TRUE(std::getline(lines, line));
+        const std::string start = std::to_string(e["rank"].get<int>()) + "," + e["player"].get<std::string>() + ",";
+        EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+    }
+    int status = 0;
+    const std::string command = std::string(std::getenv("TOLVANE_TEST_ADMIN")) + " ban pnobody 2>/dev/null";
+    status = std::system(command.c_str());
+    EXPECT_NE(status, 0) << "a player that does not exist";
+}
+
+// Last, as it empties the board the others fill: a reset leaves every player without
+// an entry, and the next report starts it again.
+TEST_F(Probe, ABoardResetEmptiesItAndRanksStartAgain) {
+    if (!std::getenv("TOLVANE_TEST_ADMIN")) GTEST_SKIP() << "no admin command given";
+    const std::string token = signUp("After");
+    admin("reset-board leaderboard_best_score");
+    EXPECT_TRUE(call("GET", "/v1/leaderboards/leaderboard_best_score?limit=100", "", token).body["entries"].empty());
+    const PlayedTicket run = honestRun(token);
+    ASSERT_EQ(report(token, run).status, 200);
+    const Reply me = call("GET", "/v1/leaderboards/leaderboard_best_score/me", "", token);
+    EXPECT_EQ(me.body["me"]["rank"], 1);
+    expectRanksAgree(token);
+}
+
 }  // namespace

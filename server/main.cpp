@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "Admin.hpp"
 #include "Migrations.hpp"
 #include "ServicesApi.hpp"
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tolvane-server [options]\n"
+    "       tolvane-server admin ... (ban, unban, delete-score, reset-board, export; admin --help)\n"
     "  --database CONNINFO  the PostgreSQL database (libpq form; default: $TOLVANE_DATABASE)\n"
     "  --host HOST          the address to listen on (default 127.0.0.1)\n"
     "  --port N             the port (default 8765; 0 picks a free one)\n"
@@ -76,6 +78,7 @@ void lengthenAcceptQueue(int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "admin") return tolvane::server::Admin::run(argc - 2, argv + 2);
     tolvane::server::ServicesApi::Config config;
     if (const char* db = std::getenv("TOLVANE_DATABASE")) config.database = db;
     std::string host = "127.0.0.1";
