@@ -250,6 +250,11 @@ EMSCRIPTEN_KEEPALIVE void tv_web_hidden() {
     if (game && game->opt.replay.empty()) game->backend.reportHidden();
 }
 
+// The page's fonts arrived after the game started.
+EMSCRIPTEN_KEEPALIVE void tv_web_fonts_changed() {
+    if (game) game->backend.reportFontsChanged();
+}
+
 EMSCRIPTEN_KEEPALIVE double tv_web_allocations() { return allocationCount; }
 
 // With a services server: "signedIn=0|1 pending=N outbox=N unanswered=N offline=0|1":

@@ -496,13 +496,21 @@ function start() {
       return r.arrayBuffer();
     }).then((bytes) => WebAssembly.compile(bytes)));
 
+  // The game's fonts. On a first visit they are fetched after the first frame, which
+  // draws its texts in the browser's own, so their bytes never hold it up; the texts
+  // are drawn again in them when they come. A page the worker serves has them at
+  // hand, and a test that compares pictures needs them: both wait for them first.
+  const fontsAtHand = options.step || options.screenshot ||
+    !!(navigator.serviceWorker && navigator.serviceWorker.controller);
+  let fontLoads = null;
   // Whole names, so the build can give them their hashed ones.
-  const fontLoads = [['normal', 'fonts/DejaVuSans.woff2'], ['bold', 'fonts/DejaVuSans-Bold.woff2']].map(([weight, file]) => {
-    const face = new FontFace('TolvaneSans', 'url(' + file + ')', { weight });
-    document.fonts.add(face);
-    return face.load().catch((e) => console.warn('tolvane: warning: the font ' + file + ' did not load (' + e +
-                                                 '); texts use the browser\'s own'));
-  });
+  const loadFonts = () => fontLoads || (fontLoads = Promise.all(
+    [['normal', 'fonts/DejaVuSans.woff2'], ['bold', 'fonts/DejaVuSans-Bold.woff2']].map(([weight, file]) => {
+      const face = new FontFace('TolvaneSans', 'url(' + file + ')', { weight });
+      document.fonts.add(face);
+      return face.load().catch((e) => console.warn('tolvane: warning: the font ' + file + ' did not load (' + e +
+                                                   '); texts use the browser\'s own'));
+    })));
   const replayLoad = options.replayUrl === null ? Promise.resolve(null) :
     fetch(options.replayUrl).then((r) => {
       if (!r.ok) throw new Error('cannot fetch the recording ' + options.replayUrl + ': HTTP ' + r.status);
@@ -546,7 +554,7 @@ function start() {
     tvKept: () => keep.kept(),
   };
 
-  Promise.all([runtime, replayLoad, ...fontLoads]).then(([, replayText]) => {
+  Promise.all([runtime, replayLoad, fontsAtHand ? loadFonts() : null]).then(([, replayText]) => {
     keep.watch(Module.FS);
     return keep.restore(Module.FS, opened).then(() => replayText);
   }).then((replayText) => {
@@ -596,6 +604,7 @@ function start() {
       // The first frame at once: the display's next tick would only make it wait.
       frame(pacer.tick(performance.now()));
       requestAnimationFrame(tick);
+      if (!fontsAtHand) loadFonts().then(() => Module._tv_web_fonts_changed());
     } else {
       // Up to n frames of 1/60 s, stopping early at a tap for the test to make.
       api.scenes = [];
@@ -641,11 +650,13 @@ function start() {
     window.addEventListener('keydown', (e) => {
       if (e.key === 'Escape' && !e.repeat) Module._tv_web_back();
     });
+    // The offline copy once the first frame and its fonts are in: by then the browser
+    // holds every file it needs, so the worker's install takes them from its cache
+    // rather than fetching them again beside the page's own.
+    if ('serviceWorker' in navigator && !options.replayUrl && location.protocol !== 'file:')
+      loadFonts().then(() => navigator.serviceWorker.register('sw.js'))
+        .catch((e) => console.warn('tolvane: warning: no offline start (' + e + ')'));
   }).catch(failed);
-
-
-  if ('serviceWorker' in navigator && !options.replayUrl && location.protocol !== 'file:')
-    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('tolvane: warning: no offline start (' + e + ')'));
 }
 
 if (typeof document !== 'undefined') start();

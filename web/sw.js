@@ -1,6 +1,6 @@
 // Keeps the build for an offline start: every file of the site is cached at install,
 // and served from the cache first. The version below is the build's content hash
-// (written by scripts/web.sh), so a new build replaces the old cache whole.
+// (written by web/stamp.cjs), so a new build replaces the old cache whole.
 'use strict';
 const VERSION = '@VERSION@';
 const FILES = [@FILES@];

@@ -13,6 +13,10 @@ WebBackend::WebBackend(int screenWidth, int screenHeight, bool draw, bool keepFr
 WebBackend::~WebBackend() = default;
 
 Renderer* WebBackend::renderer() { return renderer_.get(); }
+
+void WebBackend::reportFontsChanged() {
+    if (renderer_) renderer_->forgetTexts();
+}
 AudioDevice* WebBackend::audio() { return audio_.get(); }
 
 bool WebBackend::takeFocusLost() {

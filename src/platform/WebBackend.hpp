@@ -24,6 +24,8 @@ public:
     bool takeFocusLost() override;
     // The page was hidden or left (a switched tab, a locked phone).
     void reportHidden() { focusLost_ = true; }
+    // The page's fonts arrived: texts are drawn again in them.
+    void reportFontsChanged();
 
 private:
     std::unique_ptr<WebRenderer> renderer_;

@@ -160,6 +160,10 @@ void WebRenderer::endFrame() {
     tvw_end();
 }
 
+void WebRenderer::forgetTexts() {
+    for (auto& entry : texts_) entry.second.built = false;
+}
+
 bool WebRenderer::saveScreenshot(const std::string&) { return true; }
 
 }  // namespace tv

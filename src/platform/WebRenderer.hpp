@@ -33,6 +33,9 @@ public:
     bool saveScreenshot(const std::string& path) override;
 
     std::uint64_t textRenders() const { return textRenders_; }
+    // The page's fonts changed (they arrived after the first frames, drawn in the
+    // browser's own): every text is laid out and drawn again when next shown.
+    void forgetTexts();
 
 private:
     struct TextEntry {
