@@ -47,7 +47,7 @@ Module.onRuntimeInitialized = () => {
   const dir = process.argv[2];
   fs.mkdirSync(dir, { recursive: true });
   // Plain loops: the build's JavaScript minifier mangles destructuring here.
-  const icons = [['icon-192', 192, 0], ['icon-512', 512, 0], ['icon-maskable-512', 512, 1]];
+  const icons = [['icon-32', 32, 0], ['icon-192', 192, 0], ['icon-512', 512, 0], ['icon-maskable-512', 512, 1]];
   for (let i = 0; i < icons.length; ++i) {
     const name = icons[i][0], size = icons[i][1], maskable = icons[i][2];
     const ptr = Module._tv_icon(size, maskable);
