@@ -39,11 +39,18 @@ void buildLoseScreen(tv::Engine& engine) {
     tv::Text& scoreShadow = shadow("ScoreShadow", 585, 180);
     tv::Text& score = label(names::ScoreText, "0", 585, 180, kWhite);
     score.bold = true;
+    // A small word before each time, so the time is not read as another number.
+    auto timeLabel = [&](const char* name, float yDown) {
+        tv::GameObject& o = kit.ui(name, kit.at(290, yDown), {kit.px(140), kit.px(40 * 1.3f)});
+        kit.text(o, "TIME", 40, kLabel, tv::TextAlign::Right);
+    };
+    timeLabel("ScoreTimeLabel", 720);
     tv::Text& scoreTime = label(names::ScoreTime, "", 720, 72, kWhite);
     label("BestLabel", "BEST", 900, 64, kLabel);
     tv::Text& bestShadow = shadow("BestShadow", 1030, 140);
     tv::Text& best = label(names::BestText, "0", 1030, 140, kGold);
     best.bold = true;
+    timeLabel("BestTimeLabel", 1150);
     tv::Text& bestTime = label(names::BestTime, "", 1150, 72, kGold);
 
     tv::Text& daily = label(names::DailyText, "", 1262, 56, kWhite);
@@ -68,6 +75,7 @@ void buildLoseScreen(tv::Engine& engine) {
     home.key = tv::Key::Back;
     auto& again =
         iconButton(names::PlayAgainButton, "ui.restart", 770, SceneKit::calls(manager, &loseManager::PlayAgain));
+    again.key = tv::Key::Fire;  // Space or Enter plays again
 
     auto mirror = [&](const char* name, tv::Text& from, tv::Text& to) {
         auto& m = w.create(name).add<UpdateTxt>();

@@ -174,12 +174,21 @@ Hud addHud(SceneKit& kit) {
     tv::GameObject& timerObj =
         kit.ui(names::RunClock, {W - kit.px(160), H - kit.px(kHudY), 0}, {kit.px(280), kit.px(90)});
     kit.text(timerObj, kZeroTime, 64);
+    // The clock's own word, left of its digits, so the time is not taken for a score.
+    tv::GameObject& timeLabel =
+        kit.ui("timeLabel", {-kit.px(215), 0, 0}, {kit.px(110), kit.px(kHudLabelFont * 1.3f)}, &timerObj);
+    kit.text(timeLabel, "TIME", kHudLabelFont, kHudLabel, tv::TextAlign::Right);
     tv::GameObject& bestObj =
         kit.ui(names::BestScore, {0, -kit.px(kHudLabelY), 0}, {kit.px(280), kit.px(kHudLabelFont * 1.3f)}, &timerObj);
     kit.text(bestObj, "", kHudLabelFont, kHudLabel);
     auto& best = bestObj.add<BestScoreText>();
     best.text = bestObj.getRef<tv::Text>();
     best.label = "BEST ";
+    best.score = scoreObj.getRef<tv::Text>();
+    tv::GameObject& banner =
+        kit.ui("NewBestBanner", kit.fromTop(kit.px(540), kit.px(kScoreY + 130)), {kit.px(600), kit.px(90)});
+    kit.text(banner, "NEW BEST", 64, {255, 204, 77, 255}).bold = true;
+    best.banner = banner.getRef<tv::Text>();
     tv::GameObject& plusObj = kit.ui("plusTxt", {W * 0.5f, H * 0.45f, 0}, {kit.px(300), kit.px(140)});
     kit.text(plusObj, "+1", 110, {255, 220, 90, 255});
     plusObj.setActive(false);

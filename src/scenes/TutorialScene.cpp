@@ -162,6 +162,9 @@ Hud addHud(SceneKit& kit) {
         kit.ui(names::ScoreText, {0.5f * W, H - kit.px(kHudMargin), 0}, {kit.px(400.0f), kit.px(150.0f)});
     kit.text(score, "0", 110.0f);
     kit.ui(names::Left, {-kit.px(kHudMargin), H - kit.px(kHudMargin), 0}, {});
+    // Under the pause panel's buttons, over everything else.
+    tv::GameObject& darkener = kit.ui(names::Darkener, {0.5f * W, 0.5f * H, 0}, {W, H});
+    kit.image(darkener, Art::get(engine, "ui.darkener"), {255, 255, 255, 0});
 
     const float iconSize = kit.px(kIconSize);
     tv::GameObject& home =
@@ -185,6 +188,7 @@ Hud addHud(SceneKit& kit) {
     pauser.pauser->key = tv::Key::Pause;
     pauser.homeBtn = bind(home, &PauserT::Home);
     pauser.refreshBtn = bind(restart, &PauserT::Refresh);
+    pauser.darkener = darkener.getRef<tv::Image>();
     return {score, pauseObj};
 }
 

@@ -68,7 +68,7 @@ public:
     void SaveUpdate(tv::GameServicesClient::Status, const tv::GameServicesClient::SaveHandle&) {}
 
     static constexpr std::string_view kSaveName = "Best";
-    static constexpr std::string_view kReadError = "There was en error restoring data";
+    static constexpr std::string_view kReadError = "There was an error restoring data";
 
     std::string restoredData;
     tv::Ref<tv::Text> debugger;  // the scene may show one; nothing writes to it

@@ -15,6 +15,8 @@ void PauserT::onStart() {
     stop = false;
     higherR = false;
     factor = 0;
+    ranger = 0;
+    if (darkener) darkener->color.a = 0;
     if (homeBtn) startPos = homeBtn->object().position();
     speed = 30.0f;
     hoopM = tv::findPartner<HoopMTutorial>(engine(), names::Hoop);
@@ -57,6 +59,12 @@ void PauserT::onUpdate() {
     // The phone's back key: home while paused, as its button; otherwise it pauses.
     if (engine().input().backPressed()) {
         if (tv::Button* b = pausing ? homeBtn.get() : pauser.get()) b->click();
+    }
+    // Ten frames in and ten out, as the run's pause darkens.
+    const std::uint8_t target = pausing ? 100 : 0;
+    if (ranger != target) {
+        ranger = static_cast<std::uint8_t>(ranger < target ? ranger + 10 : ranger - 10);
+        if (darkener) darkener->color.a = ranger;
     }
     if (!homeBtn || !refreshBtn || !pauser) return;
     if (pausing)

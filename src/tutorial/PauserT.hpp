@@ -1,20 +1,24 @@
 #pragma once
+#include <cstdint>
+
 #include "platform/Button.hpp"
 #include "platform/Component.hpp"
 #include "platform/Handle.hpp"
 #include "platform/Math.hpp"
 
 namespace tv {
+class Image;
 class Sprite;
-}
+}  // namespace tv
 
 namespace tolvane {
 
 class HoopMTutorial;
 
 // The tutorial's pause: the pause button stops the game clock and slides the home and
-// restart buttons out beside it; a second click resumes and slides them back. Losing
-// the window pauses the same way, except during the hand-over to the scored run.
+// restart buttons out beside it, darkening the screen as the run's pause does; a second
+// click resumes and slides them back. Losing the window pauses the same way, except
+// during the hand-over to the scored run.
 class PauserT : public tv::Behaviour {
 public:
     const tv::Sprite* cont = nullptr;  // the pause button's picture while paused
@@ -22,6 +26,7 @@ public:
     tv::Ref<tv::Button> homeBtn;
     tv::Ref<tv::Button> refreshBtn;
     tv::Ref<tv::Button> pauser;
+    tv::Ref<tv::Image> darkener;  // full screen; its alpha goes 0 to 100 while paused
 
     void onStart() override;
     void onUpdate() override;
@@ -38,6 +43,7 @@ private:
     bool pausing = false;
     bool stop = false;
     bool higherR = false;
+    std::uint8_t ranger = 0;  // the darkener's alpha
     int factor = 0;
     tv::Vec3 startPos{};
     float speed = 30.0f;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/Catalog.hpp"
 #include "core/LossCause.hpp"
@@ -157,6 +158,16 @@ TEST_F(ResultScreen, HomeEndsTheMusicAndPlayAgainKeepsIt) {
         if (c.musicKept) {
             EXPECT_EQ(h.engine.store().getInt(keys::CameFromTuto), 0);
         }
+    }
+}
+
+TEST_F(ResultScreen, SpaceOrEnterPlaysAgainAndEscapeGoesHome) {
+    for (const auto& [key, scene] :
+         {std::pair{tv::Key::Fire, scenes::ScoreMode}, std::pair{tv::Key::Back, scenes::MainMenu}}) {
+        visit(1, "00:02:00", "5", "00:30:00");
+        h.key(key);
+        h.frames(1);
+        EXPECT_EQ(h.scene(), scene);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "platform/Image.hpp"
 #include "tutorial/TutorialFixture.hpp"
 
 namespace {
@@ -100,6 +101,22 @@ TEST_F(PauserTTest, FocusLossPausesUntilThePlayerResumes) {
     h.click(names::PauseButton);
     EXPECT_FALSE(pause().paused());
     EXPECT_EQ(h.engine.timeScale(), 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PauserTTest, PauseDarkensTheScreenAsTheRunsDoesAndResumingLightensIt) {
+    finishEntrance();
+    auto alpha = [&] { return h.get<tv::Image>(tolvane::names::Darkener)->color.a; };
+    EXPECT_EQ(alpha(), 0);
+    h.click(tolvane::names::PauseButton);
+    h.frames(12);
+    EXPECT_EQ(alpha(), 100);
+    h.click(tolvane::names::PauseButton);
+    h.frames(12);
+    EXPECT_EQ(alpha(), 0);
 }
 
 }  // namespace
