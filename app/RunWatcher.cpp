@@ -37,8 +37,7 @@ bool WatchPace::play(tv::Engine& engine, const tv::Replay& run, double seconds) 
     if (!paused_) due_ += seconds * speed_;
     int ran = 0;
     // A run ends on its result screen; the rest of the recording is not the run's.
-    while (next_ < run.frames.size() && due_ >= run.frames[next_].seconds && ran < kMostFramesAtOnce &&
-           inRun(engine)) {
+    while (next_ < run.frames.size() && due_ >= run.frames[next_].seconds && ran < kMostFramesAtOnce && inRun(engine)) {
         due_ -= run.frames[next_].seconds;
         feedEvents(engine, run.frames[next_]);
         engine.runFrame(run.frames[next_++].seconds);
@@ -114,8 +113,7 @@ bool RunWatcher::watch(const std::string& recording, std::string& why) {
 
 void RunWatcher::frame(const tv::Input& controls, double seconds) {
     if (!watched_) return;
-    if (!pace_.read(controls, static_cast<float>(watched_->screenWidth())) ||
-        !pace_.play(*watched_, run_, seconds)) {
+    if (!pace_.read(controls, static_cast<float>(watched_->screenWidth())) || !pace_.play(*watched_, run_, seconds)) {
         stop();
         game_.draw();  // the game again, as it was left
     }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "app/Options.hpp"
 #include "app/RunRecorder.hpp"
+#include "app/RunWatcher.hpp"
 #include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
@@ -21,6 +23,8 @@
 #include "platform/Text.hpp"
 #include "platform/WebBackend.hpp"
 #include "scenes/Game.hpp"
+#include "services/CloudDatabase.hpp"
+#include "services/DailyChallenge.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/HttpGameServices.hpp"
 #include "services/LocalGameServices.hpp"
@@ -58,8 +62,12 @@ struct Game {
     tv::Replay replay;
     std::size_t replayAt = 0;
     std::unique_ptr<tolvane::Autoplayer> bot;
-    // With a services server (?services=URL): the runs, whose recordings prove scores.
+    // The runs, whose recordings prove scores to a server and are kept with bests.
     std::unique_ptr<tolvane::app::RunRecorder> runs;
+    // A run chosen on the leaderboard screen (or ?watch=N), watched in place of the
+    // game; the page's fingers and back go to its controls meanwhile.
+    std::unique_ptr<tolvane::app::RunWatcher> watcher;
+    tv::Input watchKeys;
     int framesRun = 0;
     bool over = false;
     std::string result;  // what the page may read: the state, a replay's verdict
@@ -75,6 +83,20 @@ bool useHands = false;
 float handTap[3] = {};
 // Set by the page before main: CSS pixels per game pixel, for touch targets of a thumb's size.
 float touchScale = 0.0f;
+
+bool watchingNow() { return game && game->watcher && game->watcher->watching(); }
+
+// ?watch=N: the kept run at rank N of the local cloud's board (with ?daily, of the
+// day's challenge), or empty after saying why there is none.
+std::string watchedRun(const tolvane::app::Options& opt, const std::string& cloudPath) {
+    const std::string board =
+        opt.daily ? tolvane::DailyChallenge::localAt(static_cast<std::int64_t>(std::time(nullptr))).board
+                  : std::string(tolvane::GPGSIds::leaderboard_best_score);
+    const auto run = tolvane::CloudDatabase(cloudPath).runAt(board, opt.watchRank);
+    if (!run || run->recording.empty())
+        std::fprintf(stderr, "tolvane: no kept run at rank %d of %s to watch\n", opt.watchRank, board.c_str());
+    return run ? run->recording : std::string();
+}
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "tolvane: %s\n", why.c_str());
@@ -102,6 +124,7 @@ void installServices(Game& g, const std::string& dataDir, const std::string& clo
     services.playerName = g.opt.playerName.empty() ? services.playerId : g.opt.playerName;
     for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
     services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
+    services.runOf = [&g](std::int64_t score) { return g.runs ? g.runs->proofOf(score) : std::string(); };
     g.engine.setServices(std::make_unique<tolvane::LocalGameServices>(std::move(services)));
 }
 
@@ -203,6 +226,11 @@ EMSCRIPTEN_KEEPALIVE int tv_web_frame(double seconds) {
         tolvane::app::settleAtEnd(g.engine);
         return 1;
     }
+    if (g.watcher && g.watcher->watching()) {
+        g.watchKeys.beginFrame();
+        g.watcher->frame(g.watchKeys, seconds);
+        return 0;
+    }
     if (g.backend.takeFocusLost()) {
         if (g.recorder.isOpen()) g.recorder.focusLost();
         if (g.runs) g.runs->focusLost();
@@ -216,6 +244,7 @@ EMSCRIPTEN_KEEPALIVE int tv_web_frame(double seconds) {
     else
         g.engine.runFrame(seconds);
     if (g.runs) g.runs->afterFrame();
+    if (g.watcher) g.watcher->afterGameFrame();
     ++g.framesRun;
     if (g.opt.frames && g.framesRun >= *g.opt.frames) {
         g.over = true;
@@ -228,7 +257,7 @@ EMSCRIPTEN_KEEPALIVE int tv_web_frame(double seconds) {
 // finger 0, touches 1 and up, as on the desktop.
 EMSCRIPTEN_KEEPALIVE void tv_web_finger(int kind, int id, float x, float y) {
     if (!game || !game->opt.replay.empty()) return;
-    tv::Input& in = game->engine.input();
+    tv::Input& in = watchingNow() ? game->watchKeys : game->engine.input();
     if (kind == 0)
         in.fingerDown(id, {x, y});
     else if (kind == 1)
@@ -242,7 +271,7 @@ EMSCRIPTEN_KEEPALIVE void tv_web_cancel() {
 }
 
 EMSCRIPTEN_KEEPALIVE void tv_web_back() {
-    if (game && game->opt.replay.empty()) game->engine.input().pressBack();
+    if (game && game->opt.replay.empty()) (watchingNow() ? game->watchKeys : game->engine.input()).pressBack();
 }
 
 // The page was hidden or left: as a lost focus on the desktop.
@@ -283,9 +312,15 @@ EMSCRIPTEN_KEEPALIVE void tv_web_touch_scale(float cssPerPixel) { touchScale = c
 // The autoplayer's last tap not yet delivered; the page clears pending once it took it.
 EMSCRIPTEN_KEEPALIVE float* tv_web_hand_tap() { return handTap; }
 
-// The scene and the stored run and best, as a replay compares them; or a replay's verdict.
+// The scene and the stored run and best, as a replay compares them; or a replay's
+// verdict; while a run is watched, "watching " and that run's.
 EMSCRIPTEN_KEEPALIVE const char* tv_web_state() {
     if (!game) return "";
+    if (watchingNow()) {
+        // A watched run's own state, as a replay's.
+        game->result = "watching " + tolvane::app::finalState(*game->watcher->watched());
+        return game->result.c_str();
+    }
     if (game->result.empty() || game->opt.replay.empty()) game->result = tolvane::app::finalState(game->engine);
     return game->result.c_str();
 }
@@ -365,7 +400,11 @@ int main(int argc, char** argv) {
                     replaying ? std::string(kScratch) + "/cloud.db" : (opt.cloud.empty() ? kCloud : opt.cloud));
     auto* cloud = dynamic_cast<tolvane::LocalGameServices*>(engine.services());
 
-    const std::string scene = opt.scene.empty() ? tolvane::scenes::Intro : opt.scene;
+    // The day's challenge and a watched run start from the menu, where a player comes
+    // back to.
+    const std::string scene = !opt.scene.empty()           ? opt.scene
+                              : opt.daily || opt.watchRank ? tolvane::scenes::MainMenu
+                                                           : tolvane::scenes::Intro;
     if (!engine.scenes().find(scene)) return fail("there is no scene named \"" + scene + "\"");
     engine.setBackend(&g.backend);
 
@@ -407,7 +446,14 @@ int main(int argc, char** argv) {
         g.bot = std::make_unique<tolvane::Autoplayer>(engine, bc);
     }
     engine.loadSceneNow(scene);
-    if (!opt.services.empty() && !replaying)
-        g.runs = std::make_unique<tolvane::app::RunRecorder>(engine, dataDir + "/best-run.rec");
+    if (!replaying) g.runs = std::make_unique<tolvane::app::RunRecorder>(engine, dataDir + "/best-run.rec");
+    if (!replaying && !g.bot) g.watcher = std::make_unique<tolvane::app::RunWatcher>(engine);
+    if (g.watcher && opt.watchRank) {
+        const std::string run = watchedRun(opt, opt.cloud.empty() ? kCloud : opt.cloud);
+        if (!run.empty() && !g.watcher->watch(run, error))
+            std::fprintf(stderr, "tolvane: that run cannot be watched here: %s\n", error.c_str());
+    } else if (opt.daily && scene == tolvane::scenes::MainMenu) {
+        tolvane::startDailyChallenge(engine);
+    }
     return 0;
 }

@@ -39,7 +39,8 @@ function defaultSize(w, h) {
 
 // The page's query as the desktop program's options: ?seed=5&scene=ScoreMode becomes
 // --seed 5 --scene ScoreMode; a bare ?headless is a flag. replay names a recording to
-// fetch, record asks for one, screenshot keeps the frame for reading back. Two are
+// fetch, record asks for one, screenshot keeps the frame for reading back, watch=N
+// watches the kept run at rank N. Two are
 // the page's own, for tests: step runs frames only when asked (tolvane.step), hands
 // has the autoplayer's taps handed to the test to make as real touches.
 function queryOptions(search, viewport) {
@@ -60,6 +61,8 @@ function queryOptions(search, viewport) {
     } else if (key === 'record') {
       record = true;
       args.push('--record', '/recording.txt');
+    } else if (key === 'watch') {
+      args.push('--watch-rank', value);
     } else if (key === 'screenshot') {
       screenshot = true;
       args.push('--screenshot', 'frame.png');

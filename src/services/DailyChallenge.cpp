@@ -43,15 +43,23 @@ std::string DailyChallenge::dayOf(std::int64_t unixSeconds) {
     return buf;
 }
 
-std::string DailyChallenge::boardOf(std::string_view day) { return std::string(kBoardPrefix) + std::string(day); }
+std::string DailyChallenge::boardOf(std::string_view day) {
+    // Digits alone: a board's name is letters, digits and underscores everywhere.
+    std::string board(kBoardPrefix);
+    for (const char c : day)
+        if (c != '-') board += c;
+    return board;
+}
 
 bool DailyChallenge::isChallengeBoard(std::string_view board, std::string* day) {
     if (board.substr(0, kBoardPrefix.size()) != kBoardPrefix) return false;
     const std::string_view rest = board.substr(kBoardPrefix.size());
-    if (rest.size() != 10 || rest[4] != '-' || rest[7] != '-') return false;
-    for (std::size_t i = 0; i < rest.size(); ++i)
-        if (i != 4 && i != 7 && (rest[i] < '0' || rest[i] > '9')) return false;
-    if (day) *day = rest;
+    if (rest.size() != 8) return false;
+    for (const char c : rest)
+        if (c < '0' || c > '9') return false;
+    if (day)
+        *day = std::string(rest.substr(0, 4)) + "-" + std::string(rest.substr(4, 2)) + "-" +
+               std::string(rest.substr(6, 2));
     return true;
 }
 

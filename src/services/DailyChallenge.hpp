@@ -16,7 +16,7 @@ public:
 
     // The UTC date of a moment, "2027-01-02".
     static std::string dayOf(std::int64_t unixSeconds);
-    // The board of a day's challenge runs.
+    // The board of a day's challenge runs: "daily_challenge_20270102".
     static std::string boardOf(std::string_view day);
     // Whether a board is a day's challenge board, and its day.
     static bool isChallengeBoard(std::string_view board, std::string* day = nullptr);

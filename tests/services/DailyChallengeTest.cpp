@@ -59,7 +59,8 @@ TEST(DailyChallengeDay, TheDateAloneMakesTheSeed) {
     EXPECT_NE(DailyChallenge::localAt(kJan2).seed, DailyChallenge::localAt(kJan2 + kDay).seed);
     EXPECT_NE(DailyChallenge::seedOf("2027-01-02"), DailyChallenge::seedOf("2027-01-02", "secret"));
     EXPECT_FALSE(DailyChallenge::isChallengeBoard("leaderboard_best_score"));
-    EXPECT_FALSE(DailyChallenge::isChallengeBoard("daily_challenge_2027-1-02"));
+    EXPECT_FALSE(DailyChallenge::isChallengeBoard("daily_challenge_2027012"));
+    EXPECT_EQ(DailyChallenge::boardOf("2027-01-02"), "daily_challenge_20270102");
     EXPECT_EQ(DailyChallenge::countdown(5 * 3600 + 12 * 60 + 33), "05:12:33");
 }
 
