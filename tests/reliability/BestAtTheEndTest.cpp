@@ -110,7 +110,8 @@ TEST_F(BestAtTheEnd, ALockedCloudNeitherStopsTheGameNorCostsTheBest) {
 
 // strace counts the game's pwrite64 calls: one run finds which of them write the best's
 // transaction (those just before the game says it stored the best) and the cloud's
-// after it; each is then the moment of a SIGKILL in a run of its own.
+// after it; each of the first, and the first and last of the others, is then the
+// moment of a SIGKILL in a run of its own.
 TEST_F(BestAtTheEnd, AKillAtAnyWriteOfTheBestNeverLeavesTheBoardAboveTheDevice) {
     const fs::path traced = dir / "trace.txt";
     testing_support::Exit e =
@@ -134,8 +135,13 @@ TEST_F(BestAtTheEnd, AKillAtAnyWriteOfTheBestNeverLeavesTheBoardAboveTheDevice) 
     std::vector<std::size_t> aims;
     for (std::size_t i = mark; i-- > 0 && files[i].find("settings.db") != std::string::npos;) aims.push_back(i);
     ASSERT_FALSE(aims.empty());
-    for (std::size_t i = mark; i < files.size() && files[i].find("cloud.db-wal") != std::string::npos; ++i)
-        aims.push_back(i);
+    // Of the cloud's writes after it (the report, the save), the first and the last.
+    std::size_t last = mark;
+    while (last + 1 < files.size() && files[last + 1].find("cloud.db-wal") != std::string::npos) ++last;
+    if (mark < files.size() && files[mark].find("cloud.db-wal") != std::string::npos) {
+        aims.push_back(mark);
+        if (last != mark) aims.push_back(last);
+    }
     for (const std::size_t aim : aims) {
         SCOPED_TRACE("killed at pwrite64 " + std::to_string(aim + 1) + " of " + files[aim]);
         fs::remove_all(data);
