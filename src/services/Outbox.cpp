@@ -35,6 +35,8 @@ Outbox::Outbox(const std::string& path, std::string server)
     std::lock_guard lock(mutex_);
     file_.attach(path);
     attachLocked();
+    // Writes come from the game's frames too: a lock is trouble at once, never a wait.
+    file_.setPatience(0);
     if (file_.state() == State::Unusable)
         messages_.push_back("Requests that find the server unreachable are kept only until the game ends.");
 }
