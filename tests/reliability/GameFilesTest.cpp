@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,8 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::runGame;
 
-enum class Kind { Link, Fifo, Folder, OneByte };
-constexpr const char* kKindNames[] = {"a link", "a FIFO", "a folder", "a 1-byte file"};
+enum class Kind { Link, Fifo, Folder, Device, OneByte };
+constexpr const char* kKindNames[] = {"a link", "a FIFO", "a folder", "a device", "a 1-byte file"};
 
 struct GameFile {
     const char* name;               // its name in the data folder, or the file the command line names
@@ -66,7 +67,7 @@ TEST(GameFiles, EveryFileTheGameWritesKeepsOneRuleForWhatStandsInItsPlace) {
         {"services-account", false, false, false, {"--frames", "30", "--services", services}},
     };
     for (const GameFile& f : files) {
-        for (const Kind kind : {Kind::Link, Kind::Fifo, Kind::Folder, Kind::OneByte}) {
+        for (const Kind kind : {Kind::Link, Kind::Fifo, Kind::Folder, Kind::Device, Kind::OneByte}) {
             SCOPED_TRACE(std::string(f.name) + " as " + kKindNames[static_cast<int>(kind)]);
             fs::remove_all(root);
             const fs::path data = root / "data", theirs = root / "theirs.txt";
@@ -84,6 +85,10 @@ TEST(GameFiles, EveryFileTheGameWritesKeepsOneRuleForWhatStandsInItsPlace) {
                 case Kind::Folder:
                     fs::create_directory(place);
                     std::ofstream(place / "inside") << "inside";
+                    break;
+                case Kind::Device:
+                    // The system's empty device, made here; only where this user may make one.
+                    if (::mknod(place.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) continue;
                     break;
                 case Kind::OneByte:
                     std::ofstream(place) << "x";
@@ -111,6 +116,10 @@ TEST(GameFiles, EveryFileTheGameWritesKeepsOneRuleForWhatStandsInItsPlace) {
                 case Kind::Folder:
                     EXPECT_EQ(contentOf(place / "inside"), "inside");
                     EXPECT_NE(e.err.find("is a folder"), std::string::npos) << e.err;
+                    break;
+                case Kind::Device:
+                    EXPECT_EQ(fs::symlink_status(place).type(), fs::file_type::character);
+                    EXPECT_NE(e.err.find("is a device"), std::string::npos) << e.err;
                     break;
                 case Kind::OneByte: {
                     // The byte is still the player's: in its place, or kept aside, unless
