@@ -49,10 +49,12 @@ bool validServicesUrl(std::string_view url) {
         if (url.substr(0, scheme.size()) == scheme) rest = url.substr(scheme.size());
     if (rest.empty()) return false;
     if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    // The port may be left out for the scheme's own (a page's origin leaves it out).
     const std::size_t colon = rest.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) return false;
+    if (rest.empty() || colon == 0) return false;
     for (char c : rest.substr(0, colon))
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return false;
+    if (colon == std::string_view::npos) return true;
     int port = 0;
     const std::string_view p = rest.substr(colon + 1);
     const auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), port);
@@ -146,7 +148,7 @@ constexpr OptionRow kOptions[] = {
      "against the system's",
      [](Options& o, std::string_view v) {
          if (!validServicesUrl(v))
-             return "!--services needs an address of the form https://HOST:PORT or http://HOST:PORT, not \"" +
+             return "!--services needs an address of the form https://HOST[:PORT] or http://HOST[:PORT], not \"" +
                     std::string(v) + "\"";
          return text(o.services, v);
      }},

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <new>
 #include <random>
@@ -115,7 +116,17 @@ void installServices(Game& g, const std::string& dataDir, const std::string& clo
         online.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
         online.runOf = [&g](std::int64_t score) { return g.runs ? g.runs->proofOf(score) : std::string(); };
         online.tell = [&g](const std::string& m) { g.engine.log().error(m); };
-        g.engine.setServices(std::make_unique<tolvane::HttpGameServices>(std::move(online)));
+        auto client = std::make_unique<tolvane::HttpGameServices>(std::move(online));
+        // ?link=CODE: the account of the device that showed the code, before the
+        // sign-in after the intro.
+        if (g.opt.accountAction == "link")
+            client->linkWith(g.opt.accountCode, [&g](bool ok, const std::string& m) {
+                if (ok)
+                    g.engine.log().warn(m);
+                else
+                    g.engine.log().error("the link code was not taken: " + m);
+            });
+        g.engine.setServices(std::move(client));
         return;
     }
     tolvane::LocalGameServices::Options services;
@@ -299,6 +310,35 @@ EMSCRIPTEN_KEEPALIVE const char* tv_web_services() {
                         " unanswered=" + std::to_string(online->unanswered()) +
                         " offline=" + std::to_string(online->offline() ? 1 : 0)
                   : std::string();
+    return text.c_str();
+}
+
+// The account's life from the page's console (tolvane.signOutEverywhere(),
+// tolvane.linkCode()): started here under the page's id, its answer read with
+// tv_web_account_answer: "" while it is on its way, then "1 " or "0 " and the words.
+std::map<int, std::string> accountAnswers;
+
+// action: 0 signs out everywhere, 1 makes a link code.
+EMSCRIPTEN_KEEPALIVE int tv_web_account(int id, int action) {
+    auto* online = game ? dynamic_cast<tolvane::HttpGameServices*>(game->engine.services()) : nullptr;
+    if (!online || action < 0 || action > 1) return 0;
+    const auto reply = [id](bool ok, const std::string& m) { accountAnswers[id] = (ok ? "1 " : "0 ") + m; };
+    // Asked for in any scene, also before the main menu has set the client up.
+    online->initialize();
+    online->activate();
+    if (action == 0)
+        online->signOutEverywhere(reply);
+    else
+        online->makeLinkCode(reply);
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tv_web_account_answer(int id) {
+    static std::string text;
+    const auto it = accountAnswers.find(id);
+    if (it == accountAnswers.end()) return "";
+    text = std::move(it->second);
+    accountAnswers.erase(it);
     return text.c_str();
 }
 

@@ -42,8 +42,9 @@ function defaultSize(w, h) {
 // fetch, record asks for one, screenshot keeps the frame for reading back, watch=N
 // watches the kept run at rank N. Two are
 // the page's own, for tests: step runs frames only when asked (tolvane.step), hands
-// has the autoplayer's taps handed to the test to make as real touches.
-function queryOptions(search, viewport) {
+// has the autoplayer's taps handed to the test to make as real touches. A bare
+// ?services is the origin the page came from, whose door serves the game services too.
+function queryOptions(search, viewport, origin) {
   const args = [];
   let replayUrl = null, record = false, screenshot = false, step = false, hands = false, size = null;
   for (const [key, value] of new URLSearchParams(search)) {
@@ -63,6 +64,8 @@ function queryOptions(search, viewport) {
       args.push('--record', '/recording.txt');
     } else if (key === 'watch') {
       args.push('--watch-rank', value);
+    } else if (key === 'services' && value === '' && origin) {
+      args.push('--services', origin);
     } else if (key === 'screenshot') {
       screenshot = true;
       args.push('--screenshot', 'frame.png');
@@ -389,7 +392,7 @@ function makeFingers(canvas, game) {
 function start() {
   const canvas = document.getElementById('screen');
   const message = document.getElementById('message');
-  const options = queryOptions(location.search, [window.innerWidth, window.innerHeight]);
+  const options = queryOptions(location.search, [window.innerWidth, window.innerHeight], location.origin);
   const show = (text) => {
     message.textContent = text;
     message.hidden = false;
@@ -414,6 +417,23 @@ function start() {
     api.done = true;
   };
   const lines = [];
+  let nextAccountId = 1;
+  const account = (action) => new Promise((resolve, reject) => {
+    const id = nextAccountId++;
+    if (!api.ready || !Module._tv_web_account(id, ['sign-out-everywhere', 'link-code'].indexOf(action))) {
+      reject(new Error('the page plays against no services server (?services=URL)'));
+      return;
+    }
+    const poll = () => {
+      const answer = Module.UTF8ToString(Module._tv_web_account_answer(id));
+      if (!answer) return setTimeout(poll, 50);
+      const text = answer.slice(2);
+      console.log('tolvane: ' + text);
+      if (answer[0] === '1') resolve(text);
+      else reject(new Error(text));
+    };
+    poll();
+  });
   const api = (window.tolvane = {
     ready: false,
     done: false,
@@ -423,6 +443,10 @@ function start() {
     paused: () => api.ready && Module._tv_web_time_scale() === 0,
     // With ?services=URL: "signedIn=0|1 pending=N outbox=N unanswered=N offline=0|1".
     services: () => (api.ready ? Module.UTF8ToString(Module._tv_web_services()) : ''),
+    // The account on the services server, from the console: each resolves with what
+    // to tell the player (the code itself for linkCode), or fails with why.
+    signOutEverywhere: () => account('sign-out-everywhere'),
+    linkCode: () => account('link-code'),
     // For the benchmark: operator new calls so far, and when the first frame was drawn.
     allocations: () => (api.ready ? Module._tv_web_allocations() : 0),
     firstFrameMs: 0,

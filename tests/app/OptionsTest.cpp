@@ -169,3 +169,43 @@ TEST_F(DataDir, FailsWithTheReasonWhenAFileIsInTheWay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Services addresses: TLS or plain, the port left out for the scheme's own (a page's
+// origin), never another scheme, a path or a port out of range.
+TEST(Options, ServicesAddresses) {
+    struct Case {
+        const char* url;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"https://127.0.0.1:8443", true},
+        {"http://localhost:8765/", true},
+        {"https://game.example", true},
+        {"ftp://game.example:21", false},
+        {"https://", false},
+        {"https://:8443", false},
+        {"game.example:8443", false},
+        {"https://game.example:0", false},
+        {"https://game.example:70000", false},
+        {"https://game.example/v1", false},
+        {"https://a b:1", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tolvane::app::validServicesUrl(c.url), c.valid) << c.url;
+}
+
+// The account's actions take the services server they act on.
+TEST(Options, AccountActions) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"--services", "https://127.0.0.1:8443", "--link", "ABCDE-23456"}, o, error)) << error;
+    EXPECT_EQ(o.accountAction, "link");
+    EXPECT_EQ(o.accountCode, "ABCDE-23456");
+    Options p;
+    ASSERT_TRUE(parse({"--sign-out-everywhere", "--services-ca", "ca.pem"}, p, error)) << error;
+    EXPECT_EQ(p.accountAction, "sign-out-everywhere");
+    EXPECT_EQ(p.servicesCa, "ca.pem");
+}
+
+}  // namespace

@@ -135,6 +135,36 @@ test('the page plays against a services server on another origin; the browser ke
     assert.strictEqual((await board(server.url)).Ana, anaBest);
     assert.deepStrictEqual(anaProblems, []);
 
+    // Ana takes her account to a second browser with a one-time code (?link=CODE),
+    // then signs out everywhere from there, which forgets it too.
+    const accountOf = async (page) => {
+      await page.evaluate(() => window.tolvane.kept());
+      const kept = (await storedFiles(page))['/persist/Tolvane/services-account'];
+      const line = (kept ? Buffer.from(kept, 'base64').toString('utf8') : '').split('\n')
+        .find((l) => l.startsWith(server.url + ' '));
+      return line ? line.split(' ')[2] : '';
+    };
+    const answered = async (page, call) => {
+      const answer = page.evaluate(call);
+      await stepUntil(page, null, 10);
+      return answer;
+    };
+    // Her run is over and its page with it: the code is asked for on a new one.
+    const anaAgain = await ana.context().newPage();
+    await anaAgain.goto(query('scene=Credits&player-name=Ana'));
+    await ready(anaAgain);
+    await stepUntil(anaAgain, null, 5);
+    const code = await answered(anaAgain, () => window.tolvane.linkCode());
+    assert.match(code, /^[0-9A-Z]{10}$/);
+    const ana2 = await (await browser.newContext(phone)).newPage();
+    await ana2.goto(query('scene=Credits&player-name=Ana&link=' + code));
+    await ready(ana2);
+    await stepUntil(ana2, null, 10);
+    assert.ok(await accountOf(ana2), 'the second browser has an account');
+    assert.strictEqual(await accountOf(ana2), await accountOf(anaAgain));
+    assert.match(await answered(ana2, () => window.tolvane.signOutEverywhere()), /signed out everywhere: 2/);
+    assert.strictEqual(await accountOf(ana2), '');
+
     // Bob signs in, then the server dies while he plays: his best waits in the
     // outbox in the browser's store, and a reload keeps it.
     const bobContext = await browser.newContext(phone);
