@@ -1,49 +1,28 @@
-// Browser figures of the web build (docs/performance.md): bytes of a first visit with
-// gzip, navigation to the first frame, main-thread time per busy frame beside a bare
+// Browser figures of the web build (docs/performance.md): bytes of a first visit as
+// nginx sends them, navigation to the first frame, main-thread time per busy frame beside a bare
 // canvas page drawing the same picture (pairs taken one after the other, each pair its
 // own ratio), and C++ allocations per steady frame in wasm.
 // Needs build-web/site (bash scripts/web.sh --build-only) and Debian's Chromium.
 //   node bench/web.cjs [runs]
 'use strict';
 const fs = require('node:fs');
-const http = require('node:http');
+const os = require('node:os');
 const path = require('node:path');
-const zlib = require('node:zlib');
 const { chromium } = require('playwright-core');
+const { startNginx } = require('../scripts/nginx.cjs');
 
 const root = path.resolve(__dirname, '..');
 const site = path.join(root, 'build-web/site');
 const runs = Number(process.argv[2] || 7);
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
-                '.woff2': 'font/woff2', '.webmanifest': 'application/manifest+json' };
 
-// A static host as a real one would be set up: gzip for all but the already-packed fonts
-// and images, each file packed once and kept (as a host's precompressed files are), so
-// no load waits for the packing.
-function serve(extra) {
-  const packedFiles = new Map();
-  const server = http.createServer((req, res) => {
-    let name = new URL(req.url, 'http://x').pathname;
-    if (name in extra) {
-      res.writeHead(200, { 'content-type': 'text/html' });
-      return res.end(extra[name]);
-    }
-    if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(site, path.normalize(name));
-    if (!file.startsWith(site) || !fs.existsSync(file)) {
-      res.writeHead(404);
-      return res.end();
-    }
-    const ext = path.extname(file), packed = ext === '.png' || ext === '.woff2';
-    if (!packedFiles.has(file)) {
-      const body = fs.readFileSync(file);
-      packedFiles.set(file, packed ? body : zlib.gzipSync(body, { level: 9 }));
-    }
-    res.writeHead(200, { 'content-type': TYPES[ext] || 'application/octet-stream',
-                         ...(packed ? {} : { 'content-encoding': 'gzip' }) });
-    res.end(packedFiles.get(file));
-  });
-  return new Promise((r) => server.listen(0, '127.0.0.1', () => r(server)));
+// Served as players get it: nginx with the repository's configuration (precompressed
+// Brotli), from a copy of the site with the bare page beside it.
+async function serve(extra) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-web-bench-'));
+  fs.cpSync(site, path.join(dir, 'site'), { recursive: true });
+  for (const [name, text] of Object.entries(extra)) fs.writeFileSync(path.join(dir, 'site', name), text);
+  const nginx = await startNginx(path.join(dir, 'nginx'), path.join(dir, 'site'));
+  return { url: nginx.url, close: async () => { await nginx.stop(); fs.rmSync(dir, { recursive: true, force: true }); } };
 }
 
 // Replays one frame's canvas calls, recorded from the game, on a plain page.
@@ -81,8 +60,8 @@ async function mainThreadPerFrame(page, cdp, counter, seconds) {
 }
 
 (async () => {
-  const server = await serve({ '/floor.html': floorPage });
-  const url = 'http://127.0.0.1:' + server.address().port + '/';
+  const server = await serve({ 'floor.html': floorPage });
+  const url = server.url;
   const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
                                           args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
   const out = {};
@@ -109,17 +88,19 @@ async function mainThreadPerFrame(page, cdp, counter, seconds) {
     out.cachedFiles = cached;
     await context.close();
   }
-  // The same files gzipped, as a whole: what a first visit plus the worker's install costs.
+  // Every file of the site as a Brotli client is sent it: what a first visit plus the
+  // worker's install costs at most.
   {
-    let total = 0;
+    let total = 0, files = 0;
     for (const f of fs.readdirSync(site, { recursive: true })) {
       const p = path.join(site, f);
       // The host's packed copies are the same files again.
       if (fs.statSync(p).isDirectory() || /\.(br|gz)$/.test(f)) continue;
-      const body = fs.readFileSync(p);
-      total += /\.(png|woff2)$/.test(f) ? body.length : zlib.gzipSync(body, { level: 9 }).length;
+      total += fs.statSync(fs.existsSync(p + '.br') ? p + '.br' : p).size;
+      ++files;
     }
-    out.siteBytesGzip = total;
+    out.siteBytesBrotli = total;
+    out.siteFiles = files;
   }
 
   // Navigation to the first drawn frame, cold each time.
@@ -182,5 +163,5 @@ async function mainThreadPerFrame(page, cdp, counter, seconds) {
   }
   console.log(JSON.stringify(out, null, 1));
   await browser.close();
-  server.close();
+  await server.close();
 })();
