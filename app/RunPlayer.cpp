@@ -43,4 +43,33 @@ PlayedRun playRun(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t
     return out;
 }
 
+std::string pausedRun(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t playerSeed, std::size_t frames) {
+    tv::EngineConfig config;
+    config.seed = playerSeed;
+    tv::Engine engine(config);
+    engine.log().setEcho(false);
+    engine.store().openInMemory();
+    installGame(engine);
+    engine.loadSceneNow(scenes::ScoreMode);
+    RunRecorder recorder(engine, "", [&]() -> std::optional<RunRecorder::Ticket> { return ticket; });
+    Autoplayer::Config bot;
+    bot.seed = playerSeed;
+    bot.strongShare = 1;
+    bot.pauseShare = 1;
+    Autoplayer player(engine, bot);
+    constexpr double kFrame = 1.0 / 60.0;
+    for (int frame = 0; frame < 36000 && engine.activeScene() == scenes::ScoreMode; ++frame) {
+        player.beforeFrame(kFrame);
+        recorder.beforeFrame(kFrame);
+        engine.runFrame(kFrame);
+        recorder.afterFrame();
+        if (engine.timeScale() == 0.0f) {
+            tv::Replay paused = recorder.recording();
+            paused.frames.resize(paused.frames.size() + frames, {kFrame, {}});
+            return paused.text();
+        }
+    }
+    return {};
+}
+
 }  // namespace tolvane::app

@@ -17,4 +17,9 @@ struct PlayedRun {
 PlayedRun playRun(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t playerSeed, bool strong = false,
                   double frameSeconds = 1.0 / 60.0);
 
+// A recording of the costliest kind a cheater can send within the frame rules: a run
+// played up to its pause, then the given number of frames of the paused game, which
+// never reaches its end. Empty when this ticket's run ended before it paused.
+std::string pausedRun(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t playerSeed, std::size_t frames);
+
 }  // namespace tolvane::app

@@ -36,6 +36,8 @@ public:
     // The recording of a run that ended on score: the run just played or the one kept
     // as the device's best. Empty when neither did.
     std::string proofOf(std::int64_t score) const;
+    // The run being recorded, as far as it went.
+    const tv::Replay& recording() const { return run_; }
 
 private:
     void startRun();

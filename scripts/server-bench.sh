@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The figures of docs/services.md, from a fresh private cluster and server: a load run
 # of many players on loopback, the CPU the server and PostgreSQL spend on it, the cost
-# of verifying a run, and the rank query's time as the board grows.
+# of a ticket and of verifying a run, an honest player's latency while accounts abuse
+# the verifiers, and the rank query's time as the board grows.
 #   bash scripts/server-bench.sh [PLAYERS] [ROUNDS]     (default 200 players, 5 rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +37,10 @@ pg_cpu() {
   awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }'
 }
 
-"$build/server/tolvane-server" --database "$db" --port 0 --register-rate 100000 >"$tmp/server.out" 2>"$tmp/server.err" &
+# The load's runs are played faster than real time, so their game time is let past
+# the wall time since their tickets.
+"$build/server/tolvane-server" --database "$db" --port 0 --register-rate 100000 --wall-slack 100000 \
+  >"$tmp/server.out" 2>"$tmp/server.err" &
 server_pid=$!
 for _ in $(seq 100); do
   url=$(sed -n 's/^tolvane-server listening on //p' "$tmp/server.out")
@@ -45,25 +49,24 @@ for _ in $(seq 100); do
 done
 echo "cores: $(nproc); server $url"
 
-# Real runs to report: the autoplayer's best runs, each a kept recording.
-runs=()
-frames=0
-for seed in 1 2 3 4; do
-  "$build/tolvane" --headless --autoplay 3 --seed "$seed" --data-dir "$tmp/run$seed" >/dev/null 2>&1
-  runs+=(--run "$tmp/run$seed/best-run.rec")
-  frames=$((frames + $(grep -c '^f ' "$tmp/run$seed/best-run.rec")))
-done
-echo "runs: 4 kept best runs, $frames frames in all, $(awk -v f="$frames" 'BEGIN { printf "%.2f", f / 60 / 60 / 4 }') minutes of play each on average"
-
+# Each simulated player plays its runs from the server's tickets (the autoplayer,
+# headless) and reports them; first what a ticket costs.
 pg_before=$(pg_cpu)
 "$build/server/tolvane-load" --url "$url" --dir "$tmp/load" --players "$players" --rounds "$rounds" \
-  --server-pid "$server_pid" "${runs[@]}" 2>&1 | tee "$tmp/load.out"
+  --server-pid "$server_pid" --ticket-cost 200 2>&1 | tee "$tmp/load.out"
 pg_after=$(pg_cpu)
 requests=$(sed -n 's/^players [0-9]*, requests \([0-9]*\) answered.*/\1/p' "$tmp/load.out")
 echo "PostgreSQL CPU during the load: $(awk -v a="$pg_before" -v b="$pg_after" -v r="$requests" \
   'BEGIN { printf "%.2f s, %.3f ms per request", b - a, (b - a) * 1000 / r }')"
-rate=$(sed -n 's/.*: \([0-9.]*\) verified replays per second per core/\1/p' "$tmp/load.out")
-echo "verification: $(awk -v r="$rate" -v f="$frames" 'BEGIN { m = f / 60 / 60 / 4; printf "%.2f ms of one core per verified minute of play", 1000 / r / m }')"
+
+# An honest player's latency while eight accounts send recordings as costly as the
+# frame rules allow (a paused run of the most frames a run may hold), against the
+# same load without them.
+for abusers in 0 8; do
+  echo "-- 20 players, 10 rounds, with $abusers abusing accounts"
+  "$build/server/tolvane-load" --url "$url" --dir "$tmp/abuse$abusers" --players 20 --rounds 10 \
+    --server-pid "$server_pid" --abusers "$abusers" --abuse-frames 108000 2>&1 | grep -v "signed in"
+done
 
 # The rank query as the board grows: the score counts against counting every player
 # above, on boards of 10^3 to 10^6 players with scores like the game's (0 to 300).

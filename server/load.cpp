@@ -4,15 +4,20 @@
 // reports their scores, unlocks achievements and saves, one request after another;
 // at the end every player's leaderboard entry must be the best score they reported:
 // nothing lost. A request the client gave up on counts as given up, and fails the run.
+#include <httplib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -64,6 +69,7 @@ double percentile(std::vector<double> v, double p) {
 
 struct Options {
     std::string url, dir, ca;
+    int abusers = 0, abuseFrames = 100000, ticketCost = 0;
     int players = 20, rounds = 3;
     long serverPid = 0;
     double limit = 120;
@@ -82,6 +88,12 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.dir = v;
         else if (a == "--ca")
             o.ca = v;
+        else if (a == "--abusers")
+            o.abusers = std::max(0, std::atoi(v.c_str()));
+        else if (a == "--abuse-frames")
+            o.abuseFrames = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--ticket-cost")
+            o.ticketCost = std::max(0, std::atoi(v.c_str()));
         else if (a == "--players")
             o.players = std::max(1, std::atoi(v.c_str()));
         else if (a == "--rounds")
@@ -100,7 +112,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
     if (o.url.empty() || o.dir.empty()) {
         std::fprintf(stderr,
                      "usage: tolvane-load --url URL --dir DIR [--players N] [--rounds N] [--server-pid PID] "
-                     "[--seconds S] [--ca FILE]\n");
+                     "[--seconds S] [--ca FILE] [--abusers N [--abuse-frames F]] [--ticket-cost N]\n");
         return false;
     }
     return true;
@@ -154,6 +166,7 @@ bool signInAll(std::vector<Player>& all) {
 struct Tally {
     std::vector<double> latency, reportLatency;
     int answered = 0, refused = 0, reports = 0, retried = 0;
+    std::size_t framesReported = 0;  // of the runs reported, for the minutes they held
     double seconds = 0, cpu = 0;
 
     void answer(Player& p, bool ok, bool report) {
@@ -186,6 +199,7 @@ void sendStep(Player& p, std::size_t index, Tally& tally) {
             tolvane::app::playRun(*ticket, index * 1000 + static_cast<std::size_t>(round));
         if (played.recording.empty()) return later();
         p.run = played.recording;
+        for (std::size_t at = 0; (at = p.run.find("\nf ", at)) != std::string::npos; ++at) ++tally.framesReported;
         p.best = std::max<std::int64_t>(p.best, played.score);
         ++tally.reports;
         p.busy = true;
@@ -281,10 +295,101 @@ void report(const Options& opts, const Tally& t, const Check& c) {
         "p99 %.1f ms\n",
         percentile(t.latency, 0.5), percentile(t.latency, 0.99), percentile(t.reportLatency, 0.5),
         percentile(t.reportLatency, 0.99));
+    const double minutes = static_cast<double>(t.framesReported) / 60.0 / 60.0;
+    if (t.reports > 0) std::printf("runs reported: %.3f minutes of play each on average\n", minutes / t.reports);
     if (opts.serverPid && t.cpu > 0)
-        std::printf("server CPU %.2f s for %d verified reports: %.1f verified replays per second per core\n", t.cpu,
-                    t.reports, t.reports / t.cpu);
+        std::printf(
+            "server CPU %.2f s for %d verified reports: %.1f verified replays per second per core, %.1f ms per "
+            "verified minute of play (the requests around them counted in)\n",
+            t.cpu, t.reports, t.reports / t.cpu, minutes > 0 ? t.cpu * 1000 / minutes : 0.0);
     std::printf("entries checked %d, lost %d\n", c.checked, c.lost);
+}
+
+// Accounts that cheat at the verifiers' cost while the players play: each sends, one
+// after another, recordings of a paused run as long as the frame rules let it be,
+// each from a ticket of its own, which the server plays to its budget and refuses.
+class Abusers {
+public:
+    Abusers(const Options& opts) : url_(opts.url) {
+        for (int i = 0; i < opts.abusers; ++i)
+            threads_.emplace_back([this, i, frames = static_cast<std::size_t>(opts.abuseFrames)] { abuse(i, frames); });
+    }
+    ~Abusers() { stop(); }
+    void stop() {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+    std::string summary() const {
+        std::lock_guard lock(mutex_);
+        std::string s = std::to_string(threads_.size()) + " accounts sent " + std::to_string(sent_) +
+                        " recordings of a paused run, answered";
+        for (const auto& [status, n] : statuses_) s += " " + std::to_string(status) + ": " + std::to_string(n);
+        return s;
+    }
+
+private:
+    using json = nlohmann::json;
+    void abuse(int index, std::size_t frames) {
+        httplib::Client c(url_);
+        c.set_read_timeout(60, 0);
+        const httplib::Result joined =
+            c.Post("/v1/players", json{{"name", "Abuser " + std::to_string(index)}}.dump(), "application/json");
+        if (!joined || joined->status != 201) return;
+        const httplib::Headers auth{
+            {"Authorization", "Bearer " + json::parse(joined->body).value("token", std::string())}};
+        for (std::uint64_t seed = 1; !stop_; ++seed) {
+            const httplib::Result t = c.Post("/v1/runs", auth, "{}", "application/json");
+            if (!t || t->status != 201) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            const json ticket = json::parse(t->body);
+            const std::string run = tolvane::app::pausedRun(
+                {ticket.value("ticket", std::string()), ticket.value("seed", std::uint64_t{0})}, seed, frames);
+            if (run.empty()) continue;
+            const httplib::Result r =
+                c.Post("/v1/leaderboards/leaderboard_best_score/scores", auth,
+                       json{{"score", 0}, {"ticket", ticket.value("ticket", std::string())}, {"run", run}}.dump(),
+                       "application/json");
+            std::lock_guard lock(mutex_);
+            ++sent_;
+            ++statuses_[r ? r->status : 0];
+        }
+    }
+    std::string url_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    int sent_ = 0;
+    std::map<int, int> statuses_;
+    std::vector<std::thread> threads_;
+};
+
+// What a ticket costs: fresh accounts each take tickets one after another; the
+// latency of each, and the server's processor time per ticket.
+void ticketCost(const Options& opts) {
+    using json = nlohmann::json;
+    httplib::Client c(opts.url);
+    std::vector<double> ms;
+    const double cpuBefore = opts.serverPid ? cpuSeconds(opts.serverPid) : 0;
+    for (int made = 0; made < opts.ticketCost;) {
+        const httplib::Result joined = c.Post("/v1/players", R"({"name":"Ticket taker"})", "application/json");
+        if (!joined || joined->status != 201) break;
+        const httplib::Headers auth{
+            {"Authorization", "Bearer " + json::parse(joined->body).value("token", std::string())}};
+        for (int k = 0; k < 10 && made < opts.ticketCost; ++k, ++made) {
+            const Clock::time_point t = Clock::now();
+            const httplib::Result r = c.Post("/v1/runs", auth, "{}", "application/json");
+            if (!r || r->status != 201) return;
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+        }
+    }
+    const double cpu = opts.serverPid ? cpuSeconds(opts.serverPid) - cpuBefore : 0;
+    std::printf("tickets %zu: latency p50 %.2f ms, p99 %.2f ms", ms.size(), percentile(ms, 0.5), percentile(ms, 0.99));
+    if (opts.serverPid && !ms.empty())
+        std::printf("; server CPU %.3f ms per ticket (its player's sign-up counted in)",
+                    cpu * 1000 / static_cast<double>(ms.size()));
+    std::printf("\n");
 }
 
 }  // namespace
@@ -297,7 +402,11 @@ int main(int argc, char** argv) {
     Tally tally;
     std::vector<Player> all = makePlayers(opts);
     if (!signInAll(all)) return 1;
+    if (opts.ticketCost > 0) ticketCost(opts);
+    Abusers abusers(opts);
     runLoad(all, opts, tally);
+    abusers.stop();
+    if (opts.abusers > 0) std::printf("abusers: %s\n", abusers.summary().c_str());
     const Check check = checkEntries(all);
     report(opts, tally, check);
     return tally.answered == opts.players * opts.steps() && tally.refused == 0 && check.lost == 0 ? 0 : 1;
