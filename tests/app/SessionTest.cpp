@@ -10,6 +10,8 @@
 #include "app/Session.hpp"
 #include "core/Catalog.hpp"
 #include "platform/Store.hpp"
+#include "services/CloudFile.hpp"
+#include "services/PlayServicesManager.hpp"
 #include "support/FaultyDisk.hpp"
 #include "support/Harness.hpp"
 
@@ -78,6 +80,40 @@ TEST(EndCleanly, EveryUnwrittenSettingIsTriedOnceMoreAndWhatIsLostIsSaid) {
         EXPECT_EQ(s.getString(tolvane::keys::Best), c.kept ? "74" : "46");
     }
     fs::remove_all(dir);
+}
+
+// The end waits for the services' answers to the requests it makes (the cloud's
+// reading and write-back of the device's best), within its bound, and says so when it
+// gives up.
+TEST(EndCleanly, TheServicesAnswersAreAwaitedWithinTheBound) {
+    struct Case {
+        const char* what;
+        int latePumps;
+        double bound;
+        bool written;
+    } cases[] = {
+        {"answers a few pumps late", 30, 2.0, true},
+        {"answers that would come long after", 100000, 0.2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::CloudFile cloud;
+        testing_support::Harness h;
+        tolvane::LocalGameServices& client = cloud.attach(h.engine);
+        auto& m = h.engine.world().create(tolvane::names::PlayServicesManager).add<tolvane::PlayServicesManager>();
+        h.frames(1);
+        m.SignIn();
+        h.frames(10);
+        ASSERT_TRUE(m.IsAuthenticated());
+        h.engine.store().setString(tolvane::keys::Best, "46");
+        h.engine.store().setString(tolvane::keys::BestTime, "01:02:03");
+        h.frames(1);
+        client.inject(tolvane::LocalGameServices::Request::Open, tolvane::LocalGameServices::Fault::Late, c.latePumps);
+        tolvane::app::endCleanly(h.engine, c.bound);
+        const std::vector<std::uint8_t> record = client.latestSave("Best");
+        EXPECT_EQ(std::string(record.begin(), record.end()), c.written ? "46|01:02:03" : "");
+        EXPECT_EQ(told(h.engine.log(), "The game ended before the game services answered"), c.written ? 0 : 1);
+    }
 }
 
 }  // namespace
