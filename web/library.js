@@ -208,6 +208,14 @@ mergeInto(LibraryManager.library, {
     TVW.ctx.drawImage(c, left, top);
   },
 
+  // A buzz of the phone where the browser has one; a refusal (no user gesture yet, a
+  // desktop) costs nothing.
+  tvw_vibrate: function (ms) {
+    if (typeof navigator !== 'undefined' && typeof navigator.vibrate === 'function') {
+      try { navigator.vibrate(ms); } catch (e) {}
+    }
+  },
+
   tvw_text_free__deps: ['$TVW'],
   tvw_text_free: function (slot) {
     const c = TVW.texts[slot];

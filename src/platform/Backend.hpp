@@ -22,6 +22,9 @@ public:
     virtual AudioDevice* audio() = 0;
     // True once after the window lost focus or was minimised.
     virtual bool takeFocusLost() { return false; }
+    // A buzz of the phone or the controllers for this long, at strength 0..1 where the
+    // device has strengths; nothing where there is nothing to shake.
+    virtual void vibrate(int /*milliseconds*/, float /*strength*/) {}
 };
 
 }  // namespace tv

@@ -221,6 +221,10 @@ void dragSlider(GameObject& o, Slider& s, Vec2 p) {
 
 }  // namespace
 
+void Engine::vibrate(int milliseconds, float strength) {
+    if (backend_ && milliseconds > 0 && strength > 0.0f) backend_->vibrate(milliseconds, std::min(strength, 1.0f));
+}
+
 bool Engine::onControl(Vec2 p) const { return controlAt(world_, p, minimumHit_) != nullptr; }
 
 void Engine::markPressed(bool pressed) {

@@ -123,6 +123,9 @@ public:
     // The control a press at p (screen pixels) would take, if any.
     bool onControl(Vec2 p) const;
 
+    // Shakes the phone or the controllers, through the backend; none without one.
+    void vibrate(int milliseconds, float strength);
+
 private:
     void runStarts();
     void tapKeys();

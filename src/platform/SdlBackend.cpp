@@ -509,6 +509,12 @@ void SdlBackend::handleMouse(const SDL_Event& e, Input& input) {
     }
 }
 
+void SdlBackend::vibrate(int milliseconds, float strength) {
+    const auto level = static_cast<Uint16>(std::clamp(strength, 0.0f, 1.0f) * 0xFFFF);
+    // A controller without rumble says so and is left alone.
+    for (SDL_GameController* c : pads_) SDL_GameControllerRumble(c, level, level, static_cast<Uint32>(milliseconds));
+}
+
 bool SdlBackend::onGameScreen(Vec2 p) const { return insideScreen(p, config_.screenWidth, config_.screenHeight); }
 
 void SdlBackend::handleFinger(const SDL_Event& e, Input& input) {

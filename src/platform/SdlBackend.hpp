@@ -71,6 +71,8 @@ public:
 
     // Controllers open now.
     std::size_t controllerCount() const { return pads_.size(); }
+    // Rumbles every controller that can.
+    void vibrate(int milliseconds, float strength) override;
     // One event as poll() would see it (tests feed events through here).
     void handle(const SDL_Event& e, Input& input);
 

@@ -3,6 +3,9 @@
 #include "WebAudioDevice.hpp"
 #include "WebRenderer.hpp"
 
+// The page's side, in web/library.js.
+extern "C" void tvw_vibrate(int milliseconds);
+
 namespace tv {
 
 WebBackend::WebBackend(int screenWidth, int screenHeight, bool draw, bool keepFrame, bool sound) {
@@ -18,6 +21,8 @@ void WebBackend::reportFontsChanged() {
     if (renderer_) renderer_->forgetTexts();
 }
 AudioDevice* WebBackend::audio() { return audio_.get(); }
+
+void WebBackend::vibrate(int milliseconds, float) { tvw_vibrate(milliseconds); }
 
 bool WebBackend::takeFocusLost() {
     const bool was = focusLost_;

@@ -22,6 +22,8 @@ public:
     Renderer* renderer() override;
     AudioDevice* audio() override;
     bool takeFocusLost() override;
+    // navigator.vibrate, where the browser has it (it has no strengths).
+    void vibrate(int milliseconds, float strength) override;
     // The page was hidden or left (a switched tab, a locked phone).
     void reportHidden() { focusLost_ = true; }
     // The page's fonts arrived: texts are drawn again in them.

@@ -9,6 +9,7 @@
 
 #include "core/ArrowMotion.hpp"
 #include "core/ArrowRest.hpp"
+#include "core/Buzz.hpp"
 #include "core/Catalog.hpp"
 #include "core/ColourMatch.hpp"
 #include "platform/AudioSource.hpp"
@@ -60,6 +61,7 @@ void ColorCollapse::onStart() {
     time = time2 = time3 = 0;
     alreadyHappened = plus = center = loseGame = hittedSide = hittedTop = wrongColor = false;
     cause_ = LossCause::Unknown;
+    lossFelt_ = false;
     if (plusTxt) plusTxt->setText("+1");
     if (top)
         if (auto* fx = top->get<tv::AudioSource>()) fx->volume = 0.8f;
@@ -143,6 +145,7 @@ void ColorCollapse::ringRule() {
     plus = true;
     ++score;
     playEffect(success);
+    buzz(engine(), kPointBuzzMs);
     hoopM->canBeHitted = false;
     hoopM->JumpForce = 0.0f;
     hoopM->jmpF2 = 0.0f;
@@ -161,6 +164,8 @@ void ColorCollapse::onFixedUpdate() {
     }
 
     if (loseGame) {
+        if (!lossFelt_) buzz(e, kLossBuzzMs);
+        lossFelt_ = true;
         // Asked again on every step until the new scene replaces this one.
         e.store().setInt(keys::Score, score);
         e.store().setString(keys::Time, timer ? timer->text() : std::string());

@@ -87,6 +87,7 @@ private:
     int rnd = 0;
     bool alreadyHappened = false;
     LossCause cause_ = LossCause::Unknown;
+    bool lossFelt_ = false;  // the loss's buzz is given once
 };
 
 }  // namespace tolvane

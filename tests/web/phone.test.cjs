@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
-const { serve, launch, phone, watch, ready, noProblems, root } = require('./support.cjs');
+const { serve, launch, phone, watch, ready, walk, noProblems, root } = require('./support.cjs');
 const { defaultSize } = require(path.join(root, 'web/page.js'));
 
 // A phone's whole screen: the game's size follows the viewport's shape unless the
@@ -75,6 +75,32 @@ test('a phone plays at its own shape, ?size= wins, and a tap within 24 CSS px of
       noProblems(problems);
       await page.context().close();
     }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
+
+test('a point buzzes the phone shortly and the lost run longer', async () => {
+  const server = await serve();
+  const browser = await launch();
+  try {
+    const context = await browser.newContext(phone);
+    await context.addInitScript(() => {
+      window.buzzes = [];
+      navigator.vibrate = (ms) => { window.buzzes.push(ms); return true; };
+    });
+    const page = await context.newPage();
+    const problems = watch(page);
+    await page.goto(server.url + '?step&hands&autoplay=1&seed=11&size=1080x1920');
+    await ready(page);
+    await walk(page, (s) => s.includes('LoseScreen'));
+    const buzzes = await page.evaluate(() => window.buzzes);
+    const points = buzzes.filter((ms) => ms === 30).length, losses = buzzes.filter((ms) => ms === 220).length;
+    assert.ok(points >= 1, 'the run scored and each point buzzed: ' + buzzes);
+    assert.strictEqual(losses, 1, 'one long buzz for the loss: ' + buzzes);
+    assert.strictEqual(points + losses, buzzes.length, 'nothing else buzzed: ' + buzzes);
+    noProblems(problems);
   } finally {
     await browser.close();
     server.close();
