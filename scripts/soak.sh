@@ -18,8 +18,10 @@ else
 fi
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-# A small quarantine keeps freed memory from looking like growth.
-export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16:abort_on_error=1
+# A small quarantine keeps freed memory from looking like growth: AddressSanitizer
+# holds freed blocks up to its size, and a game that frees little a frame fills even
+# 16 MB only slowly, over the very runs whose memory is compared.
+export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # 25 frames a second: two fixed steps a frame, twice the game time per frame.
 "$dir/tolvane" --headless --autoplay "$runs" --fps 25 --seed "$seed" --data-dir "$data/device" >"$data/out.txt"
