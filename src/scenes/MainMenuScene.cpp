@@ -9,6 +9,7 @@
 #include "scenes/Scenes.hpp"
 #include "scenes/Sounds.hpp"
 #include "screens/BackgroundPasser.hpp"
+#include "screens/SignInNote.hpp"
 #include "screens/StartGame.hpp"
 #include "services/PlayServicesManager.hpp"
 
@@ -94,6 +95,11 @@ void buildMainMenu(tv::Engine& engine) {
     auto& dailyBtn = kit.button(dailyObj, [&engine] { startDailyChallenge(engine); });
     tv::GameObject& dailyLabel = kit.ui("DailyLabel", {0, 0, 0}, {kit.px(300), kit.px(96)}, &dailyObj);
     kit.text(dailyLabel, "DAILY", 52).bold = true;
+
+    // Between the two rows of icons: "Signing in…" while a tap waits for its sign-in.
+    tv::GameObject& note = kit.ui("SignInNote", kit.at(midX, 1072), {kit.px(600), kit.px(56)});
+    kit.text(note, "", 40, {220, 224, 230, 255});
+    note.add<SignInNote>().text = note.getRef<tv::Text>();
 
     // Just past the left edge: the credits button has flown out of sight once beyond it.
     kit.ui(names::Left, {-kit.px(120), kit.H * 0.5f, 0}, {0, 0});

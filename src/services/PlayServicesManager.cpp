@@ -100,16 +100,7 @@ bool PlayServicesManager::IsAuthenticated() const {
     return c && c->isSignedIn();
 }
 
-void PlayServicesManager::SignIn() {
-    Client* c = client();
-    if (!c) return;
-    c->signIn(guarded([](PlayServicesManager& m, bool success) {
-        if (!success) return;
-        m.OpenSave(false);
-        m.reportDeviceBest();
-        m.engine().log().debug("Logged in succesflly");
-    }));
-}
+void PlayServicesManager::SignIn() { signInToShow(After::Nothing); }
 
 bool PlayServicesManager::deviceBestIsPlayers() const {
     const tv::Store& store = engine().store();
@@ -145,14 +136,33 @@ void PlayServicesManager::ShowLeaderBoard() {
     if (IsAuthenticated())
         client()->showLeaderboards();
     else
-        SignIn();
+        signInToShow(After::Leaderboard);
 }
 
 void PlayServicesManager::ShowAchivements() {
     if (IsAuthenticated())
         client()->showAchievements();
     else
-        SignIn();
+        signInToShow(After::Achievements);
+}
+
+void PlayServicesManager::signInToShow(After what) {
+    Client* c = client();
+    if (!c) return;
+    if (what != After::Nothing) after_ = what;
+    c->signIn(guarded([](PlayServicesManager& m, bool success) {
+        const After asked = m.after_;
+        m.after_ = After::Nothing;
+        if (!success) return;
+        m.OpenSave(false);
+        m.reportDeviceBest();
+        m.engine().log().debug("Logged in succesflly");
+        // What the tap asked for, now that it can be shown.
+        if (Client* signedIn = m.client(); signedIn && m.IsAuthenticated()) {
+            if (asked == After::Leaderboard) signedIn->showLeaderboards();
+            if (asked == After::Achievements) signedIn->showAchievements();
+        }
+    }));
 }
 
 void PlayServicesManager::UpdateLeaderBoard(int score) {

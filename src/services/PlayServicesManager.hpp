@@ -38,6 +38,9 @@ public:
     void LogToGoogle();
     void ShowLeaderBoard();
     void ShowAchivements();
+    // A leaderboard or achievements tap while signed out signs in and opens that
+    // screen once signed in; until the sign-in is answered the menu says so.
+    bool signingInToShow() const { return after_ != After::Nothing; }
     // Reported once the device holds the best: at once when the settings have nothing
     // left to write, else right after the frame's write that keeps it (or as the game
     // ends), so that a kill never leaves the board above the device.
@@ -74,6 +77,9 @@ public:
     tv::Ref<tv::Text> debugger;  // the scene may show one; nothing writes to it
 
 private:
+    enum class After { Nothing, Leaderboard, Achievements };
+    After after_ = After::Nothing;
+    void signInToShow(After what);
     tv::GameServicesClient* client() const;
     // A reply handler that does nothing once this manager is gone, and nothing on a
     // second delivery of the same reply.

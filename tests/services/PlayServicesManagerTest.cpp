@@ -164,9 +164,13 @@ TEST_F(Manager, SignsInOnceAfterTheMenuEntrance) {
 TEST_F(Manager, ScreensOnlyForASignedInPlayer) {
     auto& m = h.engine.world().create(names::PlayServicesManager).add<PlayServicesManager>();
     h.frames(1);
-    m.ShowLeaderBoard();  // signed out: asks to sign in, opens nothing
+    m.ShowLeaderBoard();  // signed out: signs in, saying so, then opens what was asked for
+    EXPECT_TRUE(m.signingInToShow());
     h.frames(3);
     EXPECT_TRUE(m.IsAuthenticated());
+    EXPECT_FALSE(m.signingInToShow());
+    EXPECT_TRUE(client.overlayOpen());
+    h.tap(10, 10);
     EXPECT_FALSE(client.overlayOpen());
 
     m.UpdateLeaderBoard(42);

@@ -1,0 +1,19 @@
+#include "screens/SignInNote.hpp"
+
+#include "core/Catalog.hpp"
+#include "platform/Engine.hpp"
+#include "platform/Text.hpp"
+#include "services/PlayServicesManager.hpp"
+
+namespace tolvane {
+
+void SignInNote::onUpdate() {
+    if (!text) return;
+    // Whichever manager lives now: one kept from an earlier visit may answer.
+    const auto m = engine().world().findComponent<PlayServicesManager>(names::PlayServicesManager);
+    const bool waiting = m && m->signingInToShow();
+    const std::string_view want = waiting ? kSigningIn : "";
+    if (text->text() != want) text->setText(std::string(want));
+}
+
+}  // namespace tolvane
