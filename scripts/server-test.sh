@@ -34,11 +34,14 @@ fail() {
 pg_cluster_start "$tmp/pg"
 db=$(pg_conninfo "$tmp/pg")
 
+# The day the daily challenge is of: 2027-01-02, an hour in.
+clock=1798851600
+
 # Starts the server (on the given port, or a free one) and sets url.
 start_server() {
   : >"$tmp/server.out"
   "$server" --database "$db" --port "${1:-0}" --threads 16 --allow-origin http://game.example --register-rate 100 \
-    --wall-slack 600 \
+    --wall-slack 600 --clock-at "$clock" \
     >"$tmp/server.out" 2>>"$tmp/server.err" &
   server_pid=$!
   for _ in $(seq 100); do
@@ -81,7 +84,7 @@ play "$tmp/ana2" Ana --frames 400
 [ "$(setting "$tmp/ana2" Best)" = "$(setting "$tmp/ana" Best)" ] ||
   fail "Ana's best ($(setting "$tmp/ana" Best)) did not reach her second device ($(setting "$tmp/ana2" Best))"
 
-TOLVANE_TEST_URL=$url TOLVANE_TEST_ADMIN="$server admin" TOLVANE_DATABASE="$db" TOLVANE_TEST_REGISTER_RATE=100 TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
+TOLVANE_TEST_URL=$url TOLVANE_TEST_CLOCK=$clock TOLVANE_TEST_ADMIN="$server admin" TOLVANE_DATABASE="$db" TOLVANE_TEST_REGISTER_RATE=100 TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
   "$build/server/tolvane_server_tests" --gtest_brief=1 || fail "the server's probes"
 
 # Many players at once; halfway through the server dies without warning and the

@@ -144,12 +144,15 @@ bool Leaderboard::remove(Work& w, const std::string& board, std::int64_t player)
         w.exec_params("DELETE FROM scores WHERE board = $1 AND player = $2 RETURNING score", board, player);
     if (r.empty()) return false;
     if (!*banned) count(w, board, {{r[0][0].as<std::int64_t>(), -1}});
+    // The kept run goes with its entry.
+    w.exec_params("DELETE FROM runs WHERE board = $1 AND player = $2", board, player);
     return true;
 }
 
 std::int64_t Leaderboard::reset(Work& w, const std::string& board) {
     lockBoard(w, board, true);
     w.exec_params("DELETE FROM score_counts WHERE board = $1", board);
+    w.exec_params("DELETE FROM runs WHERE board = $1", board);
     return static_cast<std::int64_t>(w.exec_params("DELETE FROM scores WHERE board = $1", board).affected_rows());
 }
 

@@ -115,6 +115,23 @@ constexpr Step kSteps[] = {
      "DELETE FROM score_counts;"
      "INSERT INTO score_counts (board, score, players)"
      "  SELECT board, score, COUNT(*) FROM scores GROUP BY board, score;"},
+    // The day's challenge: its tickets name their day's board, its seeds come from the
+    // date and a secret kept here, made once from the system's strong random numbers.
+    // The verified recording of each player's best on each board, to be watched.
+    {7,
+     "ALTER TABLE run_tickets ADD COLUMN challenge TEXT;"
+     "CREATE TABLE daily_secret ("
+     "  one BOOLEAN PRIMARY KEY DEFAULT TRUE CHECK (one),"
+     "  secret TEXT NOT NULL);"
+     "INSERT INTO daily_secret (secret)"
+     "  VALUES (replace(gen_random_uuid()::TEXT, '-', '') || replace(gen_random_uuid()::TEXT, '-', ''));"
+     "CREATE TABLE runs ("
+     "  board TEXT NOT NULL,"
+     "  player BIGINT NOT NULL REFERENCES players (id),"
+     "  score BIGINT NOT NULL,"
+     "  recording TEXT NOT NULL,"
+     "  etag TEXT NOT NULL,"
+     "  PRIMARY KEY (board, player));"},
 };
 
 }  // namespace

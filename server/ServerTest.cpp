@@ -12,8 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/RunCheck.hpp"
 #include "app/RunPlayer.hpp"
 #include "platform/Replay.hpp"
+#include "services/DailyChallenge.hpp"
 
 namespace {
 
@@ -562,6 +564,87 @@ TEST_F(Probe, ABoardResetEmptiesItAndRanksStartAgain) {
     const Reply me = call("GET", "/v1/leaderboards/leaderboard_best_score/me", "", token);
     EXPECT_EQ(me.body["me"]["rank"], 1);
     expectRanksAgree(token);
+}
+
+// The day's challenge (the server's clock set by TOLVANE_TEST_CLOCK): one seed for
+// every player, its board taking only runs of that day's challenge; the verified
+// recording of a best kept and fetched by any signed-in player, replaying to its
+// row's score, cached by its ETag, and refused once its player is banned.
+TEST_F(Probe, DailyChallengeRunsAreKeptToBeWatched) {
+    const char* clock = std::getenv("TOLVANE_TEST_CLOCK");
+    if (!clock || !std::getenv("TOLVANE_TEST_ADMIN")) GTEST_SKIP() << "no server clock or admin command given";
+    const auto today = tolvane::DailyChallenge::localAt(std::atoll(clock));
+    const std::string tomorrow = tolvane::DailyChallenge::localAt(std::atoll(clock) + 86400).board;
+    const Reply ana = call("POST", "/v1/players", json{{"name", "Daily Ana"}}.dump());
+    const std::string anaToken = ana.body["token"], anaId = ana.body["player"];
+    const std::string bob = signUp("Daily Bob");
+
+    const Reply daily = call("GET", "/v1/daily", "", bob);
+    ASSERT_EQ(daily.status, 200) << daily.body.dump();
+    EXPECT_EQ(daily.body["board"], today.board);
+    EXPECT_EQ(daily.body["seconds_left"], today.secondsLeft);
+    EXPECT_FALSE(daily.body.contains("seed")) << "a day's seed comes with its tickets only";
+    auto dailyRun = [&today](const std::string& token) {
+        const Reply r = call("POST", "/v1/runs", json{{"daily", true}}.dump(), token);
+        EXPECT_EQ(r.status, 201) << r.body.dump();
+        EXPECT_EQ(r.body["daily"]["board"], today.board) << r.body.dump();
+        PlayedTicket run;
+        run.ticket = r.body.value("ticket", std::string());
+        run.seed = r.body.value("seed", std::uint64_t{0});
+        return run;
+    };
+    PlayedTicket anaRun = dailyRun(anaToken), bobRun = dailyRun(bob);
+    EXPECT_EQ(anaRun.seed, bobRun.seed) << "the same day's seed for every player";
+    EXPECT_NE(anaRun.seed, tolvane::DailyChallenge::seedOf(today.day) & ((std::uint64_t{1} << 53) - 1))
+        << "not the seed anyone can work out from the date";
+    EXPECT_NE(startRun(bob).seed, bobRun.seed);
+
+    auto reportTo = [](const std::string& board, const std::string& token, const PlayedTicket& run) {
+        json b{{"score", run.score}, {"ticket", run.ticket}, {"run", run.replay.text()}};
+        return call("POST", "/v1/leaderboards/" + board + "/scores", b.dump(), token);
+    };
+    // Another day's board and a plain run's ticket are refused (each burns its ticket,
+    // as any refused run does); the day's run counts.
+    anaRun = play(anaRun, 3, true);
+    EXPECT_EQ(reportTo(tomorrow, anaToken, play(dailyRun(anaToken), 3)).status, 422);
+    EXPECT_EQ(reportTo(today.board, anaToken, play(startRun(anaToken), 3)).status, 422);
+    const Reply accepted = reportTo(today.board, anaToken, anaRun);
+    ASSERT_EQ(accepted.status, 200) << accepted.body.dump();
+    const Reply none = call("GET", "/v1/leaderboards/" + tomorrow, "", bob);
+    EXPECT_TRUE(none.body["entries"].empty()) << none.body.dump();
+
+    // Bob watches the day's first row: the recording the server verified.
+    const std::string byRank = "/v1/leaderboards/" + today.board + "/ranks/1/run";
+    const Reply watched = call("GET", byRank, "", bob);
+    ASSERT_EQ(watched.status, 200) << watched.body.dump();
+    EXPECT_EQ(watched.body["player"], anaId);
+    EXPECT_EQ(watched.body["score"], anaRun.score);
+    tolvane::app::RunLimits limits;
+    limits.seed = anaRun.seed;
+    const tolvane::app::RunVerdict v = tolvane::app::replayRun(watched.body["run"].get<std::string>(), limits);
+    EXPECT_TRUE(v.ended) << v.why;
+    EXPECT_EQ(v.score, watched.body["score"]);
+    httplib::Client c(Server::get().host, Server::get().port);
+    const httplib::Headers auth{{"Authorization", "Bearer " + bob}};
+    const httplib::Result first = c.Get(byRank, auth);
+    ASSERT_TRUE(first);
+    const std::string etag = first->get_header_value("ETag");
+    ASSERT_FALSE(etag.empty());
+    httplib::Headers again = auth;
+    again.emplace("If-None-Match", etag);
+    const httplib::Result cached = c.Get(byRank, again);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->status, 304);
+    EXPECT_TRUE(cached->body.empty());
+    EXPECT_EQ(call("GET", byRank, "", "").status, 401) << "signed-in players only";
+    EXPECT_EQ(call("GET", "/v1/leaderboards/" + today.board + "/ranks/2/run", "", bob).status, 404);
+
+    const std::string byPlayer = "/v1/leaderboards/" + today.board + "/players/" + anaId + "/run";
+    EXPECT_EQ(call("GET", byPlayer, "", bob).status, 200);
+    admin("ban " + anaId);
+    EXPECT_EQ(call("GET", byPlayer, "", bob).status, 403);
+    EXPECT_EQ(call("GET", byRank, "", bob).status, 404) << "a banned entry is on no rank";
+    admin("unban " + anaId);
 }
 
 }  // namespace

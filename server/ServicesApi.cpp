@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "RateLimiter.hpp"
 #include "WorkerPool.hpp"
 #include "app/RunCheck.hpp"
+#include "services/DailyChallenge.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/PlayServicesManager.hpp"
 
@@ -103,7 +105,7 @@ json parseBody(const httplib::Request& req) {
 }
 
 std::string checkedBoard(const std::string& board) {
-    if (board != GPGSIds::leaderboard_best_score)
+    if (board != GPGSIds::leaderboard_best_score && !DailyChallenge::isChallengeBoard(board))
         refuse(404, "there is no leaderboard \"" + board.substr(0, 60) + "\"");
     return board;
 }
@@ -229,6 +231,7 @@ httplib::Server::Handler answeredInSteps(DatabasePool& pool, Stepped h) {
             res.status = 500;
             out = json{{"error", "the server could not answer this request"}};
         }
+        if (res.status == 304) return;  // the client's copy stands: no body
         res.set_content(out.dump(), "application/json");
     };
 }
@@ -539,11 +542,37 @@ int countParam(const httplib::Request& req, const char* name, int fallback) {
     return n;
 }
 
+// 53 bits: a seed that every JSON reader keeps exactly.
+constexpr std::uint64_t kSeedMask = (std::uint64_t{1} << 53) - 1;
+
+// The day's challenge at the server's clock: its seed from the date and the secret
+// this server keeps, so no one can know a day's seed before a ticket of that day.
+std::int64_t nowOf(const ServicesApi::Config& cfg) {
+    return cfg.clockAt ? *cfg.clockAt : static_cast<std::int64_t>(std::time(nullptr));
+}
+
+DailyChallenge::Challenge challengeNow(pqxx::work& w, const ServicesApi::Config& cfg) {
+    DailyChallenge::Challenge c = DailyChallenge::localAt(nowOf(cfg));
+    c.seed =
+        DailyChallenge::seedOf(c.day, w.exec("SELECT secret FROM daily_secret")[0][0].as<std::string>()) & kSeedMask;
+    return c;
+}
+
+json challengeJson(const DailyChallenge::Challenge& c) {
+    return json{{"day", c.day}, {"board", c.board}, {"seconds_left", c.secondsLeft}};
+}
+
 // Every scored run starts here: the server picks its seed, so no one can search
-// seeds for a good one, and binds it to one player and one report.
+// seeds for a good one, and binds it to one player and one report. A run of the
+// day's challenge ({"daily": true}) gets the day's seed and counts on its day's board.
 void installRuns(Routes& routes) {
+    routes.get("/v1/daily", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+        s->authenticate(req, w);
+        return challengeJson(challengeNow(w, s->cfg));
+    });
     routes.post("/v1/runs", [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
         const Player p = s->authenticate(req, w);
+        const bool daily = !req.body.empty() && parseBody(req).value("daily", false);
         const pqxx::result open = w.exec_params(
             "SELECT COUNT(*) FROM run_tickets WHERE player = $1 AND used_at IS NULL AND expires_at > now()", p.id);
         if (open[0][0].as<std::int64_t>() >= ServicesApi::kMaxOpenTickets)
@@ -552,20 +581,25 @@ void installRuns(Routes& routes) {
         // Tickets long past use are of no report's use any more.
         w.exec_params("DELETE FROM run_tickets WHERE player = $1 AND expires_at < now() - interval '7 days'", p.id);
         const std::string id = randomHex(16);
-        // 53 bits: a seed that every JSON reader keeps exactly.
-        const std::uint64_t seed = std::stoull(randomHex(8), nullptr, 16) & ((std::uint64_t{1} << 53) - 1);
+        std::optional<DailyChallenge::Challenge> challenge;
+        if (daily) challenge = challengeNow(w, s->cfg);
+        const std::uint64_t seed = challenge ? challenge->seed : std::stoull(randomHex(8), nullptr, 16) & kSeedMask;
         w.exec_params(
-            "INSERT INTO run_tickets (id, player, seed, expires_at) VALUES ($1, $2, $3, now() + $4 * interval '1 "
-            "second')",
-            id, p.id, static_cast<std::int64_t>(seed), s->cfg.ticketSeconds);
+            "INSERT INTO run_tickets (id, player, seed, expires_at, challenge) VALUES ($1, $2, $3, now() + $4 * "
+            "interval '1 second', $5)",
+            id, p.id, static_cast<std::int64_t>(seed), s->cfg.ticketSeconds,
+            challenge ? std::optional<std::string>(challenge->board) : std::nullopt);
         res.status = 201;
-        return json{{"ticket", id}, {"seed", seed}, {"expires_in", s->cfg.ticketSeconds}};
+        json out{{"ticket", id}, {"seed", seed}, {"expires_in", s->cfg.ticketSeconds}};
+        if (challenge) out["daily"] = challengeJson(*challenge);
+        return out;
     });
 }
 
 struct Ticket {
     std::uint64_t seed = 0;
-    double age = 0;  // seconds since it was issued
+    double age = 0;         // seconds since it was issued
+    std::string challenge;  // the day's board of a challenge run; empty for any other
 };
 
 // The report's ticket, claimed for it; refusals say why it cannot be used. The same
@@ -579,7 +613,8 @@ std::optional<Ticket> claimTicket(pqxx::work& w, const Player& p, const json& bo
     // Locked: of two reports naming one ticket, the second waits and finds it used.
     const pqxx::result r = w.exec_params(
         "SELECT player, seed, extract(epoch FROM now() - issued_at)::FLOAT8, expires_at < now(), used_at IS NOT NULL, "
-        "COALESCE(request, ''), accepted_at IS NOT NULL FROM run_tickets WHERE id = $1 FOR UPDATE",
+        "COALESCE(request, ''), accepted_at IS NOT NULL, COALESCE(challenge, '') FROM run_tickets WHERE id = $1 "
+        "FOR UPDATE",
         id);
     if (r.empty()) refuse(422, "the run's ticket is not one this server issued");
     if (r[0][0].as<std::int64_t>() != p.id) refuse(403, "the run's ticket was issued to another player");
@@ -591,10 +626,81 @@ std::optional<Ticket> claimTicket(pqxx::work& w, const Player& p, const json& bo
         refuse(410, "the run's ticket expired before it was reported");
     }
     w.exec_params("UPDATE run_tickets SET used_at = now(), request = NULLIF($2, '') WHERE id = $1", id, request);
-    return Ticket{static_cast<std::uint64_t>(r[0][1].as<std::int64_t>()), r[0][2].as<double>()};
+    return Ticket{static_cast<std::uint64_t>(r[0][1].as<std::int64_t>()), r[0][2].as<double>(),
+                  r[0][7].as<std::string>()};
 }
 
+// The verified recording of a player's new best replaces the one of the old; a day's
+// board a month old keeps those of its top rows only.
+void keepRun(pqxx::work& w, const std::string& board, std::int64_t player, std::int64_t score,
+             const std::string& recording, std::int64_t now) {
+    w.exec_params(
+        "INSERT INTO runs (board, player, score, recording, etag) VALUES ($1, $2, $3, $4, "
+        "encode(sha256(convert_to($4, 'UTF8')), 'hex')) ON CONFLICT (board, player) DO UPDATE SET "
+        "score = EXCLUDED.score, recording = EXCLUDED.recording, etag = EXCLUDED.etag",
+        board, player, score, recording);
+    std::string day;
+    if (!DailyChallenge::isChallengeBoard(board, &day)) return;
+    const std::string old =
+        DailyChallenge::boardOf(DailyChallenge::dayOf(now - std::int64_t{ServicesApi::kChallengeDaysWhole} * 86400));
+    w.exec_params(
+        "DELETE FROM runs WHERE board = $1 AND player IN (SELECT player FROM scores WHERE board = $1 "
+        "ORDER BY score DESC, at ASC OFFSET $2)",
+        old, ServicesApi::kOldChallengeRunsKept);
+}
+
+// The kept run of a visible entry: its recording and who played it, with an ETag of
+// the recording, so a player who has it is answered 304 without it.
+json answerRun(const httplib::Request& req, httplib::Response& res, const pqxx::result& r) {
+    if (r.empty()) refuse(404, "there is no entry there");
+    if (r[0][5].as<bool>()) refuse(403, "this player's runs are not shown");
+    if (r[0][4].is_null()) refuse(404, "no recording of that entry's run is kept");
+    const std::string etag = "\"" + r[0][6].as<std::string>() + "\"";
+    res.set_header("ETag", etag);
+    // Another run may come to the rank at any moment: asked again each time, cheaply.
+    res.set_header("Cache-Control", "private, no-cache");
+    if (req.get_header_value("If-None-Match") == etag) {
+        res.status = 304;
+        return json();
+    }
+    return json{{"rank", r[0][0].as<std::int64_t>()},
+                {"player", r[0][1].as<std::string>()},
+                {"name", r[0][2].as<std::string>()},
+                {"score", r[0][3].as<std::int64_t>()},
+                {"run", r[0][4].as<std::string>()}};
+}
+
+// rank, public id, name, score, recording, banned, etag of the entries of a board.
+constexpr const char* kRunRows =
+    "SELECT 1 + (SELECT COALESCE(SUM(c.players), 0) FROM score_counts c WHERE c.board = s.board AND c.score > "
+    "s.score), p.public_id, p.name, s.score, r.recording, p.banned_at IS NOT NULL, r.etag FROM scores s "
+    "JOIN players p ON p.id = s.player LEFT JOIN runs r ON r.board = s.board AND r.player = s.player AND "
+    "r.score = s.score WHERE s.board = $1 ";
+
 void installLeaderboards(Routes& routes) {
+    // Watching: any signed-in player may fetch the kept run of an entry, by rank (of
+    // the visible entries) or by its player.
+    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/ranks/([0-9]{1,9})/run)",
+               [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
+                   s->authenticate(req, w);
+                   const std::string board = checkedBoard(req.matches[1]);
+                   const std::int64_t rank = std::stoll(req.matches[2]);
+                   if (rank < 1) refuse(400, "ranks start at 1");
+                   return answerRun(
+                       req, res,
+                       w.exec_params(std::string(kRunRows) + "AND p.banned_at IS NULL ORDER BY s.score DESC, s.at ASC "
+                                                             "OFFSET $2 LIMIT 1",
+                                     board, rank - 1));
+               });
+    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/players/([A-Za-z0-9_-]{1,64})/run)",
+               [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
+                   s->authenticate(req, w);
+                   const std::string board = checkedBoard(req.matches[1]);
+                   return answerRun(req, res,
+                                    w.exec_params(std::string(kRunRows) + "AND p.public_id = $2", board,
+                                                  std::string(req.matches[2])));
+               });
+
     routes.postInSteps(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/scores)", [s = routes.shared](
                                                                               const httplib::Request& req,
                                                                               httplib::Response& res,
@@ -618,6 +724,14 @@ void installLeaderboards(Routes& routes) {
         });
         if (!ticket) return json{{"accepted", true}, {"me", me}};
         const std::string ticketId = body["ticket"].get<std::string>();
+        // A day's board takes runs of its own day's challenge alone, started from its seed.
+        if (DailyChallenge::isChallengeBoard(board) && ticket->challenge != board) {
+            inTransaction(
+                [&](pqxx::work& w) { w.exec_params("UPDATE run_tickets SET request = NULL WHERE id = $1", ticketId); });
+            refuse(422, ticket->challenge.empty()
+                            ? "a run counts for a day's challenge only from a ticket of that challenge"
+                            : "the run was of the challenge of another day (" + ticket->challenge + ")");
+        }
         // Played again here with the game's own rules, on the verifiers and holding no
         // database connection: only the score the run really ended on counts, and only
         // what its frames earned unlocks.
@@ -648,7 +762,16 @@ void installLeaderboards(Routes& routes) {
             for (const std::string& id : v.achievements)
                 w.exec_params("INSERT INTO achievements (player, achievement) VALUES ($1, $2) ON CONFLICT DO NOTHING",
                               p.id, id);
-            banned = Leaderboard::raise(w, board, p.id, score) == Leaderboard::Raise::Banned;
+            // A run of the day's challenge is a scored run as any other: it counts on
+            // the best scores too, from its one ticket.
+            std::vector<std::string> boards{board};
+            if (board != GPGSIds::leaderboard_best_score) boards.emplace_back(GPGSIds::leaderboard_best_score);
+            for (const std::string& b : boards) {
+                const Leaderboard::Raise raised = Leaderboard::raise(w, b, p.id, score);
+                banned = banned || raised == Leaderboard::Raise::Banned;
+                if (raised == Leaderboard::Raise::Raised)
+                    keepRun(w, b, p.id, score, body["run"].get<std::string>(), nowOf(s->cfg));
+            }
             me = Leaderboard::entry(w, board, p.id);
         });
         if (banned) refuse(403, "this player may not report scores");

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
         int requestThreads = 0;
         double verifyCpuSeconds = 1.0;  // a run's replay may take this much processor time
         int ticketSeconds = 24 * 3600;  // a run's ticket is good this long
+        // The day the daily challenge is of, from this moment (seconds since 1970)
+        // instead of the system's clock: tests set the day with it.
+        std::optional<std::int64_t> clockAt;
         // Game time a run may hold beyond the wall time since its ticket was issued.
         double wallSlackSeconds = 10;
     };
@@ -48,6 +52,10 @@ public:
 
     static constexpr std::size_t kMaxDescription = 200;
     static constexpr std::size_t kMaxSave = 4096;
+    // A day's challenge board keeps every player's kept run for this many days, then
+    // those of its top rows only.
+    static constexpr int kChallengeDaysWhole = 30;
+    static constexpr int kOldChallengeRunsKept = 100;
     // Unused tickets a player may hold: enough for a day of play without a network.
     static constexpr int kMaxOpenTickets = 10;
 

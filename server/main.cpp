@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,9 @@ constexpr const char* kUsage =
     "  --wall-slack S       game time a run may hold beyond the wall time since its ticket\n"
     "                       (default 10 seconds)\n"
     "  --allow-origin URL   a web page's origin that may call (repeatable; default: any,\n"
-    "                       never with cookies)\n";
+    "                       never with cookies)\n"
+    "  --clock-at SECONDS   the daily challenge's day from this moment (seconds since 1970)\n"
+    "                       instead of the system's clock; for tests\n";
 
 bool number(std::string_view s, int& out, int lo, int hi) {
     if (s.empty() || s.size() > 9) return false;
@@ -123,7 +126,12 @@ int main(int argc, char** argv) {
             ok = number(v, cpuMs, 10, 600000);
         else if (a == "--wall-slack")
             ok = number(v, slack, 0, 100000);
-        else if (a == "--rate")
+        else if (a == "--clock-at") {
+            std::int64_t at = 0;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), at);
+            ok = ec == std::errc() && end == v.data() + v.size() && at >= 0;
+            config.clockAt = at;
+        } else if (a == "--rate")
             ok = number(v, config.requestsPerWindow, 1, 1000000);
         else
             ok = false;

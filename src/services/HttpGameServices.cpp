@@ -276,6 +276,12 @@ void HttpGameServices::askForTickets() {
 }
 
 std::optional<tv::GameServicesClient::RunTicket> HttpGameServices::takeRunTicket() {
+    // A run of the day's challenge starts from the ticket that came with it.
+    if (dailyTicket_) {
+        std::optional<RunTicket> daily;
+        std::swap(daily, dailyTicket_);
+        return daily;
+    }
     const std::int64_t now = std::time(nullptr);
     std::optional<RunTicket> taken;
     while (!tickets_.empty() && !taken) {
@@ -693,6 +699,64 @@ void HttpGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply 
         }
         if (reply) reply(ok, score);
     });
+}
+
+void HttpGameServices::loadDailyChallenge(DailyReply reply) {
+    if (!isSignedIn())
+        return answerLater([reply](const Answer&) {
+            if (reply) reply(false, {});
+        });
+    send("POST", "/v1/runs", json{{"daily", true}}.dump(), false, [this, reply](const Answer& a) {
+        const json j = bodyOf(a);
+        DailyChallenge c;
+        const std::string id = field<std::string>(j, "ticket", "");
+        const std::optional<std::int64_t> seed = whole(j, "seed", 0);
+        const json daily = j.contains("daily") && j["daily"].is_object() ? j["daily"] : json::object();
+        const std::optional<std::int64_t> left = whole(daily, "seconds_left", 0);
+        c.day = field<std::string>(daily, "day", "");
+        c.board = field<std::string>(daily, "board", "");
+        const bool ok = a.ok() && !id.empty() && seed && left && !c.day.empty() && !c.board.empty();
+        if (ok) {
+            c.seed = static_cast<std::uint64_t>(*seed);
+            c.secondsLeft = *left;
+            dailyTicket_ = RunTicket{id, c.seed};
+        }
+        if (reply) reply(ok, ok ? c : DailyChallenge{});
+    });
+}
+
+void HttpGameServices::loadPlayerStanding(std::string_view leaderboard, StandingReply reply) {
+    if (!isSignedIn())
+        return answerLater([reply](const Answer&) {
+            if (reply) reply(false, std::nullopt);
+        });
+    send("GET", "/v1/leaderboards/" + std::string(leaderboard) + "/me", "", false, [reply](const Answer& a) {
+        const json j = bodyOf(a);
+        bool ok = a.ok() && j.contains("me");
+        std::optional<Standing> standing;
+        if (ok && j["me"].is_object()) {
+            const std::optional<std::int64_t> rank = whole(j["me"], "rank", 1), score = whole(j["me"], "score", 0);
+            ok = rank && score;
+            if (ok) standing = Standing{*rank, *score, 0};
+        }
+        if (reply) reply(ok, standing);
+    });
+}
+
+void HttpGameServices::loadRecording(std::string_view leaderboard, std::int64_t rank, RecordingReply reply) {
+    if (!isSignedIn())
+        return answerLater([reply](const Answer&) {
+            if (reply) reply(false, {});
+        });
+    send("GET", "/v1/leaderboards/" + std::string(leaderboard) + "/ranks/" + std::to_string(rank) + "/run", "", false,
+         [reply, rank](const Answer& a) {
+             const json j = bodyOf(a);
+             const std::optional<std::int64_t> score = whole(j, "score", 0);
+             RecordedRun run{rank, score.value_or(0), field<std::string>(j, "name", ""),
+                             field<std::string>(j, "run", "")};
+             const bool ok = a.ok() && score && !run.recording.empty();
+             if (reply) reply(ok, ok ? run : RecordedRun{});
+         });
 }
 
 void HttpGameServices::unlockAchievement(std::string_view, StatusReply reply) {

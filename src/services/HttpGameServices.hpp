@@ -63,6 +63,10 @@ public:
     std::size_t ticketsKept() const { return tickets_.size(); }
     static constexpr std::size_t kTicketPool = 3;
     void loadPlayerScore(std::string_view leaderboard, ScoreReply reply) override;
+    // The day's challenge comes with a ticket of its own, its run's start.
+    void loadDailyChallenge(DailyReply reply) override;
+    void loadPlayerStanding(std::string_view leaderboard, StandingReply reply) override;
+    void loadRecording(std::string_view leaderboard, std::int64_t rank, RecordingReply reply) override;
     void unlockAchievement(std::string_view achievement, StatusReply reply) override;
     void showLeaderboards() override;
     void showAchievements() override;
@@ -143,6 +147,8 @@ private:
 
     Options options_;
     std::string playerId_, playerName_;
+    // The ticket of the day's challenge run asked for last: the next run's start.
+    std::optional<RunTicket> dailyTicket_;
     bool accountRead_ = false, accountTold_ = false;
 
     // Written to on the game's thread, and on the transport's for answered writes.

@@ -231,6 +231,13 @@ void PlayServicesManager::ReportDaily(int score, Client::StandingReply reply) {
             // Asked after the report, so the rank counts this run.
             if (Client* now = m.client()) now->loadPlayerStanding(board, reply);
         }));
+        // The next attempt's start (a server's comes with a ticket of its own).
+        services->loadDailyChallenge(
+            self.guarded([](PlayServicesManager& m, bool ok, const Client::DailyChallenge& next) {
+                if (!ok || !m.daily_) return;
+                m.daily_ = next;
+                m.dailyAnswered_ = std::chrono::steady_clock::now();
+            }));
     };
     // A daily run started straight from the menu may come before the launch's sign-in.
     if (c->isSignedIn()) {
