@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "Quarantine.hpp"
+#include "ReadErrorVfs.hpp"
 #include "RegularFile.hpp"
 
 namespace tv {
@@ -237,6 +238,7 @@ DatabaseFile::State DatabaseFile::attach(const std::string& path) {
 
 int DatabaseFile::connect(int flags, const std::string& name) {
     close();
+    ReadErrorVfs::install();
     const int rc =
         sqlite3_open_v2(name.empty() ? sqliteName_.c_str() : name.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK) sqlite3_busy_timeout(db_, patienceMs_);

@@ -15,6 +15,7 @@
 #include "platform/Store.hpp"
 #include "services/CloudDatabase.hpp"
 #include "support/FaultyDisk.hpp"
+#include "support/FaultyReads.hpp"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(ReadFaults, AFailedReadAtAnyMomentOfOpeningNeverSetsAHealthyFileAside) {
                 tv::Store s(log);
                 s.open(settings());
                 EXPECT_EQ(s.getString("Best"), "46");
-                EXPECT_EQ(s.quarantined(), "");
+                EXPECT_EQ(s.quarantined(), "") << s.problem();
             }
             EXPECT_EQ(setAside(), 0);
             EXPECT_TRUE(integrityOk(settings()));
@@ -119,6 +120,41 @@ TEST_F(ReadFaults, AFailedReadAtAnyMomentOfOpeningNeverSetsAHealthyFileAside) {
             EXPECT_EQ(std::string(data.begin(), data.end()), "46");
         }
     }
+}
+
+// The system itself fails the reads with EIO, which SQLite would report as a malformed
+// database: a healthy file in trouble, never set aside, read once the disk answers.
+TEST_F(ReadFaults, TheSystemsInputOutputErrorIsNeverTakenForDamage) {
+    // As a killed game leaves it: the best in the log beside the file, not yet in it.
+    {
+        tv::Store s(log);
+        ASSERT_TRUE(s.open(settings()));
+        s.setString("Best", "46");
+        s.flush();
+        fs::copy_file(settings(), dir / "kept.db");
+        fs::copy_file(settings() + "-wal", dir / "kept.db-wal");
+    }
+    for (const char* file : {"/settings.db", "/settings.db-wal"})
+        for (const int failures : {1, 3, 1000}) {
+            SCOPED_TRACE(std::string(file) + ", " + std::to_string(failures) + " reads failed by the system");
+            fs::remove(settings() + "-shm");
+            fs::copy_file(dir / "kept.db", settings(), fs::copy_options::overwrite_existing);
+            fs::copy_file(dir / "kept.db-wal", settings() + "-wal", fs::copy_options::overwrite_existing);
+            {
+                testing_support::FaultyReads faults(file, failures, EIO);
+                tv::Store s(log);
+                s.open(settings());
+                EXPECT_EQ(s.quarantined(), "") << s.problem();
+                if (failures == 1000) {
+                    EXPECT_NE(s.problem().find("input/output error"), std::string::npos) << s.problem();
+                }
+                EXPECT_GT(testing_support::FaultyReads::failed(), 0);
+            }
+            EXPECT_EQ(setAside(), 0);
+            tv::Store s(log);
+            s.open(settings());
+            EXPECT_EQ(s.getString("Best"), "46");
+        }
 }
 
 // The file cannot be read at the start and play goes on from defaults; once it can,

@@ -46,14 +46,30 @@ int FaultyReads::failed() { return gFailed; }
 
 }  // namespace testing_support
 
-// Takes the place of the C library's read for this program; the system call itself
-// does the reading.
+namespace testing_support {
+namespace {
+
+// True when this read is to fail (errno is set).
+bool failsNow(int fd) {
+    if (gLeft.load() <= 0 || !aimedAt(fd) || gLeft.fetch_sub(1) <= 0) return false;
+    ++gFailed;
+    errno = gErr;
+    return true;
+}
+
+}  // namespace
+}  // namespace testing_support
+
+// These take the place of the C library's reads for this program (SQLite's among
+// them); the system call itself does the reading.
 extern "C" ssize_t read(int fd, void* buf, size_t n) {
-    using namespace testing_support;
-    if (gLeft.load() > 0 && aimedAt(fd) && gLeft.fetch_sub(1) > 0) {
-        ++gFailed;
-        errno = gErr;
-        return -1;
-    }
+    if (testing_support::failsNow(fd)) return -1;
     return static_cast<ssize_t>(::syscall(SYS_read, fd, buf, n));
 }
+
+extern "C" ssize_t pread64(int fd, void* buf, size_t n, off_t at) {
+    if (testing_support::failsNow(fd)) return -1;
+    return static_cast<ssize_t>(::syscall(SYS_pread64, fd, buf, n, at));
+}
+
+extern "C" ssize_t pread(int fd, void* buf, size_t n, off_t at) { return pread64(fd, buf, n, at); }

@@ -3,7 +3,7 @@
 
 namespace testing_support {
 
-// The system's read(2) for this test program, failing as a troubled disk would for one
+// The system's read(2) and pread(2) for this test program, failing as a troubled disk would for one
 // file at one moment: while one lives, the next count reads of a file whose path ends
 // in name fail with err. Every other read goes straight to the system.
 class FaultyReads {
