@@ -59,6 +59,11 @@ requests=$(sed -n 's/^players [0-9]*, requests \([0-9]*\) answered.*/\1/p' "$tmp
 echo "PostgreSQL CPU during the load: $(awk -v a="$pg_before" -v b="$pg_after" -v r="$requests" \
   'BEGIN { printf "%.2f s, %.3f ms per request", b - a, (b - a) * 1000 / r }')"
 
+# What watching costs in storage: the verified recording kept of each player's best
+# on each board (one board in this load), as PostgreSQL stores it and as text.
+sql -c "SELECT COUNT(*), SUM(pg_column_size(recording)), SUM(length(recording)), pg_total_relation_size('runs')
+        FROM runs" | awk -F'|' '{ printf "kept runs: %d players'"'"' bests, %.0f bytes each as stored (%.0f as text), %.0f bytes a player on a board with the table and its index\n", $1, $2 / $1, $3 / $1, $4 / $1 }'
+
 # An honest player's latency while eight accounts send recordings as costly as the
 # frame rules allow (a paused run of the most frames a run may hold), against the
 # same load without them.
