@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "app/Session.hpp"
@@ -60,31 +62,42 @@ std::string timingFault(const tv::Replay& run, const RunLimits& limits) {
 
 }  // namespace
 
-RunVerdict replayRun(std::string_view recording, const RunLimits& limits) {
-    RunVerdict v;
-    if (recording.size() > kMaxRunBytes) {
-        v.why = "the recording is larger than a run's may be (" + std::to_string(kMaxRunBytes) + " bytes)";
-        return v;
-    }
+namespace {
+
+// A recording read and checked against everything but its play, and an engine set to
+// its start; empty why when it may be played.
+struct Prepared {
     tv::Replay run;
-    if (!tv::Replay::parse(recording, run, v.why)) return v;
-    if (run.scene != scenes::ScoreMode) {
-        v.why = "the recording does not start at a scored run";
-        return v;
+    std::unique_ptr<tv::Engine> engine;
+    std::string why;
+};
+
+Prepared prepare(std::string_view recording, const RunLimits& limits, const char* scene) {
+    Prepared p;
+    if (recording.size() > kMaxRunBytes) {
+        p.why = "the recording is larger than a run's may be (" + std::to_string(kMaxRunBytes) + " bytes)";
+        return p;
+    }
+    tv::Replay& run = p.run;
+    if (!tv::Replay::parse(recording, run, p.why)) return p;
+    if (run.scene != scene) {
+        p.why = std::string("the recording does not start at ") +
+                (scene == scenes::ScoreMode ? "a scored run" : "the tutorial");
+        return p;
     }
     if (run.frames.size() > kMaxRunFrames) {
-        v.why = "the recording is longer than a run may be (" + std::to_string(kMaxRunFrames) + " frames)";
-        return v;
+        p.why = "the recording is longer than a run may be (" + std::to_string(kMaxRunFrames) + " frames)";
+        return p;
     }
     if (limits.seed) {
         // The ticket chose where the run's random draws start; the recording cannot.
         const tv::Replay::Note* random = run.note("random");
         if (run.seed != *limits.seed || !random || random->value != tv::Random(*limits.seed).state()) {
-            v.why = "the recording does not start from its ticket's seed and random state";
-            return v;
+            p.why = "the recording does not start from its ticket's seed and random state";
+            return p;
         }
     }
-    if (v.why = timingFault(run, limits); !v.why.empty()) return v;
+    if (p.why = timingFault(run, limits); !p.why.empty()) return p;
     // The run writes its own score and time; the recording's cannot stand in for them.
     std::erase_if(run.settings,
                   [](const tv::Replay::Setting& s) { return s.key == keys::Score || s.key == keys::Time; });
@@ -93,38 +106,65 @@ RunVerdict replayRun(std::string_view recording, const RunLimits& limits) {
     config.screenWidth = run.screenWidth;
     config.screenHeight = run.screenHeight;
     config.seed = run.seed;
-    tv::Engine engine(config);
+    p.engine = std::make_unique<tv::Engine>(config);
+    tv::Engine& engine = *p.engine;
     engine.log().setEcho(false);
     engine.store().openInMemory();
     installGame(engine);
     if (run.fingerprint != contentFingerprint(engine)) {
-        v.why = "the recording was made by a build whose scenes or rules differ from this one";
-        return v;
+        p.why = "the recording was made by a build whose scenes or rules differ from this one";
+        return p;
     }
     applyStart(engine, nullptr, run);
     if (!applyClock(engine, run)) {
-        v.why = "the recording's random or clock state is not readable";
-        return v;
+        p.why = "the recording's random or clock state is not readable";
+        return p;
     }
-    engine.loadSceneNow(scenes::ScoreMode);
-    const tv::Ref<ColorCollapse> judge = AchievementRules::findJudge(engine);
-    std::set<std::string> earned;
+    engine.loadSceneNow(scene);
+    return p;
+}
+
+// Plays the recording's frames while keepGoing (asked before each frame) says so and
+// its processor budget lasts; false when the budget ran out.
+bool play(Prepared& p, const RunLimits& limits, const std::function<bool()>& keepGoing) {
     const double cpuStart = threadCpuSeconds();
     std::size_t played = 0;
     bool overBudget = false;
+    replayFrames(*p.engine, p.run, [&] {
+        if ((++played & 255) == 0 && threadCpuSeconds() - cpuStart > limits.cpuSeconds) overBudget = true;
+        return !overBudget && keepGoing();
+    });
+    return !overBudget;
+}
+
+std::string overBudget(const RunLimits& limits) {
+    return "the recording took more than the " + seconds(limits.cpuSeconds) + " of processor time a run may";
+}
+
+}  // namespace
+
+RunVerdict replayRun(std::string_view recording, const RunLimits& limits) {
+    RunVerdict v;
+    Prepared p = prepare(recording, limits, scenes::ScoreMode);
+    if (!p.why.empty()) {
+        v.why = p.why;
+        return v;
+    }
+    tv::Engine& engine = *p.engine;
+    const tv::Ref<ColorCollapse> judge = AchievementRules::findJudge(engine);
+    std::set<std::string> earned;
     // A run ends on its result screen; whatever a recording holds past it is not the
     // run's, and is not played.
-    replayFrames(engine, run, [&] {
+    const bool inBudget = play(p, limits, [&] {
         const std::string& scene = engine.activeScene();
         // What the frame before earned, by the rules the game's own manager follows.
         if (scene == scenes::ScoreMode && judge)
             for (const char* id : AchievementRules::runUnlocks(*judge))
                 if (id) earned.insert(id);
-        if ((++played & 255) == 0 && threadCpuSeconds() - cpuStart > limits.cpuSeconds) overBudget = true;
-        return !overBudget && (scene == scenes::ScoreMode || scene == scenes::LoseScreen);
+        return scene == scenes::ScoreMode || scene == scenes::LoseScreen;
     });
-    if (overBudget) {
-        v.why = "the recording took more than the " + seconds(limits.cpuSeconds) + " of processor time a run may";
+    if (!inBudget) {
+        v.why = overBudget(limits);
         return v;
     }
     if (engine.activeScene() != scenes::LoseScreen) {
@@ -135,6 +175,20 @@ RunVerdict replayRun(std::string_view recording, const RunLimits& limits) {
     v.score = engine.store().getInt(keys::Score);
     v.achievements.assign(earned.begin(), earned.end());
     return v;
+}
+
+std::string replayTutorial(std::string_view recording, const RunLimits& limits) {
+    Prepared p = prepare(recording, limits, scenes::Tutorial);
+    if (!p.why.empty()) return p.why;
+    tv::Engine& engine = *p.engine;
+    bool completed = false;
+    const bool inBudget = play(p, limits, [&] {
+        completed = completed || AchievementRules::tutorialCompleted(engine);
+        return !completed && engine.activeScene() == scenes::Tutorial;
+    });
+    // The last frame's completion is seen after it.
+    if (completed || (inBudget && AchievementRules::tutorialCompleted(engine))) return {};
+    return inBudget ? "the tutorial in the recording was not completed" : overBudget(limits);
 }
 
 }  // namespace tolvane::app

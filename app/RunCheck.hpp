@@ -31,6 +31,9 @@ struct RunVerdict {
     std::string why;                        // why there is no score
 };
 RunVerdict replayRun(std::string_view recording, const RunLimits& limits = {});
+// Plays the recording of a tutorial again, under the same rules, up to the moment its
+// guide says it is complete: empty then, else why not.
+std::string replayTutorial(std::string_view recording, const RunLimits& limits = {});
 
 // The frames the game makes: the desktop and the page hold 60 a second, a display's
 // own pacing lets some frames through early (a 90 Hz tick, a 75 Hz display), and a

@@ -5,6 +5,7 @@
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
 #include "scenes/Game.hpp"
+#include "services/AchievementRules.hpp"
 
 namespace tolvane::app {
 
@@ -41,6 +42,30 @@ PlayedRun playRun(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t
     out.score = engine.store().getInt(keys::Score);
     out.recording = recorder.proofOf(out.score);
     return out;
+}
+
+std::string playTutorial(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t playerSeed) {
+    tv::EngineConfig config;
+    config.seed = playerSeed;
+    tv::Engine engine(config);
+    engine.log().setEcho(false);
+    engine.store().openInMemory();
+    installGame(engine);
+    engine.loadSceneNow(scenes::Tutorial);
+    RunRecorder recorder(engine, "", [&]() -> std::optional<RunRecorder::Ticket> { return ticket; });
+    Autoplayer::Config bot;
+    bot.seed = playerSeed;
+    bot.pauseShare = 0;
+    Autoplayer player(engine, bot);
+    constexpr double kFrame = 1.0 / 60.0;
+    for (int frame = 0; frame < 36000 && engine.activeScene() == scenes::Tutorial; ++frame) {
+        player.beforeFrame(kFrame);
+        recorder.beforeFrame(kFrame);
+        engine.runFrame(kFrame);
+        recorder.afterFrame();
+        if (AchievementRules::tutorialCompleted(engine)) return recorder.tutorialProof();
+    }
+    return {};
 }
 
 std::string pausedRun(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t playerSeed, std::size_t frames) {

@@ -17,6 +17,10 @@ struct PlayedRun {
 PlayedRun playRun(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t playerSeed, bool strong = false,
                   double frameSeconds = 1.0 / 60.0);
 
+// The tutorial played by the autoplayer from a ticket's start, recorded up to the
+// frame its guide says it is complete; empty when it was not completed.
+std::string playTutorial(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t playerSeed);
+
 // A recording of the costliest kind a cheater can send within the frame rules: a run
 // played up to its pause, then the given number of frames of the paused game, which
 // never reaches its end. Empty when this ticket's run ended before it paused.

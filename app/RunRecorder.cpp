@@ -30,7 +30,8 @@ RunRecorder::RunRecorder(tv::Engine& engine, std::string bestRunPath, TicketSour
         pending_.push_back(tv::Replay::fromRaw(e));
     });
     lastBest_ = engine_.store().getString(keys::Best);
-    if (engine_.activeScene() == scenes::ScoreMode) startRun();
+    if (engine_.activeScene() == scenes::ScoreMode || engine_.activeScene() == scenes::Tutorial)
+        startRun(engine_.activeScene());
     lastScene_ = engine_.activeScene();
 }
 
@@ -51,8 +52,8 @@ void RunRecorder::afterFrame() {
     const std::string& scene = engine_.activeScene();
     if (scene != lastScene_) {
         // A run lasts from its scene start through its result screen.
-        if (scene == scenes::ScoreMode)
-            startRun();
+        if (scene == scenes::ScoreMode || scene == scenes::Tutorial)
+            startRun(scene);
         else if (scene != scenes::LoseScreen)
             recording_ = false;
         lastScene_ = scene;
@@ -65,7 +66,7 @@ void RunRecorder::afterFrame() {
     }
 }
 
-void RunRecorder::startRun() {
+void RunRecorder::startRun(const std::string& scene) {
     run_ = tv::Replay{};
     run_.fingerprint = contentFingerprint(engine_);
     run_.seed = engine_.config().seed;
@@ -81,7 +82,7 @@ void RunRecorder::startRun() {
     }
     run_.screenWidth = engine_.screenWidth();
     run_.screenHeight = engine_.screenHeight();
-    run_.scene = scenes::ScoreMode;
+    run_.scene = scene;
     captureStart(engine_, nullptr, run_);
     captureClock(engine_, run_);
     pending_.clear();
@@ -101,6 +102,10 @@ void RunRecorder::keepBest() {
     if (!tv::replaceWhole(bestRunPath_, bestRun_, 0600, error))
         engine_.log().error("The recording of the best run could not be written to " + bestRunPath_ + " (" + error +
                             "). Sending this best to an online leaderboard will need a new best.");
+}
+
+std::string RunRecorder::tutorialProof() const {
+    return recording_ && run_.scene == scenes::Tutorial ? run_.text() : std::string();
 }
 
 std::string RunRecorder::proofOf(std::int64_t score) const {

@@ -13,7 +13,7 @@ class Engine;
 
 namespace tolvane::app {
 
-// Keeps the recording of the scored run being played, from its scene start, and
+// Keeps the recording of the scored run (or the tutorial) being played, from its scene start, and
 // the recording of the run that set the device's best in the data folder, so that a
 // score report can carry the run that made it, even one sent in a later launch.
 class RunRecorder {
@@ -36,11 +36,14 @@ public:
     // The recording of a run that ended on score: the run just played or the one kept
     // as the device's best. Empty when neither did.
     std::string proofOf(std::int64_t score) const;
+    // The tutorial being played, recorded from its start as far as it went (it proves
+    // a completed tutorial); empty while no tutorial is played.
+    std::string tutorialProof() const;
     // The run being recorded, as far as it went.
     const tv::Replay& recording() const { return run_; }
 
 private:
-    void startRun();
+    void startRun(const std::string& scene);
     void keepBest();
 
     tv::Engine& engine_;

@@ -177,6 +177,7 @@ std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Optio
         services.playerName = playerNameOf(opt, playerIdOf(opt));
         listGameIds(services);
         services.runOf = [&runs](std::int64_t score) { return runs ? runs->proofOf(score) : std::string(); };
+        services.tutorialRun = [&runs] { return runs ? runs->tutorialProof() : std::string(); };
         services.tell = [&engine](const std::string& m) { engine.log().error(m); };
         std::string error;
         std::unique_ptr<tv::GameServicesClient> client = tolvane::app::OnlineModule::open(std::move(services), error);

@@ -280,6 +280,34 @@ TEST_F(Probe, TwoReportsAtOnceNeverLowerTheEntry) {
     }
 }
 
+// The tutorial's achievement comes from a completed tutorial's recording, played from
+// its own ticket; one from another ticket, or a tutorial left unfinished, unlocks nothing.
+TEST_F(Probe, ACompletedTutorialUnlocksItsAchievement) {
+    const std::string token = signUp("Learner");
+    const auto send = [&](const PlayedTicket& t, const std::string& run) {
+        return call("POST", "/v1/achievements/tutorial", json{{"ticket", t.ticket}, {"run", run}}.dump(), token);
+    };
+    const PlayedTicket first = startRun(token), second = startRun(token), third = startRun(token);
+    const std::string played = tolvane::app::playTutorial({first.ticket, first.seed}, 3);
+    ASSERT_FALSE(played.empty()) << "the autoplayer did not complete the tutorial";
+    tv::Replay cut;
+    std::string error;
+    ASSERT_TRUE(tv::Replay::parse(tolvane::app::playTutorial({third.ticket, third.seed}, 3), cut, error)) << error;
+    cut.frames.resize(cut.frames.size() / 2);
+    const Reply otherTicket = send(second, played), unfinished = send(third, cut.text());
+    EXPECT_EQ(otherTicket.status, 422) << otherTicket.body.dump();
+    EXPECT_NE(otherTicket.body.value("error", std::string()).find("seed"), std::string::npos);
+    EXPECT_EQ(unfinished.status, 422) << unfinished.body.dump();
+    EXPECT_NE(unfinished.body.value("error", std::string()).find("not completed"), std::string::npos);
+    EXPECT_TRUE(call("GET", "/v1/achievements", "", token).body["unlocked"].empty());
+    const Reply done = send(first, played);
+    EXPECT_EQ(done.status, 200) << done.body.dump();
+    const json list = call("GET", "/v1/achievements", "", token).body["unlocked"];
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["achievement"], "achievement_ready_to_start");
+    EXPECT_EQ(send(first, played).status, 409) << "a ticket is used once";
+}
+
 // Players named in any script are on the board as they typed their names; a name
 // that hides characters is refused with its reason, at sign-up and at sign-in.
 TEST_F(Probe, NamesOfAnyScriptAreOnTheBoardAsTyped) {

@@ -806,6 +806,47 @@ void installLeaderboards(Routes& routes) {
 }
 
 void installAchievements(Routes& routes) {
+    // The tutorial's achievement, from the recording of a tutorial played from its
+    // ticket up to the moment its guide says it is complete.
+    routes.postInSteps(
+        "/v1/achievements/tutorial",
+        [s = routes.shared](const httplib::Request& req, httplib::Response& res, const Transact& inTransaction) {
+            const json body = parseBody(req);
+            if (!body.contains("run") || !body["run"].is_string())
+                refuse(422, "the tutorial's achievement needs the recording of the tutorial");
+            const std::string request = requestId(body);
+            Player p;
+            std::optional<Ticket> ticket;
+            inTransaction([&](pqxx::work& w) {
+                p = s->authenticate(req, w);
+                ticket = claimTicket(w, p, body, request);
+            });
+            const std::string ticketId = body["ticket"].get<std::string>();
+            const std::string id = GPGSIds::achievement_ready_to_start;
+            if (!ticket) return json{{"unlocked", id}};
+            app::RunLimits limits;
+            limits.seed = ticket->seed;
+            limits.wallSeconds = ticket->age + s->cfg.wallSlackSeconds;
+            limits.cpuSeconds = s->cfg.verifyCpuSeconds;
+            std::string why;
+            if (!s->pool.run([&] { why = app::replayTutorial(body["run"].get_ref<const std::string&>(), limits); }))
+                refuse(503, "the server has more runs to check than it can take now; send it again shortly");
+            inTransaction([&](pqxx::work& w) {
+                if (!why.empty()) {
+                    w.exec_params("UPDATE run_tickets SET request = NULL WHERE id = $1", ticketId);
+                    return;
+                }
+                w.exec_params("UPDATE run_tickets SET accepted_at = now() WHERE id = $1", ticketId);
+                w.exec_params("INSERT INTO achievements (player, achievement) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                              p.id, id);
+            });
+            if (!why.empty()) {
+                res.status = 422;
+                return json{{"error", "the tutorial's recording was refused: " + why}};
+            }
+            return json{{"unlocked", id}};
+        });
+
     // Unlocked by the server from the runs it verified; asking for one changes nothing.
     routes.post("/v1/achievements", [s = routes.shared](const httplib::Request& req, httplib::Response&,
                                                         pqxx::work& w) {

@@ -115,6 +115,7 @@ void installServices(Game& g, const std::string& dataDir, const std::string& clo
         for (auto a : tolvane::GPGSIds::achievements) online.achievements.emplace_back(a);
         online.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
         online.runOf = [&g](std::int64_t score) { return g.runs ? g.runs->proofOf(score) : std::string(); };
+        online.tutorialRun = [&g] { return g.runs ? g.runs->tutorialProof() : std::string(); };
         online.tell = [&g](const std::string& m) { g.engine.log().error(m); };
         auto client = std::make_unique<tolvane::HttpGameServices>(std::move(online));
         // ?link=CODE: the account of the device that showed the code, before the

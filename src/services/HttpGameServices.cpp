@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "platform/RegularFile.hpp"
+#include "services/GPGSIds.hpp"
 #include "services/Outbox.hpp"
 
 namespace tolvane {
@@ -759,12 +760,26 @@ void HttpGameServices::loadRecording(std::string_view leaderboard, std::int64_t 
          });
 }
 
-void HttpGameServices::unlockAchievement(std::string_view, StatusReply reply) {
-    // The server unlocks what the runs it verified earned; asking is not needed, and
-    // the achievements screen shows what the server holds.
-    answerLater([reply = std::move(reply)](const Answer&) {
-        if (reply) reply(false);
-    });
+void HttpGameServices::unlockAchievement(std::string_view achievement, StatusReply reply) {
+    auto answer = [reply = std::move(reply)](const Answer& a) {
+        if (reply) reply(a.ok());
+    };
+    // The server unlocks what the runs it verified earned; the tutorial's is earned by
+    // the recording of a completed tutorial, sent once, as a run is. Asking for the
+    // others is not needed, and the achievements screen shows what the server holds.
+    if (achievement != GPGSIds::achievement_ready_to_start || tutorialSent_ || !isSignedIn() || !options_.tutorialRun)
+        return answerLater(answer);
+    std::string run = options_.tutorialRun();
+    const std::string ticket = ticketOf(run);
+    if (ticket.empty()) return answerLater(answer);
+    tutorialSent_ = true;
+    send("POST", "/v1/achievements/tutorial",
+         json{{"ticket", ticket}, {"run", std::move(run)}, {"request", newRequestId()}}.dump(), true,
+         [this, answer](const Answer& a) {
+             if (a.ok())
+                 unlocked_.emplace(GPGSIds::achievement_ready_to_start, static_cast<std::int64_t>(std::time(nullptr)));
+             answer(a);
+         });
 }
 
 void HttpGameServices::showLeaderboards() {

@@ -38,6 +38,8 @@ public:
         std::vector<std::string> leaderboards;
         // The recording of the run that ended on a score; empty when there is none.
         std::function<std::string(std::int64_t score)> runOf;
+        // The recording of the tutorial being played, up to now; empty when none is.
+        std::function<std::string()> tutorialRun;
         // Whatever goes wrong that the player should know, and how to mend it.
         std::function<void(const std::string&)> tell;
         // How requests travel; null: this build's own (makeServicesTransport).
@@ -177,6 +179,7 @@ private:
     };
     std::vector<KeptTicket> tickets_;
     std::size_t ticketsAsked_ = 0;
+    bool tutorialSent_ = false;
     ReplyQueue replies_;  // the answers given without the server
     std::unique_ptr<ServicesTransport> transport_;
 };
