@@ -55,6 +55,8 @@ bool Store::open(const std::string& path) {
     // answers the next: worth a moment before the first frame, which would otherwise
     // start from defaults.
     for (int wait = 1; !known_ && file_.state() == DatabaseFile::State::Trouble && wait <= kOpenTries; ++wait) {
+        // A lock was waited for once already; the tries are for the disk.
+        file_.setPatience(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(kOpenWaitMs * wait));
         attach(path);
     }
