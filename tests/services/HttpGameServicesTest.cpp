@@ -65,6 +65,11 @@ public:
                 json{{"ticket", "t" + std::to_string(++tickets_)}, {"seed", tickets_}, {"expires_in", 86400}}.dump(),
                 "application/json");
         });
+        http_->Post("/v1/achievements/tutorial", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            tutorials_.push_back(json::parse(req.body).value("ticket", std::string()));
+            res.set_content(R"({"unlocked":"achievement_ready_to_start"})", "application/json");
+        });
         http_->Post(R"(/v1/leaderboards/(\w+)/scores)", [this](const httplib::Request& req, httplib::Response& res) {
             const json b = json::parse(req.body);
             std::lock_guard lock(mutex_);
@@ -119,6 +124,10 @@ public:
         me_ = std::move(me);
         opened_ = std::move(opened);
     }
+    std::vector<std::string> tutorials() {
+        std::lock_guard lock(mutex_);
+        return tutorials_;
+    }
     std::vector<std::string> ticketsNamed() {
         std::lock_guard lock(mutex_);
         return named_;
@@ -130,7 +139,7 @@ private:
     int port_ = 0;
     std::mutex mutex_;
     std::vector<std::int64_t> scores_;
-    std::vector<std::string> runs_, named_;
+    std::vector<std::string> runs_, named_, tutorials_;
     int registrations_ = 0, rotations_ = 0, tickets_ = 0;
     bool signedOut_ = false;
     std::string me_ = R"({"me":null})", opened_ = R"({"version":0})";
@@ -157,6 +166,7 @@ protected:
             return "run of " + std::to_string(score) + (score < 0 ? "" : "\nnote ticket t" + std::to_string(score)) +
                    "\n";
         };
+        o.tutorialRun = [] { return std::string("tutorial\nnote ticket t9\n"); };
         o.tell = [this](const std::string& message) { told_ += message + "\n"; };
         auto c = std::make_unique<HttpGameServices>(std::move(o));
         c->initialize();
@@ -253,6 +263,21 @@ TEST_F(HttpServices, RunsStartFromKeptTicketsOnlineOrNot) {
     const auto next = c->takeRunTicket();
     ASSERT_TRUE(next);
     EXPECT_EQ(std::count(taken.begin(), taken.end(), next->id), 0);
+}
+
+// The game asks for achievements every frame a rule holds: the client sends none of
+// them but the tutorial's, whose recording it sends once, with its ticket.
+TEST_F(HttpServices, OnlyTheTutorialsRecordingIsSentForAnAchievement) {
+    auto c = client(server.url());
+    c->signIn({});
+    ASSERT_TRUE(c->drain(10));
+    int answered = 0;
+    for (int frame = 0; frame < 3; ++frame)
+        for (const char* id : {"achievement_ready_to_start", "achievement_tolvane_pro"})
+            c->unlockAchievement(id, [&](bool) { ++answered; });
+    ASSERT_TRUE(c->drain(10));
+    EXPECT_EQ(answered, 6);
+    EXPECT_EQ(server.tutorials(), std::vector<std::string>{"t9"});
 }
 
 TEST_F(HttpServices, WritesWaitThroughAnOutageAndARestartAndGoInOrder) {
