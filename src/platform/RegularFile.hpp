@@ -4,9 +4,15 @@
 
 namespace tv {
 
-// The game reads and writes only regular files. A folder, device, FIFO or socket where
-// a file should be is an error with a clear reason, never opened for writing (which
-// could block on a FIFO or write into a device) and never renamed.
+// The one rule for every file the game writes (docs/reliability.md has its table):
+// - only regular files are read, written or renamed: a folder, device, FIFO or socket
+//   where a file should be is an error with a clear reason, never opened for writing
+//   (which could block on a FIFO or write into a device) and never renamed;
+// - the game's own files (in the data folder, and the cloud) are never reached through
+//   a symbolic link, nor is a link replaced; files the player names may be links;
+// - a file replaced whole is written beside and renamed over (replaceWhole);
+// - a file that could not be written whole goes, rather than stay empty or cut short;
+// - a database shorter than its header is damaged, kept aside (tv::DatabaseFile).
 
 // "a folder", "a FIFO", ...: what stands at path when it is not a regular file; the
 // empty text when it is one or nothing is there. With followLinks false a symbolic link
