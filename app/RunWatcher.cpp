@@ -56,26 +56,46 @@ void RunWatcher::afterGameFrame() {
         const std::string recording = std::move(**arrived_);
         arrived_.reset();
         std::string why;
-        if (!watch(recording, why)) game_.log().error("That run cannot be watched here: " + why + ".");
+        if (!watch(recording, why)) {
+            failed_ = true;
+            game_.log().error("That run cannot be watched here: " + why + ".");
+        }
         return;
     }
     tv::GameServicesClient* services = game_.services();
     if (!services) return;
-    const std::optional<tv::GameServicesClient::WatchRequest> asked = services->takeWatchRequest();
-    if (!asked) return;
+    if (const std::optional<tv::GameServicesClient::WatchRequest> asked = services->takeWatchRequest())
+        ask(asked->board, asked->rank);
+}
+
+void RunWatcher::ask(const std::string& board, std::int64_t rank) {
+    tv::GameServicesClient* services = game_.services();
+    if (!services) {
+        failed_ = true;
+        return;
+    }
     auto arrived = std::make_shared<std::optional<std::string>>();
     arrived_ = arrived;
-    tv::Engine& game = game_;
-    services->loadRecording(asked->board, asked->rank,
-                            [arrived, &game](bool ok, const tv::GameServicesClient::RecordedRun& run) {
-                                if (ok && !run.recording.empty()) {
-                                    *arrived = run.recording;
-                                    return;
-                                }
-                                game.log().error(
-                                    "No recording of that run is kept (runs before recordings were kept have "
-                                    "none); choose another row.");
-                            });
+    // Replies come on the game's thread while this watcher lives: the program's loop
+    // owns both.
+    auto load = [this, arrived, board, rank, services] {
+        services->loadRecording(board, rank, [this, arrived](bool ok, const tv::GameServicesClient::RecordedRun& run) {
+            if (ok && !run.recording.empty()) {
+                *arrived = run.recording;
+                return;
+            }
+            failed_ = true;
+            game_.log().error(
+                "No recording of that run could be had (runs before recordings were kept have none, and the "
+                "services may be out of reach); choose another row or try again.");
+        });
+    };
+    if (services->isSignedIn()) return load();
+    services->signIn([this, load](bool ok) {
+        if (ok) return load();
+        failed_ = true;
+        game_.log().error("Watching a run needs the game services; sign in and try again.");
+    });
 }
 
 bool RunWatcher::watch(const std::string& recording, std::string& why) {
@@ -120,7 +140,11 @@ void RunWatcher::frame(const tv::Input& controls, double seconds) {
 }
 
 void RunWatcher::stop() {
-    if (watched_) watched_->setRenderer(nullptr);
+    if (!watched_) return;
+    ended_ = true;
+    reached_ = finalState(*watched_);
+    played_ = pace_.played();
+    watched_->setRenderer(nullptr);
     watched_.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,15 @@ public:
     // After each frame of the game: a row chosen there is asked of its services, and
     // once its recording comes, watching starts.
     void afterGameFrame();
+    // Asks the services for the kept run at a rank of a board (signing in first if
+    // need be); watching starts once it comes.
+    void ask(const std::string& board, std::int64_t rank);
+    // A watch asked for has been played to its end or left (ended), or could not be
+    // had (failed); what the watched run reached, as a replay says it.
+    bool ended() const { return ended_; }
+    bool failed() const { return failed_; }
+    const std::string& reached() const { return reached_; }
+    std::size_t framesWatched() const { return played_; }
     // Starts watching a recording at once; false (and why) when it cannot be played.
     bool watch(const std::string& recording, std::string& why);
     bool watching() const { return watched_ != nullptr; }
@@ -66,6 +76,9 @@ private:
     std::unique_ptr<tv::Engine> watched_;
     tv::Replay run_;
     WatchPace pace_;
+    bool ended_ = false, failed_ = false;
+    std::string reached_;
+    std::size_t played_ = 0;
 };
 
 }  // namespace tolvane::app

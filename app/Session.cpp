@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "platform/Backend.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Recorder.hpp"
+#include "services/DailyChallenge.hpp"
+#include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
 #include "services/PlayServicesManager.hpp"
 
@@ -322,15 +325,21 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
     // A person at the window may watch a run chosen on the leaderboard screen; the game
     // waits meanwhile, its frames neither run nor recorded.
     std::unique_ptr<RunWatcher> watcher;
-    if (!opt.headless && !bot && !recorder) watcher = std::make_unique<RunWatcher>(engine);
+    if ((!opt.headless || opt.watchRank) && !bot && !recorder) watcher = std::make_unique<RunWatcher>(engine);
+    // --watch-rank with a services server: the server's kept run, from the menu.
+    if (watcher && opt.watchRank)
+        watcher->ask(opt.daily ? DailyChallenge::localAt(static_cast<std::int64_t>(std::time(nullptr))).board
+                               : std::string(GPGSIds::leaderboard_best_score),
+                     opt.watchRank);
     tv::Input watcherKeys;
-    const int limit = opt.frames ? *opt.frames : (opt.headless && !bot ? kDefaultHeadlessFrames : -1);
+    const int limit = opt.frames ? *opt.frames : (opt.headless && !bot && !opt.watchRank ? kDefaultHeadlessFrames : -1);
     for (int i = 0; limit < 0 || i < limit; ++i) {
         if (bot && bot->done()) break;
+        if (opt.watchRank && watcher && (watcher->ended() || watcher->failed())) break;
         if (watcher && watcher->watching()) {
-            if (!backend.poll(watcherKeys)) break;
+            if (!opt.headless && !backend.poll(watcherKeys)) break;
             watcherKeys.beginFrame();
-            watcher->frame(watcherKeys, backend.frameSeconds());
+            watcher->frame(watcherKeys, opt.headless ? 1e9 : backend.frameSeconds());
             continue;
         }
         if (!opt.headless) {
@@ -356,6 +365,10 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
         if (engine.quitRequested()) break;
     }
     if (bot) std::fputs(bot->summary().c_str(), stdout);
+    if (opt.watchRank && watcher) {
+        if (!watcher->ended()) return 1;  // said why already
+        std::fprintf(stdout, "watched %zu frames: %s\n", watcher->framesWatched(), watcher->reached().c_str());
+    }
     if (recorder && !recorder->finish(finalState(engine))) {
         std::fprintf(stderr, "tolvane: the recording %s could not be written completely: %s\n", opt.record.c_str(),
                      recorder->failure().c_str());

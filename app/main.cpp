@@ -91,12 +91,6 @@ std::string watchedBoard(const tolvane::app::Options& opt) {
 std::string watchedRun(const tolvane::app::Options& opt) {
     const std::string dataDir = opt.dataDir.empty() ? defaultDataDir() : opt.dataDir;
     const std::string board = watchedBoard(opt);
-    if (!opt.services.empty()) {
-        std::fprintf(stderr,
-                     "tolvane: --watch-rank reads the cloud file; a services server's runs are watched "
-                     "from its leaderboard screen in the game\n");
-        return {};
-    }
     tolvane::CloudDatabase cloud(cloudPathOf(opt, dataDir));
     const std::optional<tolvane::CloudDatabase::Run> run = cloud.runAt(board, opt.watchRank);
     if (!run) {
@@ -125,7 +119,8 @@ std::optional<int> prepare(tolvane::app::Options& opt, tv::Replay& replay) {
             return usageError("cannot save the screenshot " + opt.screenshot + ": it is " + kind + ", not a file");
     std::string error;
     std::string scratch;
-    if (opt.watchRank) {
+    // A services server's kept run is fetched once the game runs (see runFrames).
+    if (opt.watchRank && opt.services.empty()) {
         const std::string run = watchedRun(opt);
         if (run.empty()) return 1;
         scratch = replayDataDir();
@@ -374,8 +369,9 @@ int run(tolvane::app::Options opt) {
     tolvane::LocalGameServices* cloud = nullptr;
     if (const std::optional<int> status = installServices(engine, opt, dataDir, runs, cloud)) return *status;
     // The day's challenge starts from the menu, as its Daily button does.
-    const std::string scene =
-        !opt.scene.empty() ? opt.scene : (opt.daily ? tolvane::scenes::MainMenu : tolvane::scenes::Intro);
+    const std::string scene = !opt.scene.empty()
+                                  ? opt.scene
+                                  : (opt.daily || opt.watchRank ? tolvane::scenes::MainMenu : tolvane::scenes::Intro);
     if (!engine.scenes().find(scene))
         return usageError("there is no scene named \"" + scene + "\"; the scenes are " + sceneNames(engine));
 
@@ -401,7 +397,8 @@ int run(tolvane::app::Options opt) {
         return *status;
     std::unique_ptr<tolvane::Autoplayer> bot = makeAutoplayer(engine, opt);
     engine.loadSceneNow(scene);
-    if (opt.daily && opt.replay.empty() && scene == tolvane::scenes::MainMenu) tolvane::startDailyChallenge(engine);
+    if (opt.daily && !opt.watchRank && opt.replay.empty() && scene == tolvane::scenes::MainMenu)
+        tolvane::startDailyChallenge(engine);
     // A replay plays a recording; every other game keeps its runs for the leaderboard.
     std::unique_ptr<tolvane::app::RunRecorder> runRecorder;
     if (opt.replay.empty())

@@ -84,6 +84,15 @@ play "$tmp/ana2" Ana --frames 400
 [ "$(setting "$tmp/ana2" Best)" = "$(setting "$tmp/ana" Best)" ] ||
   fail "Ana's best ($(setting "$tmp/ana" Best)) did not reach her second device ($(setting "$tmp/ana2" Best))"
 
+# The board's best run, its recording fetched from the server and watched on Bob's
+# desktop, ends on the score its row shows: the higher of the two bests.
+a=$(setting "$tmp/ana" Best) b=$(setting "$tmp/bob" Best)
+top=$((a > b ? a : b))
+"$game" --headless --data-dir "$tmp/bob" --services "$url" --watch-rank 1 >"$tmp/watch.out" 2>&1 ||
+  fail "watching rank 1 failed: $(tail -3 "$tmp/watch.out")"
+grep -q "^watched [0-9]* frames: scene=LoseScreen Score=$top " "$tmp/watch.out" ||
+  fail "the watched run did not end on its row's score $top: $(tail -3 "$tmp/watch.out")"
+
 TOLVANE_TEST_URL=$url TOLVANE_TEST_CLOCK=$clock TOLVANE_TEST_ADMIN="$server admin" TOLVANE_DATABASE="$db" TOLVANE_TEST_REGISTER_RATE=100 TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
   "$build/server/tolvane_server_tests" --gtest_brief=1 || fail "the server's probes"
 
