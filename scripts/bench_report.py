@@ -33,6 +33,11 @@ for line in lines_of("callgrind.txt"):
 st = {l.split()[0]: kv(l) for l in lines_of("startup.txt") if l.split()}
 music = kv(next((l for l in lines_of("music.txt") if l.startswith("music ")), ""))
 
+# A GPU that GL could draw on: without a render node the game asks no GL question.
+try:
+    render_node = any(n.startswith("renderD") for n in os.listdir("/dev/dri"))
+except OSError:
+    render_node = False
 cpu = subprocess.run(["sh", "-c", "lscpu | sed -n 's/^Model name: *//p'"], capture_output=True, text=True).stdout.strip()
 lines = []
 w = lines.append
@@ -172,6 +177,11 @@ if "fade" in draw:
     w("|---|---|---|---|")
     w(f"| CPU time per frame | {float(f['a_ms']):.3f} ms | {float(f['b_ms']):.3f} ms | {r:.2f} ({float(f['ratio_min']):.2f}–{float(f['ratio_max']):.2f}) |")
     w("")
+    w("What a fading frame does: the picture under the darkener does not change while the game is paused, so it is kept from the first "
+      "fading frame, and each later one writes it darkened in one pass (SDL's own arithmetic, eight pixels at a time with AVX2, checked against "
+      "SDL's fill once per format and colour) and draws only the panel over it. A fading frame still changes every pixel of the window, "
+      "where a play frame now draws again only the places that moved (above), so the ratio is that of one full-window pass against a few small "
+      "places, not of two full frames.\n")
     goals.append(("a paused frame while the darkener fades in ≤ 1.1 × a play frame, CPU time", f"{r:.2f}", r <= 1.1))
 if "draw" not in draw:
     w("Skipped: no display.\n")
@@ -250,8 +260,10 @@ w("- **Window**: timed from fork to the first presented frame, the line \"first 
   "at their drawn pixel size from pixels and the game's font, draws and presents one frame on SDL's software renderer with X shared memory, and quits. "
   "The game is `tolvane --scene ScoreMode --frames 1`: its renderer choice, the store, the scene and its first frame. A start reads the choice's "
   "GL answer from the store, as every start after the first since boot does; the first start after a boot asks the GL driver (a GL context "
-  "on a hidden window, which loads llvmpipe) in a short-lived process of its own, measured apart with `--renderer auto`, which always asks; "
-  "the game's figures from `wait4` hold that process's too, its CPU time added and the larger of the two peaks.")
+  "on a hidden window, which loads llvmpipe) in a short-lived process of its own, measured apart with `--renderer auto`, which always asks "
+  "where a GPU could answer; the game's figures from `wait4` hold that process's too, its CPU time added and the larger of the two peaks."
+  + ("" if render_node else " This machine has no GPU render node (`/dev/dri` holds none), so the game asks no GL question at all, "
+     "`--renderer auto` included, and the row `window-probe` is the same start as `window` taken again."))
 w("- **Headless**: timed from fork to exit. The game's headless first frame draws nothing (it draws only for a screenshot), and it never starts SDL there, so the floor "
   "(`floor --headless --settings`) reads the stored settings and quits, calling only `SDL_Quit` as the game does at its end (starting SDL would be "
   "work the game does not do: with a display named, it asks D-Bus to launch a session bus); the game is `tolvane --headless --scene ScoreMode --frames 1`: "
@@ -319,8 +331,8 @@ w("")
 w("How the game reaches its first frame: the program loads no library beyond SDL2, SDL2_ttf (with FreeType, HarfBuzz and libpng under it), "
   "SQLite and the C and C++ runtimes: SDL_mixer, with its codecs' libraries, is loaded at the first sound, screenshots are written by libpng, and the "
   "HTTP services client, with its TLS and compression libraries, is a module loaded only when `--services` names a server. "
-  "The renderer is chosen first (on this machine SDL's software renderer, as GL runs on llvmpipe; the GL driver is "
-  "asked at the first start after a boot and its answer remembered); each sprite is painted the first time it is drawn on screen (one wholly off it, as both hoops, the arrow and the pause panel's icons are at "
+  "The renderer is chosen first (on this machine SDL's software renderer, as GL could only run on llvmpipe; where a GPU render node exists "
+  "the GL driver is asked at the first start after a boot and its answer remembered, and with none nothing is asked); each sprite is painted the first time it is drawn on screen (one wholly off it, as both hoops, the arrow and the pause panel's icons are at "
   "ScoreMode's first frame, waits until it comes into view); each sound is synthesised the first time it plays, the 15 s music loop a note at a "
   "time over the frames after it starts (see above), so none of it comes before the first frame; the sound card is opened at the first sound; the regular font face is read at start (so a "
   "missing font is said at once), the bold one at the first bold text; the settings file is opened once, its check and the readying for writes on one "
