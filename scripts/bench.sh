@@ -40,7 +40,7 @@ if ((short)); then
   "$b/draw_bench" --pairs 1 --frames 2 >/dev/null
   "$b/music_bench" >/dev/null
   "$b/frame_driver" ScoreMode 5 && "$b/frame_driver" Empty 5
-  "$b/tolvane" --headless --autoplay 1 --seed 1 --data-dir "$out/run1" >/dev/null 2>&1
+  "$b/tolvane" --headless --autoplay 1 --seed 1 --data-dir "$out/run1" --cloud "$out/run1/cloud.db" >/dev/null 2>&1
   "$b/replay_bench" --rounds 1 "$out/run1/best-run.rec" >/dev/null
   [[ -n "${DISPLAY:-}" ]] && "$b/tolvane" --autoplay 1 --frames 30 --frame-log "$out/frames.txt" --data-dir "$out/fl" >/dev/null 2>&1
   "${game[@]}" --headless >/dev/null 2>&1
@@ -57,14 +57,17 @@ fi
 
 # Verification: the autoplayer's best runs, each played again as the server checks a
 # report; and the autoplayer's own runs a second, its store on disk as a player's is.
+# Each game has a cloud of its own: a shared one would bring one game's best to the next,
+# which then may keep no run of its own.
 for seed in 1 2 3 4; do
-  "$b/tolvane" --headless --autoplay 3 --seed "$seed" --data-dir "$out/run$seed" >/dev/null 2>&1
+  "$b/tolvane" --headless --autoplay 3 --seed "$seed" --data-dir "$out/run$seed" --cloud "$out/run$seed/cloud.db" \
+    >/dev/null 2>&1
 done
 "$b/replay_bench" --rounds 50 "$out"/run{1,2,3,4}/best-run.rec >"$out/replay.txt"
 for i in 1 2 3 4 5; do
   rm -rf "$out/auto"
   TIMEFORMAT="autoplay runs=100 cpu_s=%U+%S" && { time "$b/tolvane" --headless --autoplay 100 --seed 2 \
-    --data-dir "$out/auto" >/dev/null 2>&1; } 2>>"$out/replay.txt"
+    --data-dir "$out/auto" --cloud "$out/auto/cloud.db" >/dev/null 2>&1; } 2>>"$out/replay.txt"
 done
 
 # Each frame's time in a 30 s windowed game (the autoplayer playing from the intro, in
@@ -72,7 +75,7 @@ done
 if [[ -n "${DISPLAY:-}" ]]; then
   for sound in dummy none; do
     SDL_AUDIODRIVER=$sound "$b/tolvane" --autoplay 1000 --frames 1800 --frame-log "$out/frames-$sound.txt" \
-      --data-dir "$out/frames-$sound" >/dev/null 2>&1 || true
+      --data-dir "$out/frames-$sound" --cloud "$out/frames-$sound/cloud.db" >/dev/null 2>&1 || true
   done
 fi
 
