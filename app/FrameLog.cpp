@@ -24,6 +24,7 @@ std::uint32_t FrameLog::sceneIndex(const std::string& name) {
 void FrameLog::beforeFrame() {
     scene_ = engine_.activeScene();
     commits_ = engine_.store().commits();
+    pictures_ = picturesMade();
     drawMs_ = 0;
     start_ = Clock::now();
 }
@@ -34,6 +35,7 @@ void FrameLog::afterFrame() {
     f.drawMs = static_cast<float>(drawMs_);
     f.loaded = engine_.activeScene() != scene_;
     f.stored = engine_.store().commits() != commits_;
+    f.pictures = static_cast<std::uint32_t>(picturesMade() - pictures_);
     f.scene = sceneIndex(engine_.activeScene());
     frames_.push_back(f);
 }
@@ -49,6 +51,7 @@ bool FrameLog::write(const std::string& path, std::string& error) const {
         text += line;
         if (f.loaded) text += " scene-load";
         if (f.stored) text += " settings-write";
+        if (f.pictures) text += " pictures-made=" + std::to_string(f.pictures);
         text += '\n';
     }
     return tv::writeWhole(path, text, 0644, error);

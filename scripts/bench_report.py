@@ -147,7 +147,7 @@ if "draw" in draw:
         w(f"Texts rendered again per frame: {float(tr['t']):.3f} (the run clock, ten times a second). The game draws a text again "
           "from glyphs it keeps per font size at the window's pixel size (each rendered once by the font library), so a new clock costs copies of "
           "kept glyphs onto the clock's block and an update of its texture, and no allocation.\n")
-    if fi and gi and r < gi / fi - 0.08:
+    if fi and gi and r < 1 <= gi / fi:
         w("In this run the CPU-time ratio is well below the instruction ratio: the game spent less CPU time per frame than the floor although "
           "it ran more instructions. That is not explained here; the instruction counts (callgrind, the same every run) are the steadier figure.\n")
 if "pause" in draw:
@@ -223,7 +223,7 @@ if frame_logs:
     w("`tolvane --autoplay 1000 --frames 1800 --frame-log FILE`: the autoplayer plays from the intro in a 540 x 960 window in real time, "
       "60 frames a second (the tutorial, the menus, scored runs and their result screens, with their scene loads, first sounds and writes), "
       "and the game logs each frame's own time, from after the wait that paces the loop to the end of its present, split into logic and "
-      "drawing (the present included), with what else the frame did. Once with SDL's dummy sound card, once with none "
+      "drawing (the present included), with what else the frame did (a scene load, a write of the settings, how many pictures it made: sprites painted, their copies at a drawn size, texts rendered). Once with SDL's dummy sound card, once with none "
       "(`SDL_AUDIODRIVER` naming a driver that is not there, so the first sound finds no card).\n")
     w("| sound | frames | p50 | p99 | max | the worst frame: its scene, logic / drawing, what else it did |")
     w("|---|---|---|---|---|---|")
@@ -231,7 +231,7 @@ if frame_logs:
         times = sorted(r[0] for r in rows)
         pct = lambda q: times[min(len(times) - 1, int(q * len(times)))]
         worst = max(rows, key=lambda r: r[0])
-        what = ", ".join(worst[4]) or "nothing else"
+        what = ", ".join(x.replace("pictures-made=", "pictures made: ") for x in worst[4]) or "nothing else"
         side = "logic" if worst[1] > worst[2] else "drawing"
         w(f"| {'a card (dummy)' if sound == 'dummy' else 'no card'} | {len(rows)} | {pct(0.5):.2f} ms | {pct(0.99):.2f} ms | {worst[0]:.2f} ms | "
           f"frame {worst[5]}, {worst[3]}: {worst[1]:.2f} ms logic, {worst[2]:.2f} ms drawing (mostly {side}); {what} |")

@@ -48,6 +48,9 @@ public:
     virtual void drawText(const TextDraw& t) = 0;
     virtual void endFrame() = 0;
     virtual bool saveScreenshot(const std::string& path) = 0;
+    // Pictures (sprites, their copies at a drawn size, texts) made or made again so far:
+    // a frame that makes many pays for them.
+    virtual std::uint64_t picturesMade() const { return 0; }
 };
 
 }  // namespace tv

@@ -387,6 +387,7 @@ SdlRenderer::SpriteTexture* SdlRenderer::spriteTexture(const Sprite& s) {
     SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.width(), s.height());
     if (!t) return nullptr;
     SDL_UpdateTexture(t, nullptr, px.data(), s.width() * 4);
+    ++picturesMade_;
     touched_.push_back(t);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
@@ -444,6 +445,7 @@ SDL_Texture* SdlRenderer::scaledTexture(SpriteTexture& slot, const Sprite& s, in
         }
         ++textureEpoch_;
         hit->texture = SDL_CreateTextureFromSurface(r_, dst);
+        ++picturesMade_;
         touched_.push_back(hit->texture);
         if (hit->texture) SDL_SetTextureBlendMode(hit->texture, SDL_BLENDMODE_BLEND);
     }
@@ -591,6 +593,7 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
         e.h = blockH;
     }
     SDL_UpdateTexture(e.texture, nullptr, block->pixels, block->pitch);
+    ++picturesMade_;
     touched_.push_back(e.texture);
 }
 

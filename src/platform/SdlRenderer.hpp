@@ -71,6 +71,7 @@ public:
     void endFrame() override;
     // Writes the last drawn frame as a PNG. On a window this needs keepLastFrame.
     bool saveScreenshot(const std::string& path) override;
+    std::uint64_t picturesMade() const override { return picturesMade_; }
 
     int width() const { return w_; }
     int height() const { return h_; }
@@ -221,6 +222,7 @@ private:
     std::vector<SDL_Rect> dirty_;
     static constexpr std::size_t kMostPlaces = 6;
     std::uint64_t framesPartial_ = 0;
+    std::uint64_t picturesMade_ = 0;
     SdlPixelLayer layer_;           // the picture under the last darkening fill
     std::vector<Command> layerOf_;  // the commands that drew it
     std::uint64_t layerEpoch_ = 0;  // and the textures it was drawn with
