@@ -50,8 +50,6 @@ Leaderboard::json row(const pqxx::row& r) {
 
 }  // namespace
 
-void Leaderboard::readAlike(Work& w) { w.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"); }
-
 Leaderboard::Raise Leaderboard::raise(Work& w, const std::string& board, std::int64_t player, std::int64_t score) {
     lockBoard(w, board, false);
     const std::optional<bool> banned = lockPlayer(w, player);
@@ -77,19 +75,35 @@ Leaderboard::json Leaderboard::entry(Work& w, const std::string& board, std::int
     return json{{"score", r[0][0].as<std::int64_t>()}, {"rank", r[0][1].as<std::int64_t>()}};
 }
 
-Leaderboard::json Leaderboard::top(Work& w, const std::string& board, int limit) {
-    json entries = json::array();
-    for (const auto& r : w.exec_params(std::string("SELECT p.public_id, p.name, s.score, ") + kRank +
-                                           " FROM scores s JOIN players p ON p.id = s.player "
-                                           "WHERE s.board = $1 AND p.banned_at IS NULL "
-                                           "ORDER BY s.score DESC, s.at ASC, s.player ASC LIMIT $2",
-                                       board, limit))
-        entries.push_back(row(r));
-    return entries;
+namespace {
+
+// Rows of (public id, name, score, rank, the player's own) as one statement answered
+// them: the entries, and the player's own entry from among them.
+Leaderboard::json entriesAndMine(const pqxx::result& rows) {
+    Leaderboard::json out{{"entries", Leaderboard::json::array()}, {"me", nullptr}};
+    for (const auto& r : rows) {
+        if (r[4].as<bool>()) out["me"] = {{"score", r[2].as<std::int64_t>()}, {"rank", r[3].as<std::int64_t>()}};
+        if (!r[5].as<bool>()) out["entries"].push_back(row(r));
+    }
+    return out;
+}
+
+}  // namespace
+
+Leaderboard::json Leaderboard::top(Work& w, const std::string& board, int limit, std::int64_t player) {
+    // The list and the player's own entry in one statement: one snapshot for both.
+    const std::string visible =
+        " FROM scores s JOIN players p ON p.id = s.player WHERE s.board = $1 AND p.banned_at IS NULL";
+    return entriesAndMine(w.exec_params("(SELECT p.public_id, p.name, s.score, " + std::string(kRank) +
+                                            ", s.player = $3, FALSE" + visible +
+                                            " ORDER BY s.score DESC, s.at ASC, s.player ASC LIMIT $2) "
+                                            "UNION ALL (SELECT p.public_id, p.name, s.score, " +
+                                            kRank + ", TRUE, TRUE" + visible + " AND s.player = $3)",
+                                        board, limit, player));
 }
 
 Leaderboard::json Leaderboard::around(Work& w, const std::string& board, std::int64_t player, int count) {
-    // Above: later in the list's own order (score down, then earlier first).
+    // Above: earlier in the list's own order (score down, then earlier first).
     const std::string visible =
         " FROM scores s JOIN players p ON p.id = s.player, me "
         "WHERE s.board = $1 AND p.banned_at IS NULL AND ";
@@ -106,12 +120,11 @@ Leaderboard::json Leaderboard::around(Work& w, const std::string& board, std::in
         "          ORDER BY s.score DESC, s.at ASC, s.player ASC LIMIT $3) "
         "SELECT p.public_id, p.name, s.score, " +
         kRank +
+        ", s.player = $2, FALSE"
         " FROM (SELECT * FROM above UNION ALL SELECT player, score, at FROM me UNION ALL SELECT * FROM below) x "
         "JOIN scores s ON s.board = $1 AND s.player = x.player JOIN players p ON p.id = x.player "
         "ORDER BY s.score DESC, s.at ASC, s.player ASC";
-    json entries = json::array();
-    for (const auto& r : w.exec_params(sql, board, player, count)) entries.push_back(row(r));
-    return entries;
+    return entriesAndMine(w.exec_params(sql, board, player, count));
 }
 
 namespace {
@@ -157,7 +170,6 @@ std::int64_t Leaderboard::reset(Work& w, const std::string& board) {
 }
 
 void Leaderboard::exportCsv(Work& w, const std::string& board, std::ostream& out) {
-    readAlike(w);
     // A name is the player's own text: quoted, its quotes doubled, and one that a
     // spreadsheet would take for a formula led by a quote mark.
     auto quoted = [](const std::string& s) {

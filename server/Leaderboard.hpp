@@ -11,16 +11,13 @@ namespace tolvane::server {
 // summed from how many hold each score (score_counts), which every change here keeps
 // in the same transaction as the entries: a report under its player's row lock (the
 // player exists before any entry of theirs does, so two reports of one player never
-// both find "no entry yet"), a ban, a delete or a reset under the board's lock. Reads
-// that answer more than one rank see one snapshot (readAlike), so a list, a player's
-// own entry and the entries around them always agree.
+// both find "no entry yet"), a ban, a delete or a reset under the board's lock. A read
+// that answers more than one rank does it in one statement, which sees one snapshot,
+// so a list, a player's own entry and the entries around them always agree.
 class Leaderboard {
 public:
     using Work = pqxx::work;
     using json = nlohmann::json;
-
-    // Before any other statement of a transaction that reads more than one rank.
-    static void readAlike(Work& w);
 
     enum class Raise { Raised, Kept, Banned };
     // The player's entry becomes score when that is higher than it was.
@@ -28,9 +25,11 @@ public:
 
     // {"score", "rank"} of the player's visible entry, or null.
     static json entry(Work& w, const std::string& board, std::int64_t player);
-    // The top visible entries, best first, each {"rank", "player", "name", "score"}.
-    static json top(Work& w, const std::string& board, int limit);
-    // The player's entry with up to count entries on either side; empty without one.
+    // {"entries", "me"}: the top visible entries, best first, each {"rank", "player",
+    // "name", "score"}, and the player's own entry as entry() answers it.
+    static json top(Work& w, const std::string& board, int limit, std::int64_t player);
+    // {"entries", "me"}: the player's entry with up to count entries on either side
+    // (none without one), and the player's own.
     static json around(Work& w, const std::string& board, std::int64_t player, int count);
 
     // Operator actions, each keeping the ranks right. False when nothing changed.

@@ -787,22 +787,17 @@ void installLeaderboards(Routes& routes) {
 
     routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/around)",
                [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                   Leaderboard::readAlike(w);
                    const Player p = s->authenticate(req, w);
                    const std::string board = checkedBoard(req.matches[1]);
-                   const int count = countParam(req, "count", 5);
-                   return json{{"entries", Leaderboard::around(w, board, p.id, count)},
-                               {"me", Leaderboard::entry(w, board, p.id)}};
+                   return Leaderboard::around(w, board, p.id, countParam(req, "count", 5));
                });
 
-    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64}))", [s = routes.shared](const httplib::Request& req,
-                                                                               httplib::Response&, pqxx::work& w) {
-        Leaderboard::readAlike(w);
-        const Player p = s->authenticate(req, w);
-        const std::string board = checkedBoard(req.matches[1]);
-        const int limit = countParam(req, "limit", 10);
-        return json{{"entries", Leaderboard::top(w, board, limit)}, {"me", Leaderboard::entry(w, board, p.id)}};
-    });
+    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64}))",
+               [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                   const Player p = s->authenticate(req, w);
+                   const std::string board = checkedBoard(req.matches[1]);
+                   return Leaderboard::top(w, board, countParam(req, "limit", 10), p.id);
+               });
 }
 
 void installAchievements(Routes& routes) {
