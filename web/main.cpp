@@ -350,6 +350,14 @@ EMSCRIPTEN_KEEPALIVE void tv_web_use_hands() { useHands = true; }
 
 EMSCRIPTEN_KEEPALIVE void tv_web_touch_scale(float cssPerPixel) { touchScale = cssPerPixel; }
 
+// The page's shape changed: the game fits it from the next scene on. A recording or a
+// replay keeps the screen it started with.
+EMSCRIPTEN_KEEPALIVE void tv_web_refit(int w, int h, float cssPerPixel) {
+    if (!game || !game->opt.replay.empty() || game->recorder.isOpen()) return;
+    if (w <= 0 || h <= 0 || w > tv::Replay::kMaxPixels || h > tv::Replay::kMaxPixels) return;
+    game->engine.resizeAtNextScene(w, h, cssPerPixel);
+}
+
 // The autoplayer's last tap not yet delivered; the page clears pending once it took it.
 EMSCRIPTEN_KEEPALIVE float* tv_web_hand_tap() { return handTap; }
 

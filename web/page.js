@@ -80,7 +80,8 @@ function queryOptions(search, viewport, origin) {
     size = defaultSize(viewport[0], viewport[1]);
     args.push('--size', size[0] + 'x' + size[1]);
   }
-  return { args, replayUrl, record, screenshot, step, hands, size: size || [1080, 1920] };
+  const sizeGiven = new URLSearchParams(search).has('size');
+  return { args, replayUrl, record, screenshot, step, hands, size: size || [1080, 1920], sizeGiven };
 }
 
 // The saved data folder lives in memory while the page runs. Every file the file
@@ -490,7 +491,7 @@ function start() {
   };
 
   // Real pixels: the canvas holds as many as the screen shows.
-  let redraw = false, placed = false;
+  let redraw = false, placed = false, placedOx = 0;
   const resize = () => {
     const dpr = window.devicePixelRatio || 1;
     const w = Math.max(1, Math.round(canvas.clientWidth * dpr)), h = Math.max(1, Math.round(canvas.clientHeight * dpr));
@@ -592,6 +593,16 @@ function start() {
     // Touch targets of a thumb's size: CSS pixels per game pixel where the game starts.
     Module._tv_web_touch_scale(Math.min(window.innerWidth / options.size[0], window.innerHeight / options.size[1]));
     const status = Module.callMain(options.args);
+    // Turned or resized to another shape: the game fits it from its next scene on.
+    if (!options.sizeGiven && options.replayUrl === null && !options.record) {
+      let fitted = options.size;
+      window.addEventListener('resize', () => {
+        const next = defaultSize(window.innerWidth, window.innerHeight);
+        if (next[0] === fitted[0] && next[1] === fitted[1]) return;
+        fitted = next;
+        Module._tv_web_refit(next[0], next[1], Math.min(window.innerWidth / next[0], window.innerHeight / next[1]));
+      });
+    }
     keep.save(FS);
     if (status) {
       show(lines.filter((l) => l.startsWith('tolvane:')).join('\n') || 'The game could not start.');
@@ -605,9 +616,11 @@ function start() {
     const frame = (seconds) => {
       const over = Module._tv_web_frame(seconds);
       say();
-      // The game's screen is placed on the canvas as its frame is drawn.
-      if (!placed) {
+      // The game's screen is placed on the canvas as its frame is drawn, and again when
+      // a scene refitted to a new shape moved it.
+      if (!placed || game.view().ox !== placedOx) {
         placed = true;
+        placedOx = game.view().ox;
         placeTurn();
       }
       if (!api.firstFrameMs) api.firstFrameMs = performance.now();

@@ -53,6 +53,14 @@ void Engine::buildScene(const std::string& name) {
     }
     world_.destroyScene();
     presses_.clear();
+    if (next_.w > 0 && next_.h > 0) {
+        config_.screenWidth = next_.w;
+        config_.screenHeight = next_.h;
+        camera_.setScreen(next_.w, next_.h);
+        if (renderer_) renderer_->resize(next_.w, next_.h);
+        setPointsPerPixel(next_.pointsPerPixel);
+        next_ = {};
+    }
     activeScene_ = name;
     (*builder)(*this);
     // Creation steps of the whole scene first, then the starts: fitting code relies on

@@ -123,6 +123,11 @@ public:
     // The control a press at p (screen pixels) would take, if any.
     bool onControl(Vec2 p) const;
 
+    // The game's screen becomes w x h, and touch targets follow pointsPerPixel, at the
+    // next scene load: a page turned or resized to another shape fits it then, never
+    // in the middle of a scene.
+    void resizeAtNextScene(int w, int h, float pointsPerPixel) { next_ = {w, h, pointsPerPixel}; }
+
     // Shakes the phone or the controllers, through the backend; none without one.
     void vibrate(int milliseconds, float strength);
 
@@ -172,6 +177,10 @@ private:
     };
     std::vector<Press> presses_;
     float minimumHit_ = 0.0f;
+    struct NextScreen {
+        int w = 0, h = 0;
+        float pointsPerPixel = 0.0f;
+    } next_;
     std::vector<std::string> warned_;
     // Reused every frame so drawing allocates nothing.
     std::vector<const SpriteRenderer*> drawList_;

@@ -51,6 +51,9 @@ public:
     // Pictures (sprites, their copies at a drawn size, texts) made or made again so far:
     // a frame that makes many pays for them.
     virtual std::uint64_t picturesMade() const { return 0; }
+    // The game's screen is now w x h (a page whose shape changed, at a scene load).
+    // Only the browser's renderer follows; the desktop's screen keeps its size for good.
+    virtual void resize(int /*w*/, int /*h*/) {}
 };
 
 }  // namespace tv

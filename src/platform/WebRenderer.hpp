@@ -31,6 +31,10 @@ public:
     // A page cannot write files: with keepFrame the page reads the last frame itself
     // (window.tolvane.frameImage()), so this only reports success.
     bool saveScreenshot(const std::string& path) override;
+    void resize(int w, int h) override {
+        w_ = w;
+        h_ = h;
+    }
 
     std::uint64_t textRenders() const { return textRenders_; }
     // The page's fonts changed (they arrived after the first frames, drawn in the

@@ -106,3 +106,26 @@ test('a point buzzes the phone shortly and the lost run longer', async () => {
     server.close();
   }
 });
+
+test('a phone turned sideways gets the game refitted to its new shape at the next scene, not before', async () => {
+  const server = await serve();
+  const browser = await launch();
+  try {
+    const page = await (await browser.newContext(phone)).newPage();
+    const problems = watch(page);
+    await page.goto(server.url + '?step');
+    await ready(page);
+    await page.evaluate(() => window.tolvane.step(1));
+    const size = () => page.evaluate(() => [Module.tvView.w, Module.tvView.h, window.tolvane.scenes.slice(-1)[0]]);
+    assert.deepStrictEqual(await size(), [1080, 2400, 'Intro']);
+    await page.setViewportSize({ width: 915, height: 412 });
+    await page.evaluate(() => window.tolvane.step(1));
+    assert.deepStrictEqual(await size(), [1080, 2400, 'Intro'], 'the logo keeps its screen');
+    for (let i = 0; i < 20 && (await size())[2] !== 'MainMenu'; ++i) await page.evaluate(() => window.tolvane.step(30));
+    assert.deepStrictEqual(await size(), [1080, 1440, 'MainMenu'], 'the menu fits the new shape');
+    noProblems(problems);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
