@@ -108,7 +108,7 @@ door_run() { # LABEL DATABASE
   sleep 0.5
   # PostgreSQL's connections from the servers, sampled while the load runs.
   (while sleep 0.2; do
-    sql -c "SELECT count(*) FROM pg_stat_activity WHERE datname = 'tolvane' AND backend_type = 'client backend'"
+    sql -c "SELECT count(*) FROM pg_stat_activity WHERE datname = 'tolvane' AND backend_type = 'client backend' AND pid <> pg_backend_pid()"
   done) >"$tmp/$label.conns" 2>/dev/null &
   sampler=$!
   cpu_before=$(awk -v a="$(proc_cpu "${door_pids[-2]}")" -v b="$(proc_cpu "${door_pids[-1]}")" 'BEGIN { print a + b }')
