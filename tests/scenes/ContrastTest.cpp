@@ -98,6 +98,9 @@ TEST(Contrast, EveryTextAndControlStandsOutFromItsBackdrop) {
         {"a label on Gray", scenes::Settings, onGray, "EffectsText", kText},
         {"the chosen swatch's mark on Gray", scenes::Settings, onGray, "GrayChoiceMark", kGraphic},
         {"the chosen swatch's mark on Dark Gray", scenes::Settings, settle, "DarkGrayChoiceMark", kGraphic},
+        {"the player's status on Gray", scenes::Settings, onGray, "UserStatus", kText},
+        {"the clock's label", scenes::ScoreMode, settle, "timeLabel", kText},
+        {"the result's time label", scenes::LoseScreen, settle, "BestTimeLabel", kText},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
