@@ -17,9 +17,10 @@ done
 
 tmp=$(mktemp -d)
 chmod 711 "$tmp" # the cluster's owner must reach its folder inside
-server_pid=
+server_pid= short_pid=
 cleanup() {
   [ -n "$server_pid" ] && kill -9 "$server_pid" 2>>"$tmp/noise.txt" || true
+  [ -n "$short_pid" ] && kill -9 "$short_pid" 2>>"$tmp/noise.txt" || true
   pg_cluster_stop "$tmp/pg"
   rm -rf "$tmp"
 }
@@ -93,7 +94,19 @@ top=$((a > b ? a : b))
 grep -q "^watched [0-9]* frames: scene=LoseScreen Score=$top " "$tmp/watch.out" ||
   fail "the watched run did not end on its row's score $top: $(tail -3 "$tmp/watch.out")"
 
-TOLVANE_TEST_URL=$url TOLVANE_TEST_CLOCK=$clock TOLVANE_TEST_ADMIN="$server admin" TOLVANE_DATABASE="$db" TOLVANE_TEST_REGISTER_RATE=100 TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
+# A second server on the same database whose tickets last a second, for the probe of
+# an expired ticket.
+"$server" --database "$db" --port 0 --threads 8 --register-rate 100 --wall-slack 600 --ticket-life 1 \
+  >"$tmp/short.out" 2>>"$tmp/server.err" &
+short_pid=$!
+for _ in $(seq 100); do
+  short_url=$(sed -n 's/^tolvane-server listening on //p' "$tmp/short.out")
+  [ -n "$short_url" ] && break
+  sleep 0.1
+done
+[ -n "$short_url" ] || fail "the server of short tickets did not start"
+
+TOLVANE_TEST_URL=$url TOLVANE_TEST_SHORT_URL=$short_url TOLVANE_TEST_CLOCK=$clock TOLVANE_TEST_ADMIN="$server admin" TOLVANE_DATABASE="$db" TOLVANE_TEST_REGISTER_RATE=100 TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
   "$build/server/tolvane_server_tests" --gtest_brief=1 || fail "the server's probes"
 
 # Many players at once; halfway through the server dies without warning and the

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/RunCheck.hpp"
 #include "app/RunPlayer.hpp"
@@ -306,6 +307,28 @@ TEST_F(Probe, ACompletedTutorialUnlocksItsAchievement) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["achievement"], "achievement_ready_to_start");
     EXPECT_EQ(send(first, played).status, 409) << "a ticket is used once";
+}
+
+// A ticket is good for as long as its server says (TOLVANE_TEST_SHORT_URL: a second):
+// a run reported after that is refused as expired.
+TEST_F(Probe, AnExpiredTicketIsRefused) {
+    const char* shortUrl = std::getenv("TOLVANE_TEST_SHORT_URL");
+    if (!shortUrl) GTEST_SKIP() << "no server of short tickets given";
+    const std::string u = std::string(shortUrl).substr(7);
+    httplib::Client c(u.substr(0, u.rfind(':')), std::atoi(u.c_str() + u.rfind(':') + 1));
+    const std::string token = signUp("Late");
+    const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+    const httplib::Result t = c.Post("/v1/runs", auth, "{}", "application/json");
+    ASSERT_TRUE(t && t->status == 201);
+    PlayedTicket run;
+    run.ticket = json::parse(t->body).value("ticket", std::string());
+    run.seed = json::parse(t->body).value("seed", std::uint64_t{0});
+    run = play(run, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    const Reply r = report(token, run);
+    EXPECT_EQ(r.status, 410) << r.body.dump();
+    EXPECT_NE(r.body.value("error", std::string()).find("expired"), std::string::npos) << r.body.dump();
+    EXPECT_EQ(entry(token), std::nullopt);
 }
 
 // Players named in any script are on the board as they typed their names; a name

@@ -40,6 +40,7 @@ constexpr const char* kUsage =
     "  --trusted-proxy ADDR a proxy whose X-Forwarded-For names the client (repeatable;\n"
     "                       default: none, the peer's own address counts)\n"
     "  --verify-cpu MS      processor time a reported run's replay may take (default 1000)\n"
+    "  --ticket-life S      how long a run's ticket is good for (default 86400 seconds, a day)\n"
     "  --wall-slack S       game time a run may hold beyond the wall time since its ticket\n"
     "                       (default 10 seconds)\n"
     "  --allow-origin URL   a web page's origin that may call (repeatable; default: any,\n"
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
             ok = number(v, config.verifyQueue, 1, 100000);
         else if (a == "--verify-cpu")
             ok = number(v, cpuMs, 10, 600000);
+        else if (a == "--ticket-life")
+            ok = number(v, config.ticketSeconds, 1, 30 * 86400);
         else if (a == "--wall-slack")
             ok = number(v, slack, 0, 100000);
         else if (a == "--clock-at") {
