@@ -99,6 +99,8 @@ public:
     virtual std::optional<RunTicket> takeRunTicket() { return std::nullopt; }
     virtual void unlockAchievement(std::string_view achievement, StatusReply reply) = 0;
     virtual void showLeaderboards() = 0;
+    // The screen of one board (the day's challenge); a client of one board shows it.
+    virtual void showLeaderboard(std::string_view /*leaderboard*/) { showLeaderboards(); }
     virtual void showAchievements() = 0;
 
     virtual void openSave(std::string_view name, DataSource source, ConflictPolicy policy, OpenReply reply) = 0;

@@ -65,6 +65,8 @@ void buildLoseScreen(tv::Engine& engine) {
     tv::GameObject& managerObject = w.create(names::LoseManager);
     kit.source(managerObject, Sounds::get(engine, "newBest"), "Effects");
     auto& manager = managerObject.add<loseManager>();
+    // A tap on the rank of the day opens the day's board.
+    kit.button(daily.object(), SceneKit::calls(manager, &loseManager::ShowDaily));
 
     auto iconButton = [&](const char* name, const char* icon, float x, std::function<void()> action) -> tv::Button& {
         tv::GameObject& o = kit.ui(name, kit.at(x, 1520), {kit.px(220), kit.px(220)});

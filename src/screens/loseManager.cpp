@@ -25,7 +25,7 @@ constexpr float kMusicUnderBest = 0.5f;  // the music ducks under the new-best s
 void loseManager::onStart() {
     tv::Engine& e = engine();
     if (newBest) newBest->setActive(false);
-    addClickSound(e, {homeBtn.get(), refreshBtn.get()});
+    addClickSound(e, {homeBtn.get(), refreshBtn.get(), dailyTxt ? dailyTxt->object().get<tv::Button>() : nullptr});
     if (audMix)
         audMix->setFloat(mixer::MusicVol, tv::volumeToDecibels(storedVolume(e.store(), keys::EffectVolume, 1.0f)));
     firstTime = 0;
@@ -106,6 +106,10 @@ void loseManager::Home() {
     tv::Engine& e = engine();
     if (tv::ObjectRef m = e.world().find(names::MusicManager)) e.world().destroy(m);
     e.loadScene(scenes::MainMenu);
+}
+
+void loseManager::ShowDaily() {
+    if (PlayServicesManager* services = services_.get()) services->ShowDailyBoard();
 }
 
 void loseManager::PlayAgain() {

@@ -26,6 +26,8 @@ public:
 
     void Home();
     void PlayAgain();
+    // The day's board, from the rank of the day.
+    void ShowDaily();
 
     tv::Ref<tv::Text> scoreTxt;
     tv::Ref<tv::Text> bestTxt;

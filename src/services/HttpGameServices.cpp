@@ -783,8 +783,18 @@ void HttpGameServices::unlockAchievement(std::string_view achievement, StatusRep
 }
 
 void HttpGameServices::showLeaderboards() {
-    if (!active() || !isSignedIn() || options_.leaderboards.empty()) return;
-    const std::string board = options_.leaderboards.front();
+    if (!options_.leaderboards.empty()) showLeaderboard(options_.leaderboards.front());
+}
+
+void HttpGameServices::showLeaderboard(std::string_view leaderboard) {
+    if (!active() || !isSignedIn()) return;
+    const std::string board(leaderboard);
+    // What is known of this board, or nothing yet of another.
+    if (board != topBoard_) {
+        top_.clear();
+        own_.reset();
+        topBoard_ = board;
+    }
     overlay().showLeaderboard(board, top_, playerId_, own_);
     // Shown at once from what is known, and again when the server's list arrives.
     send("GET", "/v1/leaderboards/" + board + "?limit=10", "", false, [this, board](const Answer& a) {
@@ -803,6 +813,7 @@ void HttpGameServices::showLeaderboards() {
             if (!rank || !score) return;
             own = ServicesOverlay::Entry{*rank, playerId_, playerName_, *score};
         }
+        if (board != topBoard_) return;  // another board was asked for meanwhile
         top_ = std::move(top);
         own_ = std::move(own);
         if (overlay().open()) overlay().showLeaderboard(board, top_, playerId_, own_);

@@ -71,6 +71,7 @@ public:
     void loadRecording(std::string_view leaderboard, std::int64_t rank, RecordingReply reply) override;
     void unlockAchievement(std::string_view achievement, StatusReply reply) override;
     void showLeaderboards() override;
+    void showLeaderboard(std::string_view leaderboard) override;
     void showAchievements() override;
 
     void openSave(std::string_view name, DataSource source, ConflictPolicy policy, OpenReply reply) override;
@@ -172,6 +173,7 @@ private:
     std::uint64_t nextHandle_ = 1;
     std::vector<ServicesOverlay::Entry> top_;
     std::optional<ServicesOverlay::Entry> own_;
+    std::string topBoard_;  // the board top_ and own_ are of
     std::map<std::string, std::int64_t, std::less<>> unlocked_;
     struct KeptTicket {
         RunTicket ticket;

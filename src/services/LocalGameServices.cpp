@@ -186,8 +186,12 @@ void LocalGameServices::commitSave(const SaveHandle& save, std::string_view desc
 }
 
 void LocalGameServices::showLeaderboards() {
-    if (!active() || !isSignedIn() || options_.leaderboards.empty()) return;
-    const std::string& board = options_.leaderboards.front();
+    if (!options_.leaderboards.empty()) showLeaderboard(options_.leaderboards.front());
+}
+
+void LocalGameServices::showLeaderboard(std::string_view boardName) {
+    if (!active() || !isSignedIn()) return;
+    const std::string board(boardName);
     constexpr int kShown = 10;
     std::vector<ServicesOverlay::Entry> top;
     for (const Row& r : leaderboard(board, kShown))

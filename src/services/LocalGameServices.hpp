@@ -65,6 +65,7 @@ public:
     void unlockAchievement(std::string_view achievement, StatusReply reply) override;
     std::int64_t now() const;
     void showLeaderboards() override;
+    void showLeaderboard(std::string_view leaderboard) override;
     void showAchievements() override;
 
     void openSave(std::string_view name, DataSource source, ConflictPolicy policy, OpenReply reply) override;

@@ -249,6 +249,14 @@ void PlayServicesManager::ReportDaily(int score, Client::StandingReply reply) {
     }));
 }
 
+void PlayServicesManager::ShowDailyBoard() {
+    if (!daily_) return;
+    if (IsAuthenticated())
+        client()->showLeaderboard(daily_->board);
+    else
+        SignIn();
+}
+
 void PlayServicesManager::OpenSave(bool save) {
     isSaving = save;
     Client* c = client();

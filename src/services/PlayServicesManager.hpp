@@ -61,6 +61,8 @@ public:
     std::int64_t dailySecondsLeft() const;
     // Every daily attempt goes to the day's board; answered with the player's standing.
     void ReportDaily(int score, tv::GameServicesClient::StandingReply reply);
+    // The day's board, where a row's run can be watched.
+    void ShowDailyBoard();
 
     // The cloud save "Best".
     void OpenSave(bool save);

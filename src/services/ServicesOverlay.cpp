@@ -5,6 +5,7 @@
 
 #include "platform/Input.hpp"
 #include "platform/Renderer.hpp"
+#include "services/DailyChallenge.hpp"
 
 namespace tolvane {
 
@@ -21,6 +22,7 @@ std::string localDate(std::int64_t seconds) {
 }  // namespace
 
 std::string ServicesOverlay::titleOf(std::string_view id) {
+    if (std::string day; DailyChallenge::isChallengeBoard(id, &day)) return "Daily Challenge " + day;
     for (std::string_view prefix : {"achievement_", "leaderboard_"})
         if (id.substr(0, prefix.size()) == prefix) id.remove_prefix(prefix.size());
     std::string title;

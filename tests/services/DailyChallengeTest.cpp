@@ -20,7 +20,6 @@
 #include "screens/StartGame.hpp"
 #include "services/CloudFile.hpp"
 #include "services/DailyChallenge.hpp"
-#include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
 #include "services/ServicesOverlay.hpp"
 #include "support/Harness.hpp"
@@ -172,7 +171,8 @@ std::string fileBytes(const std::string& path) {
     return out.str();
 }
 
-// A row tapped on the leaderboard screen plays its kept run in an engine of its own,
+// A row tapped on the day's board (opened from the result screen's rank of the day)
+// plays its kept run in an engine of its own,
 // at its own pace, until Back; the game's settings and cloud stay as they were.
 TEST(DailyChallengeRun, ARowTappedOnTheLeaderboardIsWatchedAndWritesNothing) {
     CloudFile cloud;
@@ -183,9 +183,6 @@ TEST(DailyChallengeRun, ARowTappedOnTheLeaderboardIsWatchedAndWritesNothing) {
     ana.frames(5);
     const auto kept = ana.client->runAt(DailyChallenge::boardOf("2027-01-02"), 1);
     ASSERT_TRUE(kept && !kept->recording.empty());
-    // The same run as the first row of the board the game's own screen shows.
-    ASSERT_TRUE(
-        CloudDatabase(cloud.path()).reportScore(GPGSIds::leaderboard_best_score, "ana", kept->score, kept->recording));
 
     ServicesOverlay rows;
     rows.showLeaderboard("b", {{1, "ana", "Ana", 9}, {2, "bob", "Bob", 5}}, "ana", std::nullopt);
@@ -201,7 +198,8 @@ TEST(DailyChallengeRun, ARowTappedOnTheLeaderboardIsWatchedAndWritesNothing) {
     EXPECT_EQ(picked->rank, 2);
     EXPECT_FALSE(rows.takeChosen()) << "taken once";
 
-    ana.client->showLeaderboards();
+    // The rank of the day on the result screen opens the day's board.
+    ana.h.click(names::DailyText);
     ASSERT_TRUE(ana.client->overlayOpen());
     const std::string settingsBefore = app::finalState(ana.h.engine);
     const std::string cloudBefore = fileBytes(cloud.path());
