@@ -127,6 +127,14 @@ grep -q "signed out of the game services everywhere" "$tmp/ana/tolvane.log" ||
 python3 server/front_door_test.py --url "$url" --ca "$tmp/tls/cert.pem" --upstreams "${upstreams[*]}" \
   --direct-pid "${server_pids[0]}" --trusting "$trusting" --untrusting "$untrusting" || fail "the door's probes"
 
+# The administrator signs a player out everywhere: the token is refused at once.
+curl -s -X POST "http://${upstreams[0]}/v1/players" -d '{"name":"Zed"}' >"$tmp/zed.json"
+zed_token=$(python3 -c 'import json, sys; print(json.load(sys.stdin)["token"])' <"$tmp/zed.json")
+zed=$(python3 -c 'import json, sys; print(json.load(sys.stdin)["player"])' <"$tmp/zed.json")
+"$server" admin --database "$db" sign-out-everywhere "$zed" 2>"$tmp/admin.err" || fail "admin: $(cat "$tmp/admin.err")"
+curl -s -H "Authorization: Bearer $zed_token" "http://${upstreams[1]}/v1/leaderboards/leaderboard_best_score/me" |
+  grep -q '"signed-out"' || fail "a token the administrator revoked was still taken"
+
 # The database refuses new connections and drops those open: a process answers 503
 # with the reason and logs it, then answers again as soon as the database has room.
 status() { curl -s -o "$tmp/answer.json" -w '%{http_code}' "http://${upstreams[0]}$1"; }

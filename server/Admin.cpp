@@ -12,6 +12,7 @@
 
 #include "Leaderboard.hpp"
 #include "Migrations.hpp"
+#include "Tokens.hpp"
 
 namespace tolvane::server {
 
@@ -21,6 +22,8 @@ constexpr const char* kUsage =
     "usage: tolvane-server admin [--database CONNINFO] [--operator NAME] COMMAND\n"
     "  ban PLAYER              hide the player's entries and refuse their tokens\n"
     "  unban PLAYER            show them again and take their tokens\n"
+    "  sign-out-everywhere PLAYER\n"
+    "                          every token of the player stops working, on every device\n"
     "  delete-score BOARD PLAYER\n"
     "                          remove the player's entry from the board\n"
     "  reset-board BOARD       remove every entry of the board\n"
@@ -60,11 +63,12 @@ int Admin::run(int argc, char** argv) {
         } else
             words.push_back(a);
     }
-    const std::size_t wants =
-        words.empty()                                                                                   ? 0
-        : words[0] == "delete-score"                                                                    ? 3
-        : words[0] == "ban" || words[0] == "unban" || words[0] == "export" || words[0] == "reset-board" ? 2
-                                                                                                        : 0;
+    const std::size_t wants = words.empty()                ? 0
+                              : words[0] == "delete-score" ? 3
+                              : words[0] == "ban" || words[0] == "unban" || words[0] == "export" ||
+                                      words[0] == "reset-board" || words[0] == "sign-out-everywhere"
+                                  ? 2
+                                  : 0;
     if (wants == 0 || words.size() != wants || database.empty()) {
         std::fputs(database.empty() ? "tolvane-server admin: no database; give --database or set TOLVANE_DATABASE\n"
                                     : "tolvane-server admin: not a command\n",
@@ -83,6 +87,10 @@ int Admin::run(int argc, char** argv) {
                                               : Leaderboard::unban(w, playerId(w, words[1]));
             said = words[1] + (changed ? (cmd == "ban" ? " banned" : " unbanned")
                                        : (cmd == "ban" ? " was banned already" : " was not banned"));
+            log(w, op, cmd, words[1]);
+        } else if (cmd == "sign-out-everywhere") {
+            said =
+                std::to_string(Tokens::revokeAll(w, playerId(w, words[1]))) + " token(s) of " + words[1] + " revoked";
             log(w, op, cmd, words[1]);
         } else if (cmd == "delete-score") {
             const bool removed = Leaderboard::remove(w, words[1], playerId(w, words[2]));

@@ -19,6 +19,7 @@
 #include "Leaderboard.hpp"
 #include "PlayerName.hpp"
 #include "RateLimiter.hpp"
+#include "Tokens.hpp"
 #include "WorkerPool.hpp"
 #include "app/RunCheck.hpp"
 #include "services/DailyChallenge.hpp"
@@ -467,15 +468,11 @@ void installTokens(Routes& routes) {
     });
     // Sign out everywhere: every token of the player stops working, this one too, and
     // the link codes not yet used with them.
-    routes.post(
-        "/v1/tokens/revoke", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-            const Player p = s->authenticate(req, w);
-            const auto n =
-                w.exec_params("UPDATE tokens SET revoked_at = now() WHERE player = $1 AND revoked_at IS NULL", p.id)
-                    .affected_rows();
-            w.exec_params("DELETE FROM link_codes WHERE player = $1", p.id);
-            return json{{"revoked", n}};
-        });
+    routes.post("/v1/tokens/revoke",
+                [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
+                    const Player p = s->authenticate(req, w);
+                    return json{{"revoked", Tokens::revokeAll(w, p.id)}};
+                });
     routes.post("/v1/link-codes",
                 [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
                     const Player p = s->authenticate(req, w);

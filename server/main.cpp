@@ -22,7 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tolvane-server [options]\n"
-    "       tolvane-server admin ... (ban, unban, delete-score, reset-board, export; admin --help)\n"
+    "       tolvane-server admin ... (ban, unban, sign-out-everywhere, delete-score, reset-board, export; admin "
+    "--help)\n"
     "  --database CONNINFO  the PostgreSQL database (libpq form; default: $TOLVANE_DATABASE)\n"
     "  --host HOST          the address to listen on (default 127.0.0.1)\n"
     "  --port N             the port (default 8765; 0 picks a free one)\n"
