@@ -497,7 +497,12 @@ int main(int argc, char** argv) {
     engine.loadSceneNow(scene);
     if (!replaying) g.runs = std::make_unique<tolvane::app::RunRecorder>(engine, dataDir + "/best-run.rec");
     if (!replaying && !g.bot) g.watcher = std::make_unique<tolvane::app::RunWatcher>(engine);
-    if (g.watcher && opt.watchRank) {
+    if (g.watcher && opt.watchRank && !opt.services.empty()) {
+        // The server's kept run, once signed in.
+        g.watcher->ask(opt.daily ? tolvane::DailyChallenge::localAt(static_cast<std::int64_t>(std::time(nullptr))).board
+                                 : std::string(tolvane::GPGSIds::leaderboard_best_score),
+                       opt.watchRank);
+    } else if (g.watcher && opt.watchRank) {
         const std::string run = watchedRun(opt, opt.cloud.empty() ? kCloud : opt.cloud);
         if (!run.empty() && !g.watcher->watch(run, error))
             std::fprintf(stderr, "tolvane: that run cannot be watched here: %s\n", error.c_str());
