@@ -4,6 +4,7 @@
 // replaying to the score its row shows.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -225,6 +226,30 @@ TEST(DailyChallengeRun, ARowTappedOnTheLeaderboardIsWatchedAndWritesNothing) {
     EXPECT_FALSE(watcher.watching()) << "Back leaves";
     EXPECT_EQ(app::finalState(ana.h.engine), settingsBefore);
     EXPECT_EQ(fileBytes(cloud.path()), cloudBefore);
+}
+
+// Kept runs stay bounded: a better run replaces a player's kept one, and a day's
+// board past its first month keeps the runs of its top 100 alone, its entries all.
+TEST(DailyChallengeRuns, OldDaysKeepTheirTopRunsAlone) {
+    CloudFile cloud;
+    CloudDatabase db(cloud.path());
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    const std::string old = DailyChallenge::localAt(now - 40 * kDay).board;
+    const std::string recent = DailyChallenge::localAt(now - 10 * kDay).board;
+    for (int i = 0; i < 103; ++i)
+        for (const std::string& board : {old, recent})
+            ASSERT_TRUE(db.reportScore(board, "p" + std::to_string(i), i, "run of " + std::to_string(i)));
+    ASSERT_TRUE(db.reportScore(old, "p0", 500, "better run"));  // a report that improves trims
+    auto kept = [&db](const std::string& board) {
+        int n = 0;
+        for (std::int64_t rank = 1; db.runAt(board, rank); ++rank) n += !db.runAt(board, rank)->recording.empty();
+        return n;
+    };
+    EXPECT_EQ(kept(old), 100);
+    EXPECT_EQ(db.leaderboard(old, 1000).size(), 103u);
+    EXPECT_EQ(db.runAt(old, 1)->recording, "better run");
+    EXPECT_TRUE(db.runAt(old, 103)->recording.empty()) << "the lowest rows' runs are gone";
+    EXPECT_EQ(kept(recent), 103) << "a board of this month keeps every player's";
 }
 
 }  // namespace
