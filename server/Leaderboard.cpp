@@ -90,16 +90,17 @@ Leaderboard::json entriesAndMine(const pqxx::result& rows) {
 
 }  // namespace
 
-Leaderboard::json Leaderboard::top(Work& w, const std::string& board, int limit, std::int64_t player) {
+Leaderboard::json Leaderboard::top(Work& w, const std::string& board, int limit, std::int64_t player,
+                                   std::int64_t skip) {
     // The list and the player's own entry in one statement: one snapshot for both.
     const std::string visible =
         " FROM scores s JOIN players p ON p.id = s.player WHERE s.board = $1 AND p.banned_at IS NULL";
     return entriesAndMine(w.exec_params("(SELECT p.public_id, p.name, s.score, " + std::string(kRank) +
                                             ", s.player = $3, FALSE" + visible +
-                                            " ORDER BY s.score DESC, s.at ASC, s.player ASC LIMIT $2) "
+                                            " ORDER BY s.score DESC, s.at ASC, s.player ASC LIMIT $2 OFFSET $4) "
                                             "UNION ALL (SELECT p.public_id, p.name, s.score, " +
                                             kRank + ", TRUE, TRUE" + visible + " AND s.player = $3)",
-                                        board, limit, player));
+                                        board, limit, player, skip));
 }
 
 Leaderboard::json Leaderboard::around(Work& w, const std::string& board, std::int64_t player, int count) {

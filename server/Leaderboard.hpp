@@ -26,8 +26,9 @@ public:
     // {"score", "rank"} of the player's visible entry, or null.
     static json entry(Work& w, const std::string& board, std::int64_t player);
     // {"entries", "me"}: the top visible entries, best first, each {"rank", "player",
-    // "name", "score"}, and the player's own entry as entry() answers it.
-    static json top(Work& w, const std::string& board, int limit, std::int64_t player);
+    // "name", "score"}, and the player's own entry as entry() answers it. A page further
+    // down starts after the first skip entries of the list.
+    static json top(Work& w, const std::string& board, int limit, std::int64_t player, std::int64_t skip = 0);
     // {"entries", "me"}: the player's entry with up to count entries on either side
     // (none without one), and the player's own.
     static json around(Work& w, const std::string& board, std::int64_t player, int count);

@@ -558,6 +558,29 @@ std::string admin(const std::string& words, int* status = nullptr) {
     return out;
 }
 
+// Pages of the list join into the list itself, row for row; a start outside it is refused.
+TEST_F(Probe, TheListComesInPages) {
+    for (int i = 0; i < 3; ++i) {
+        const Reply joined = call("POST", "/v1/players", json{{"name", "Page" + std::to_string(i)}}.dump());
+        const std::string token = joined.body["token"];
+        ASSERT_EQ(report(token, honestRun(token, 40 + static_cast<std::uint64_t>(i))).status, 200);
+    }
+    const std::string reader = signUp("PageReader");
+    const std::string list = "/v1/leaderboards/leaderboard_best_score";
+    const json whole = call("GET", list + "?limit=100", "", reader).body["entries"];
+    ASSERT_GE(whole.size(), 3u);
+    json paged = json::array();
+    for (std::size_t start = 1; start <= whole.size(); start += 2) {
+        const Reply page = call("GET", list + "?limit=2&start=" + std::to_string(start), "", reader);
+        for (const json& e : page.body["entries"]) paged.push_back(e);
+    }
+    EXPECT_EQ(paged, whole);
+    EXPECT_EQ(call("GET", list + "?start=" + std::to_string(whole.size() + 1), "", reader).body["entries"],
+              json::array());
+    for (const char* bad : {"0", "-1", "x", ""})
+        EXPECT_EQ(call("GET", list + "?start=" + bad, "", reader).status, 400) << bad;
+}
+
 TEST_F(Probe, OperatorsActionsKeepEveryRankRight) {
     if (!std::getenv("TOLVANE_TEST_ADMIN")) GTEST_SKIP() << "no admin command given";
     std::vector<std::pair<std::string, std::string>> players;  // token, public id

@@ -789,12 +789,19 @@ void installLeaderboards(Routes& routes) {
                    return Leaderboard::around(w, board, p.id, countParam(req, "count", 5));
                });
 
-    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64}))",
-               [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                   const Player p = s->authenticate(req, w);
-                   const std::string board = checkedBoard(req.matches[1]);
-                   return Leaderboard::top(w, board, countParam(req, "limit", 10), p.id);
-               });
+    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64}))", [s = routes.shared](const httplib::Request& req,
+                                                                               httplib::Response&, pqxx::work& w) {
+        const Player p = s->authenticate(req, w);
+        const std::string board = checkedBoard(req.matches[1]);
+        // Pages: ?start=R begins the list at its R-th entry (1, the best, unless given).
+        std::int64_t start = 1;
+        if (req.has_param("start")) {
+            const std::string v = req.get_param_value("start");
+            if (v.empty() || v.size() > 9 || !std::all_of(v.begin(), v.end(), ::isdigit) || (start = std::stoll(v)) < 1)
+                refuse(400, "\"start\" must be a place in the list from 1");
+        }
+        return Leaderboard::top(w, board, countParam(req, "limit", 10), p.id, start - 1);
+    });
 }
 
 void installAchievements(Routes& routes) {
