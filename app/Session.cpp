@@ -333,7 +333,16 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
                      opt.watchRank);
     tv::Input watcherKeys;
     const int limit = opt.frames ? *opt.frames : (opt.headless && !bot && !opt.watchRank ? kDefaultHeadlessFrames : -1);
+    // A window resized while the game runs: touch targets follow its scale from the next
+    // scene on, unless a recording holds the size it started with.
+    float shownAt = opt.headless || recorder ? 0.0f : backend.pointsPerPixel();
     for (int i = 0; limit < 0 || i < limit; ++i) {
+        if (shownAt > 0.0f) {
+            if (const float now = backend.pointsPerPixel(); now > 0.0f && now != shownAt) {
+                shownAt = now;
+                engine.pointsPerPixelAtNextScene(now);
+            }
+        }
         if (bot && bot->done()) break;
         if (opt.watchRank && watcher && (watcher->ended() || watcher->failed())) break;
         if (watcher && watcher->watching()) {

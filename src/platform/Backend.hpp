@@ -25,6 +25,9 @@ public:
     // A buzz of the phone or the controllers for this long, at strength 0..1 where the
     // device has strengths; nothing where there is nothing to shake.
     virtual void vibrate(int /*milliseconds*/, float /*strength*/) {}
+    // How many points (a window's, a page's CSS pixels) a screen pixel is shown at now;
+    // 0 where nothing is shown.
+    virtual float pointsPerPixel() const { return 0.0f; }
 };
 
 }  // namespace tv

@@ -58,9 +58,9 @@ void Engine::buildScene(const std::string& name) {
         config_.screenHeight = next_.h;
         camera_.setScreen(next_.w, next_.h);
         if (renderer_) renderer_->resize(next_.w, next_.h);
-        setPointsPerPixel(next_.pointsPerPixel);
-        next_ = {};
     }
+    if (next_.pointsPerPixel > 0.0f) setPointsPerPixel(next_.pointsPerPixel);
+    next_ = {};
     activeScene_ = name;
     (*builder)(*this);
     // Creation steps of the whole scene first, then the starts: fitting code relies on

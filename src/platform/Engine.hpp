@@ -127,6 +127,8 @@ public:
     // next scene load: a page turned or resized to another shape fits it then, never
     // in the middle of a scene.
     void resizeAtNextScene(int w, int h, float pointsPerPixel) { next_ = {w, h, pointsPerPixel}; }
+    // Touch targets alone follow a new scale at the next scene load (a resized window).
+    void pointsPerPixelAtNextScene(float pointsPerPixel) { next_.pointsPerPixel = pointsPerPixel; }
 
     // Shakes the phone or the controllers, through the backend; none without one.
     void vibrate(int milliseconds, float strength);

@@ -515,6 +515,14 @@ void SdlBackend::vibrate(int milliseconds, float strength) {
     for (SDL_GameController* c : pads_) SDL_GameControllerRumble(c, level, level, static_cast<Uint32>(milliseconds));
 }
 
+float SdlBackend::pointsPerPixel() const {
+    int ww = 0, wh = 0;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    if (ww <= 0 || wh <= 0 || config_.screenWidth <= 0 || config_.screenHeight <= 0) return 0.0f;
+    return std::min(static_cast<float>(ww) / static_cast<float>(config_.screenWidth),
+                    static_cast<float>(wh) / static_cast<float>(config_.screenHeight));
+}
+
 bool SdlBackend::onGameScreen(Vec2 p) const { return insideScreen(p, config_.screenWidth, config_.screenHeight); }
 
 void SdlBackend::handleFinger(const SDL_Event& e, Input& input) {

@@ -73,6 +73,7 @@ public:
     std::size_t controllerCount() const { return pads_.size(); }
     // Rumbles every controller that can.
     void vibrate(int milliseconds, float strength) override;
+    float pointsPerPixel() const override;
     // One event as poll() would see it (tests feed events through here).
     void handle(const SDL_Event& e, Input& input);
 

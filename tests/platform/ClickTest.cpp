@@ -50,7 +50,10 @@ TEST_F(Clicks, HitAreasGrowToTheLeastSizeAndTheNearestCentreTakesWhereTheyMeet) 
     small.setPosition({300, 200, 0});
     small.setRectSize({40, 40});
     small.add<tv::Button>().addListener([this] { heard.push_back("small"); });
-    engine.setPointsPerPixel(48.0f / 120.0f);  // a shown pixel of 0.4 points: 120 px at least
+    // A shown pixel of 0.4 points: 120 px at least, from the next scene load on.
+    engine.pointsPerPixelAtNextScene(48.0f / 120.0f);
+    EXPECT_FLOAT_EQ(engine.minimumHit(), 0.0f);
+    engine.setPointsPerPixel(48.0f / 120.0f);
     ASSERT_FLOAT_EQ(engine.minimumHit(), 120.0f);
     struct Case {
         tv::Vec2 at;
@@ -70,6 +73,14 @@ TEST_F(Clicks, HitAreasGrowToTheLeastSizeAndTheNearestCentreTakesWhereTheyMeet) 
         EXPECT_EQ(heard.empty() ? std::string() : heard.front(), c.expect ? c.expect : "") << c.at.x << "," << c.at.y;
         EXPECT_EQ(engine.onControl(c.at), c.expect != nullptr);
     }
+}
+
+TEST_F(Clicks, ANewScaleTakesEffectAtTheNextSceneLoad) {
+    engine.pointsPerPixelAtNextScene(0.5f);
+    engine.runFrame(0.02);
+    EXPECT_FLOAT_EQ(engine.minimumHit(), 0.0f);
+    engine.loadSceneNow("S");
+    EXPECT_FLOAT_EQ(engine.minimumHit(), 96.0f);
 }
 
 TEST_F(Clicks, NoClickWhenReleasedOutsideOrWhileHidden) {

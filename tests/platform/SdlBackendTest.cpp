@@ -125,6 +125,7 @@ TEST_F(SdlBackendInput, TouchFingersAreOneAndUpThroughTheLetterbox) {
 }
 
 TEST_F(SdlBackendInput, PressesOnTheBarsReachNothingWhileOnesDraggedOntoThemStillEnd) {
+    EXPECT_FLOAT_EQ(backend->pointsPerPixel(), 0.5f) << "a game pixel shown at half a point";
     // The bars are window x 0..270 and 810..1080.
     push(mouse(SDL_MOUSEBUTTONDOWN, 100, 240));
     push(finger(SDL_FINGERDOWN, 5, 0.9f, 0.5f));
