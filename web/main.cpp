@@ -282,6 +282,13 @@ EMSCRIPTEN_KEEPALIVE void tv_web_cancel() {
     if (game && game->opt.replay.empty()) game->engine.input().cancelAll();
 }
 
+// A key of the page's keyboard as the game's key (tv::Key's number), as the desktop's are.
+EMSCRIPTEN_KEEPALIVE void tv_web_key(int key) {
+    if (!game || !game->opt.replay.empty()) return;
+    if (key > static_cast<int>(tv::Key::None) && key <= static_cast<int>(tv::Key::Other))
+        game->engine.input().pressKey(static_cast<tv::Key>(key));
+}
+
 EMSCRIPTEN_KEEPALIVE void tv_web_back() {
     if (game && game->opt.replay.empty()) (watchingNow() ? game->watchKeys : game->engine.input()).pressBack();
 }

@@ -687,8 +687,17 @@ function start() {
     document.addEventListener('visibilitychange', () => (document.hidden ? leave() : back()));
     window.addEventListener('pagehide', leave);
     window.addEventListener('pageshow', back);
+    // The keyboard as on the desktop: Space and Enter fire (and answer Yes, and play
+    // again), 1 to 6 pick a Colour, P pauses, the arrows step through the Colours.
+    // Shortcuts held with Ctrl, Alt or Meta, and Tab, stay the browser's.
+    const keys = { Space: 7, Enter: 7, NumpadEnter: 7, KeyP: 8, ArrowLeft: 9, ArrowRight: 10 };
+    for (let d = 1; d <= 6; ++d) keys['Digit' + d] = keys['Numpad' + d] = d;
     window.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape' && !e.repeat) Module._tv_web_back();
+      if (e.repeat) return;
+      if (e.key === 'Escape') return Module._tv_web_back();
+      if (e.ctrlKey || e.altKey || e.metaKey || !(e.code in keys)) return;
+      e.preventDefault();
+      Module._tv_web_key(keys[e.code]);
     });
     // The offline copy once the first frame and its fonts are in: by then the browser
     // holds every file it needs, so the worker's install takes them from its cache

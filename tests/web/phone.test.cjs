@@ -129,3 +129,22 @@ test('a phone turned sideways gets the game refitted to its new shape at the nex
     server.close();
   }
 });
+
+test('the keyboard plays as on the desktop: Enter plays again on the result screen', async () => {
+  const server = await serve();
+  const browser = await launch();
+  try {
+    const page = await (await browser.newContext({ viewport: { width: 1280, height: 720 } })).newPage();
+    const problems = watch(page);
+    await page.goto(server.url + '?step&scene=LoseScreen');
+    await ready(page);
+    await page.evaluate(() => window.tolvane.step(30));
+    await page.keyboard.press('Enter');
+    await page.evaluate(() => window.tolvane.step(2));
+    assert.strictEqual(await page.evaluate(() => window.tolvane.scenes.slice(-1)[0]), 'ScoreMode');
+    noProblems(problems);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
