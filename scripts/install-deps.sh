@@ -23,7 +23,7 @@ test)
     "${game[@]}" "${server[@]}"
     libsdl2-image-dev sqlite3
     libgtest-dev googletest libbenchmark-dev
-    xvfb xauth procps desktop-file-utils appstream strace
+    xvfb xauth procps desktop-file-utils appstream strace curl python3
   )
   ;;
 web)
