@@ -17,10 +17,11 @@ done
 
 tmp=$(mktemp -d)
 chmod 711 "$tmp" # the cluster's owner must reach its folder inside
-server_pid= short_pid=
+server_pid= short_pid= later_pids=
 cleanup() {
   [ -n "$server_pid" ] && kill -9 "$server_pid" 2>>"$tmp/noise.txt" || true
   [ -n "$short_pid" ] && kill -9 "$short_pid" 2>>"$tmp/noise.txt" || true
+  for p in $later_pids; do kill -9 "$p" 2>>"$tmp/noise.txt" || true; done
   pg_cluster_stop "$tmp/pg"
   rm -rf "$tmp"
 }
@@ -106,7 +107,24 @@ for _ in $(seq 100); do
 done
 [ -n "$short_url" ] || fail "the server of short tickets did not start"
 
-TOLVANE_TEST_URL=$url TOLVANE_TEST_SHORT_URL=$short_url TOLVANE_TEST_CLOCK=$clock TOLVANE_TEST_ADMIN="$server admin" TOLVANE_DATABASE="$db" TOLVANE_TEST_REGISTER_RATE=100 TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
+# Two more whose clocks are a day and two days on (Sunday, then Monday): the day's and
+# the week's boards start afresh at their boundaries.
+later_urls=
+for days in 1 2; do
+  : >"$tmp/later$days.out"
+  "$server" --database "$db" --port 0 --threads 8 --register-rate 100 --wall-slack 600 \
+    --clock-at $((clock + days * 86400)) >"$tmp/later$days.out" 2>>"$tmp/server.err" &
+  later_pids+=" $!"
+  for _ in $(seq 100); do
+    later=$(sed -n 's/^tolvane-server listening on //p' "$tmp/later$days.out")
+    [ -n "$later" ] && break
+    sleep 0.1
+  done
+  [ -n "$later" ] || fail "the server a day on did not start"
+  later_urls+=" $later"
+done
+
+TOLVANE_TEST_LATER_URLS=$later_urls TOLVANE_TEST_URL=$url TOLVANE_TEST_SHORT_URL=$short_url TOLVANE_TEST_CLOCK=$clock TOLVANE_TEST_ADMIN="$server admin" TOLVANE_DATABASE="$db" TOLVANE_TEST_REGISTER_RATE=100 TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
   "$build/server/tolvane_server_tests" --gtest_brief=1 || fail "the server's probes"
 
 # Many players at once; halfway through the server dies without warning and the

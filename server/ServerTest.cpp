@@ -558,6 +558,47 @@ std::string admin(const std::string& words, int* status = nullptr) {
     return out;
 }
 
+// Today's and this week's best scores (TOLVANE_TEST_LATER_URLS: processes whose clocks
+// are a day and two days after the test's Saturday): a best is on its day's board and
+// its week's; on the Sunday the day's board is a new one and the week's keeps it; on
+// the Monday both are new, and the board of all time keeps it throughout.
+TEST_F(Probe, DayAndWeekBoardsStartAfreshAtTheirBoundaries) {
+    const char* later = std::getenv("TOLVANE_TEST_LATER_URLS");
+    if (!later) GTEST_SKIP() << "no servers with later clocks given";
+    std::istringstream urls(later);
+    std::string sunday, monday;
+    urls >> sunday >> monday;
+    ASSERT_FALSE(monday.empty());
+    const std::string token = signUp("Weekly");
+    ASSERT_EQ(report(token, honestRun(token, 60)).status, 200);
+    const std::optional<std::int64_t> best = entry(token);
+    ASSERT_TRUE(best);
+    const auto on = [&](const std::string& url, const std::string& period) -> std::optional<std::int64_t> {
+        const std::string u = url.substr(7);
+        httplib::Client c(u.substr(0, u.rfind(':')), std::atoi(u.c_str() + u.rfind(':') + 1));
+        const httplib::Result r = c.Get("/v1/leaderboards/leaderboard_best_score/me?period=" + period,
+                                        httplib::Headers{{"Authorization", "Bearer " + token}});
+        if (!r || r->status != 200) return std::nullopt;
+        const json me = json::parse(r->body)["me"];
+        if (!me.is_object()) return std::nullopt;
+        return me["score"].get<std::int64_t>();
+    };
+    const std::string saturday = std::getenv("TOLVANE_TEST_URL");
+    struct Case {
+        const std::string& url;
+        const char* period;
+        std::optional<std::int64_t> score;
+    };
+    const Case cases[] = {
+        {saturday, "day", best}, {saturday, "week", best},      {sunday, "day", std::nullopt},
+        {sunday, "week", best},  {monday, "day", std::nullopt}, {monday, "week", std::nullopt},
+        {monday, "all", best},
+    };
+    for (const Case& c : cases) EXPECT_EQ(on(c.url, c.period), c.score) << c.url << " " << c.period;
+    const Reply bad = call("GET", "/v1/leaderboards/leaderboard_best_score/me?period=month", "", token);
+    EXPECT_EQ(bad.status, 400);
+}
+
 // Pages of the list join into the list itself, row for row; a start outside it is refused.
 TEST_F(Probe, TheListComesInPages) {
     for (int i = 0; i < 3; ++i) {

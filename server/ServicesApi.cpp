@@ -544,6 +544,30 @@ constexpr std::uint64_t kSeedMask = (std::uint64_t{1} << 53) - 1;
 
 // The day's challenge at the server's clock: its seed from the date and the secret
 // this server keeps, so no one can know a day's seed before a ticket of that day.
+std::int64_t nowOf(const ServicesApi::Config& cfg);
+
+// The best scores of today (from 00:00 UTC) and of this week (from Monday 00:00 UTC)
+// beside those of all time: each a board of its own, named by the day its period
+// began, so a new period starts empty without anything to reset.
+std::string periodBoard(const std::string& board, const std::string& period, std::int64_t now) {
+    constexpr std::int64_t kDay = 86400;
+    const std::int64_t day = now >= 0 ? now / kDay : (now - kDay + 1) / kDay;
+    // 1970-01-01 was a Thursday: three days after a Monday.
+    const std::int64_t monday = day - ((day + 3) % 7 + 7) % 7;
+    if (period == "day") return board + "_day_" + std::to_string(day);
+    if (period == "week") return board + "_week_" + std::to_string(monday);
+    return board;
+}
+
+// A leaderboard request's board for its ?period= (all, week or day; all when not given).
+std::string boardFor(const httplib::Request& req, const std::string& board, const ServicesApi::Config& cfg) {
+    const std::string period = req.has_param("period") ? req.get_param_value("period") : "all";
+    if (period != "all" && period != "week" && period != "day") refuse(400, "\"period\" is all, week or day");
+    if (period != "all" && board != GPGSIds::leaderboard_best_score)
+        refuse(404, "only the best scores have boards of the day and the week");
+    return periodBoard(board, period, nowOf(cfg));
+}
+
 std::int64_t nowOf(const ServicesApi::Config& cfg) {
     return cfg.clockAt ? *cfg.clockAt : static_cast<std::int64_t>(std::time(nullptr));
 }
@@ -769,6 +793,10 @@ void installLeaderboards(Routes& routes) {
                 if (raised == Leaderboard::Raise::Raised)
                     keepRun(w, b, p.id, score, body["run"].get<std::string>(), nowOf(s->cfg));
             }
+            // Counted on today's and this week's best scores too (their runs are kept
+            // on the board of all time alone).
+            for (const char* period : {"day", "week"})
+                Leaderboard::raise(w, periodBoard(GPGSIds::leaderboard_best_score, period, nowOf(s->cfg)), p.id, score);
             me = Leaderboard::entry(w, board, p.id);
         });
         if (banned) refuse(403, "this player may not report scores");
@@ -776,23 +804,23 @@ void installLeaderboards(Routes& routes) {
         return json{{"accepted", true}, {"me", me}, {"earned", v.achievements}};
     });
 
-    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/me)",
-               [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                   const Player p = s->authenticate(req, w);
-                   return json{{"me", Leaderboard::entry(w, checkedBoard(req.matches[1]), p.id)}};
-               });
+    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/me)", [s = routes.shared](const httplib::Request& req,
+                                                                                  httplib::Response&, pqxx::work& w) {
+        const Player p = s->authenticate(req, w);
+        return json{{"me", Leaderboard::entry(w, boardFor(req, checkedBoard(req.matches[1]), s->cfg), p.id)}};
+    });
 
     routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/around)",
                [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
                    const Player p = s->authenticate(req, w);
-                   const std::string board = checkedBoard(req.matches[1]);
+                   const std::string board = boardFor(req, checkedBoard(req.matches[1]), s->cfg);
                    return Leaderboard::around(w, board, p.id, countParam(req, "count", 5));
                });
 
     routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64}))", [s = routes.shared](const httplib::Request& req,
                                                                                httplib::Response&, pqxx::work& w) {
         const Player p = s->authenticate(req, w);
-        const std::string board = checkedBoard(req.matches[1]);
+        const std::string board = boardFor(req, checkedBoard(req.matches[1]), s->cfg);
         // Pages: ?start=R begins the list at its R-th entry (1, the best, unless given).
         std::int64_t start = 1;
         if (req.has_param("start")) {
