@@ -48,7 +48,7 @@ bool WatchPace::play(tv::Engine& engine, const tv::Replay& run, double seconds) 
     return next_ < run.frames.size() && inRun(engine);
 }
 
-RunWatcher::RunWatcher(tv::Engine& game) : game_(game) {}
+RunWatcher::RunWatcher(tv::Engine& game, bool holdAtEnd) : game_(game), holdAtEnd_(holdAtEnd) {}
 RunWatcher::~RunWatcher() = default;
 
 void RunWatcher::afterGameFrame() {
@@ -128,15 +128,28 @@ bool RunWatcher::watch(const std::string& recording, std::string& why) {
     watched_ = std::move(engine);
     run_ = std::move(run);
     pace_ = WatchPace{};
+    atEnd_ = false;
     return true;
 }
 
 void RunWatcher::frame(const tv::Input& controls, double seconds) {
     if (!watched_) return;
-    if (!pace_.read(controls, static_cast<float>(watched_->screenWidth())) || !pace_.play(*watched_, run_, seconds)) {
+    if (!pace_.read(controls, static_cast<float>(watched_->screenWidth()))) {
         stop();
         game_.draw();  // the game again, as it was left
+        return;
     }
+    if (atEnd_) {
+        watched_->draw();
+        return;
+    }
+    if (pace_.play(*watched_, run_, seconds)) return;
+    if (holdAtEnd_) {
+        atEnd_ = true;  // the result screen stays until the watcher leaves
+        return;
+    }
+    stop();
+    game_.draw();
 }
 
 void RunWatcher::stop() {

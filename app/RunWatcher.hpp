@@ -43,7 +43,9 @@ private:
 // the game's renderer in place of the game, which waits meanwhile.
 class RunWatcher {
 public:
-    explicit RunWatcher(tv::Engine& game);
+    // holdAtEnd: the run's last picture stays until the watcher leaves; otherwise the
+    // watch ends with the recording (a headless watch, which has no one to leave).
+    explicit RunWatcher(tv::Engine& game, bool holdAtEnd = true);
     ~RunWatcher();
     RunWatcher(const RunWatcher&) = delete;
     RunWatcher& operator=(const RunWatcher&) = delete;
@@ -76,7 +78,8 @@ private:
     std::unique_ptr<tv::Engine> watched_;
     tv::Replay run_;
     WatchPace pace_;
-    bool ended_ = false, failed_ = false;
+    bool holdAtEnd_;
+    bool ended_ = false, failed_ = false, atEnd_ = false;
     std::string reached_;
     std::size_t played_ = 0;
 };

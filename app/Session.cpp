@@ -325,7 +325,8 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
     // A person at the window may watch a run chosen on the leaderboard screen; the game
     // waits meanwhile, its frames neither run nor recorded.
     std::unique_ptr<RunWatcher> watcher;
-    if ((!opt.headless || opt.watchRank) && !bot && !recorder) watcher = std::make_unique<RunWatcher>(engine);
+    if ((!opt.headless || opt.watchRank) && !bot && !recorder)
+        watcher = std::make_unique<RunWatcher>(engine, !opt.headless);
     // --watch-rank with a services server: the server's kept run, from the menu.
     if (watcher && opt.watchRank)
         watcher->ask(opt.daily ? DailyChallenge::localAt(static_cast<std::int64_t>(std::time(nullptr))).board

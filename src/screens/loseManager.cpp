@@ -74,7 +74,11 @@ void loseManager::onUpdate() {
         store.setString(keys::Best, scoreText);
         newBestEffect();
         if (firstTime == 0) {
-            if (PlayServicesManager* services = PlayServicesManager::Instance.get()) services->UpdateLeaderBoard(score);
+            // A run of the day's challenge reaches the best scores with its report to
+            // the day's board, from its one ticket.
+            const bool daily = services_ && services_->daily();
+            if (PlayServicesManager* services = PlayServicesManager::Instance.get(); services && !daily)
+                services->UpdateLeaderBoard(score);
             ++firstTime;
         }
     } else {

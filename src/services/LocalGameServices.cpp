@@ -58,8 +58,13 @@ void LocalGameServices::reportScore(std::int64_t score, std::string_view leaderb
         Request::Report,
         [this, score, board = std::string(leaderboard)] {
             if (!isSignedIn()) return false;
-            return cloud_.reportScore(board, options_.playerId, score,
-                                      options_.runOf ? options_.runOf(score) : std::string());
+            const std::string run = options_.runOf ? options_.runOf(score) : std::string();
+            // A run of the day's challenge is a scored run as any other: it counts on
+            // the best scores too, as a server counts it.
+            if (tolvane::DailyChallenge::isChallengeBoard(board) && !options_.leaderboards.empty() &&
+                !cloud_.reportScore(options_.leaderboards.front(), options_.playerId, score, run))
+                return false;
+            return cloud_.reportScore(board, options_.playerId, score, run);
         },
         [reply = std::move(reply)](bool ok) {
             if (reply) reply(ok);

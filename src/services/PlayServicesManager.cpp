@@ -153,10 +153,17 @@ void PlayServicesManager::signInToShow(After what) {
     c->signIn(guarded([](PlayServicesManager& m, bool success) {
         const After asked = m.after_;
         m.after_ = After::Nothing;
-        if (!success) return;
+        std::function<void()> daily;
+        std::swap(daily, m.dailyAfterSignIn_);
+        if (!success) {
+            if (daily)
+                m.engine().log().error("The daily challenge needs the game services; sign in, then press Daily again.");
+            return;
+        }
         m.OpenSave(false);
         m.reportDeviceBest();
         m.engine().log().debug("Logged in succesflly");
+        if (daily) m.StartDaily(std::move(daily));
         // What the tap asked for, now that it can be shown.
         if (Client* signedIn = m.client(); signedIn && m.IsAuthenticated()) {
             if (asked == After::Leaderboard) signedIn->showLeaderboards();
@@ -199,6 +206,13 @@ void PlayServicesManager::UnlockAchivement(std::string_view id) {
 void PlayServicesManager::StartDaily(std::function<void()> ready) {
     Client* c = client();
     if (!c) return;
+    // A server hands the day's challenge to a signed-in player, with its ticket: the
+    // Daily button may come before the launch's sign-in.
+    if (!c->isSignedIn()) {
+        dailyAfterSignIn_ = ready ? std::move(ready) : [] {};
+        signInToShow(After::Nothing);
+        return;
+    }
     c->loadDailyChallenge(
         guarded([ready = std::move(ready)](PlayServicesManager& m, bool ok, const Client::DailyChallenge& challenge) {
             if (!ok) {

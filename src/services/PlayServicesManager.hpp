@@ -81,6 +81,7 @@ public:
 private:
     enum class After { Nothing, Leaderboard, Achievements };
     After after_ = After::Nothing;
+    std::function<void()> dailyAfterSignIn_;  // the Daily button's, once signed in
     void signInToShow(After what);
     tv::GameServicesClient* client() const;
     // A reply handler that does nothing once this manager is gone, and nothing on a

@@ -216,9 +216,9 @@ TEST(DailyChallengeRun, ARowTappedOnTheLeaderboardIsWatchedAndWritesNothing) {
     for (int i = 0; i < 20000 && watcher.watching(); ++i) {
         keys.beginFrame();
         watcher.frame(keys, 1.0 / 30.0);
-        if (watcher.watched()->activeScene() == scenes::LoseScreen) break;
+        if (watcher.watching() && watcher.watched()->activeScene() == scenes::LoseScreen) break;
     }
-    ASSERT_TRUE(watcher.watching());
+    ASSERT_TRUE(watcher.watching()) << "ended after " << watcher.framesWatched() << " frames at " << watcher.reached();
     EXPECT_EQ(watcher.watched()->store().getInt(keys::Score), kept->score);
     keys.pressBack();
     keys.beginFrame();
