@@ -129,15 +129,11 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int w, int h, const SdlRende
 
 std::unique_ptr<SdlRenderer> SdlRenderer::offscreenWindow(int w, int h, int outW, int outH,
                                                           const SdlRendererConfig& config, std::string* error) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, outW, outH, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
-    if (!r) {
-        if (error) *error = std::string("cannot create an offscreen renderer: ") + SDL_GetError();
-        if (s) SDL_FreeSurface(s);
-        return nullptr;
-    }
-    std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, s, w, h, config));
-    out->software_ = true;
+    // A game screen of w × h drawn into a surface of the window's size, as a window draws it.
+    std::unique_ptr<SdlRenderer> out = offscreen(outW, outH, config, error);
+    if (!out) return nullptr;
+    out->w_ = w;
+    out->h_ = h;
     out->letterbox_ = true;
     out->outW_ = out->outH_ = 0;
     out->updateOutput();
