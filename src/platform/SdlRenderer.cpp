@@ -21,10 +21,6 @@ namespace {
 
 constexpr std::size_t kDenseSpriteIds = 4096;
 constexpr std::size_t kMaxFonts = 48;
-// Texts not drawn for this many frames give their texture back (a scene change leaves
-// every text of the old scene behind for good).
-constexpr std::uint64_t kTextIdleFrames = 600;
-constexpr std::uint64_t kEvictEvery = 120;
 
 const char* const kFontDirs[] = {
     "/usr/share/fonts/truetype/dejavu/",  // Debian, Ubuntu
@@ -145,7 +141,6 @@ SdlRenderer::SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, int w, int h, co
     spriteTextures_.reserve(256);
     commands_.reserve(256);
     shown_.reserve(256);
-    texts_.reserve(256);
     fonts_.reserve(16);
     ttf_ = TTF_Init() == 0;
     if (ttf_)
@@ -515,8 +510,7 @@ void SdlRenderer::drawText(const TextDraw& t) {
     const int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(t.fontSize) * sc)));
     const int wrap = t.box.x > 0 ? static_cast<int>(std::lround(t.box.x * sc)) : 0;
     const Color rgb{t.color.r, t.color.g, t.color.b, 255};
-    TextEntry& e = texts_[t.cacheId];
-    e.lastUsed = frames_;
+    TextEntry& e = texts_.use(t.cacheId, frames_);
     const TextLook look{t.version, px, wrap, rgb, t.align, t.bold};
     if (!e.built || e.look != look) {
         e.look = look;
@@ -591,18 +585,6 @@ void SdlRenderer::buildText(TextEntry& e, const TextDraw& t) {
     SDL_UpdateTexture(e.texture, nullptr, block->pixels, block->pitch);
     ++picturesMade_;
     touched_.push_back(e.texture);
-}
-
-void SdlRenderer::evictStaleTexts() {
-    stale_.clear();
-    for (const auto& [id, e] : texts_)
-        if (e.lastUsed + kTextIdleFrames < frames_) stale_.push_back(id);
-    for (std::uint64_t id : stale_) {
-        auto it = texts_.find(id);
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-        texts_.erase(it);
-        ++textureEpoch_;
-    }
 }
 
 SDL_Surface* SdlRenderer::softwareTarget() const {
@@ -781,7 +763,10 @@ void SdlRenderer::endFrame() {
         shownEpoch_ = textureEpoch_;
         changed_ = false;
     }
-    if (frames_ % kEvictEvery == 0) evictStaleTexts();
+    texts_.endFrame(frames_, [this](TextEntry& e) {
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        ++textureEpoch_;
+    });
     if (!window_) {
         SDL_RenderFlush(r_);
         return;
@@ -871,9 +856,9 @@ Color SdlRenderer::pixel(int x, int y) const {
 }
 
 std::optional<SdlRenderer::TextSize> SdlRenderer::textSize(std::uint64_t cacheId) const {
-    auto it = texts_.find(cacheId);
-    if (it == texts_.end() || !it->second.texture) return std::nullopt;
-    return TextSize{it->second.w, it->second.h};
+    const TextEntry* e = texts_.find(cacheId);
+    if (!e || !e->texture) return std::nullopt;
+    return TextSize{e->w, e->h};
 }
 
 }  // namespace tv

@@ -9,6 +9,7 @@
 #include "Renderer.hpp"
 #include "SdlGlyphCache.hpp"
 #include "SdlPixelLayer.hpp"
+#include "TextCache.hpp"
 #include "TextLayout.hpp"
 
 struct SDL_FRect;
@@ -195,7 +196,6 @@ private:
     void loadFonts(const SdlRendererConfig& config);
     Font* font(int px, bool bold);
     void buildText(TextEntry& e, const TextDraw& t);
-    void evictStaleTexts();
 
     SDL_Renderer* r_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // offscreen target
@@ -239,12 +239,11 @@ private:
     // The bold face is read at the first bold text, from these files; most scenes have none.
     std::vector<std::string> boldFontFiles_;
     std::vector<Font> fonts_;
-    std::unordered_map<std::uint64_t, TextEntry> texts_;
+    TextCache<TextEntry> texts_;
     std::uint64_t textRenders_ = 0;
 
     // Layout scratch, reused so a re-render allocates little and a frame nothing.
     TextLayout layout_;
-    std::vector<std::uint64_t> stale_;
 };
 
 }  // namespace tv

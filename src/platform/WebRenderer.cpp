@@ -25,9 +25,6 @@ namespace tv {
 namespace {
 
 constexpr std::size_t kMaxSpriteId = 1u << 16;
-// As on the desktop: texts not drawn for this long give their canvas back.
-constexpr std::uint64_t kTextIdleFrames = 600;
-constexpr std::uint64_t kEvictEvery = 120;
 
 // DejaVu Sans's vertical metrics in font units (2048 to the em), rounded up to whole
 // pixels the way the desktop's font library does, so lines sit where they sit there.
@@ -43,7 +40,6 @@ std::uint32_t pack(Color c) {
 
 WebRenderer::WebRenderer(int w, int h, bool keepFrame) : w_(w), h_(h) {
     sprites_.reserve(256);
-    texts_.reserve(256);
     if (keepFrame) tvw_snapshot();
 }
 
@@ -91,8 +87,7 @@ void WebRenderer::drawText(const TextDraw& t) {
     if (t.content.empty() || t.color.a == 0 || t.fontSize <= 0) return;
     const int wrap = t.box.x > 0 ? static_cast<int>(std::lround(t.box.x)) : 0;
     const Color rgb{t.color.r, t.color.g, t.color.b, 255};
-    TextEntry& e = texts_[t.cacheId];
-    e.lastUsed = frames_;
+    TextEntry& e = texts_.use(t.cacheId, frames_);
     const TextLook look{t.version, t.fontSize, wrap, rgb, t.align, t.bold};
     if (!e.built || e.look != look) {
         e.look = look;
@@ -140,23 +135,13 @@ void WebRenderer::buildText(TextEntry& e, const TextDraw& t) {
         });
 }
 
-void WebRenderer::evictStaleTexts() {
-    stale_.clear();
-    for (const auto& [id, e] : texts_)
-        if (e.lastUsed + kTextIdleFrames < frames_) stale_.push_back(id);
-    for (std::uint64_t id : stale_) {
-        auto it = texts_.find(id);
-        if (it->second.slot) {
-            tvw_text_free(it->second.slot);
-            freeSlots_.push_back(it->second.slot);
-        }
-        texts_.erase(it);
-    }
-}
-
 void WebRenderer::endFrame() {
     ++frames_;
-    if (frames_ % kEvictEvery == 0) evictStaleTexts();
+    texts_.endFrame(frames_, [this](TextEntry& e) {
+        if (!e.slot) return;
+        tvw_text_free(e.slot);
+        freeSlots_.push_back(e.slot);
+    });
     tvw_end();
 }
 

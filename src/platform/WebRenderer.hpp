@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Renderer.hpp"
+#include "TextCache.hpp"
 #include "TextLayout.hpp"
 
 namespace tv {
@@ -52,17 +53,15 @@ private:
 
     bool uploaded(const Sprite& s);
     void buildText(TextEntry& e, const TextDraw& t);
-    void evictStaleTexts();
 
     int w_, h_;
     std::uint64_t frames_ = 0;
     std::vector<const Sprite*> sprites_;  // by id: the sprite whose image the page holds
-    std::unordered_map<std::uint64_t, TextEntry> texts_;
+    TextCache<TextEntry> texts_;
     std::vector<int> freeSlots_;
     int nextSlot_ = 1;
     std::uint64_t textRenders_ = 0;
     TextLayout layout_;
-    std::vector<std::uint64_t> stale_;
 };
 
 }  // namespace tv
