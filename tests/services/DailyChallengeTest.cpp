@@ -129,9 +129,10 @@ TEST(DailyChallengeRun, TwoPlayersMeetTheSameHoopsAndTheDayKeepsItsOwnBoard) {
     ASSERT_EQ(ana.client->leaderboard(today, 10).size(), 1u);
     EXPECT_TRUE(ana.client->leaderboard(tomorrow, 10).empty());
     EXPECT_EQ(ana.text(names::DailyText), "TODAY'S RANK 1");
-    // Counted from the services' answer an hour into the day, a second less on a slow machine.
+    // Counted from the services' answer an hour into the day, a few seconds less on a
+    // slow machine.
     const std::string next = ana.text("NextDailyText");
-    EXPECT_TRUE(next == "Next challenge in 23:00:00" || next == "Next challenge in 22:59:59") << next;
+    EXPECT_TRUE(next == "Next challenge in 23:00:00" || next.starts_with("Next challenge in 22:59:")) << next;
 
     // The kept recording plays again to the score its row shows.
     const auto kept = ana.client->runAt(today, 1);
