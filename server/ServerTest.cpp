@@ -754,6 +754,10 @@ TEST_F(Probe, DailyChallengeRunsAreKeptToBeWatched) {
     EXPECT_EQ(call("GET", byRank, "", "").status, 401) << "signed-in players only";
     EXPECT_EQ(call("GET", "/v1/leaderboards/" + today.board + "/ranks/2/run", "", bob).status, 404);
 
+    // The day's run counts on today's best scores too, its run kept there as well.
+    const Reply todays = call("GET", "/v1/leaderboards/leaderboard_best_score/ranks/1/run?period=day", "", bob);
+    EXPECT_EQ(todays.status, 200) << todays.body.dump();
+
     const std::string byPlayer = "/v1/leaderboards/" + today.board + "/players/" + anaId + "/run";
     EXPECT_EQ(call("GET", byPlayer, "", bob).status, 200);
     admin("ban " + anaId);

@@ -660,14 +660,20 @@ void keepRun(pqxx::work& w, const std::string& board, std::int64_t player, std::
         "encode(sha256(convert_to($4, 'UTF8')), 'hex')) ON CONFLICT (board, player) DO UPDATE SET "
         "score = EXCLUDED.score, recording = EXCLUDED.recording, etag = EXCLUDED.etag",
         board, player, score, recording);
-    std::string day;
-    if (!DailyChallenge::isChallengeBoard(board, &day)) return;
-    const std::string old =
-        DailyChallenge::boardOf(DailyChallenge::dayOf(now - std::int64_t{ServicesApi::kChallengeDaysWhole} * 86400));
-    w.exec_params(
-        "DELETE FROM runs WHERE board = $1 AND player IN (SELECT player FROM scores WHERE board = $1 "
-        "ORDER BY score DESC, at ASC OFFSET $2)",
-        old, ServicesApi::kOldChallengeRunsKept);
+    // The boards of a day or a week that turned a month old now: their top rows' alone.
+    const std::int64_t monthAgo = now - std::int64_t{ServicesApi::kChallengeDaysWhole} * 86400;
+    std::vector<std::string> old;
+    if (DailyChallenge::isChallengeBoard(board))
+        old.push_back(DailyChallenge::boardOf(DailyChallenge::dayOf(monthAgo)));
+    else if (board.find("_day_") != std::string::npos)
+        old.push_back(periodBoard(GPGSIds::leaderboard_best_score, "day", monthAgo));
+    else if (board.find("_week_") != std::string::npos)
+        old.push_back(periodBoard(GPGSIds::leaderboard_best_score, "week", monthAgo));
+    for (const std::string& b : old)
+        w.exec_params(
+            "DELETE FROM runs WHERE board = $1 AND player IN (SELECT player FROM scores WHERE board = $1 "
+            "ORDER BY score DESC, at ASC OFFSET $2)",
+            b, ServicesApi::kOldChallengeRunsKept);
 }
 
 // The kept run of a visible entry: its recording and who played it, with an ETag of
@@ -704,7 +710,7 @@ void installLeaderboards(Routes& routes) {
     routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/ranks/([0-9]{1,9})/run)",
                [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
                    s->authenticate(req, w);
-                   const std::string board = checkedBoard(req.matches[1]);
+                   const std::string board = boardFor(req, checkedBoard(req.matches[1]), s->cfg);
                    const std::int64_t rank = std::stoll(req.matches[2]);
                    if (rank < 1) refuse(400, "ranks start at 1");
                    return answerRun(
@@ -716,7 +722,7 @@ void installLeaderboards(Routes& routes) {
     routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/players/([A-Za-z0-9_-]{1,64})/run)",
                [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
                    s->authenticate(req, w);
-                   const std::string board = checkedBoard(req.matches[1]);
+                   const std::string board = boardFor(req, checkedBoard(req.matches[1]), s->cfg);
                    return answerRun(req, res,
                                     w.exec_params(std::string(kRunRows) + "AND p.public_id = $2", board,
                                                   std::string(req.matches[2])));
@@ -793,10 +799,13 @@ void installLeaderboards(Routes& routes) {
                 if (raised == Leaderboard::Raise::Raised)
                     keepRun(w, b, p.id, score, body["run"].get<std::string>(), nowOf(s->cfg));
             }
-            // Counted on today's and this week's best scores too (their runs are kept
-            // on the board of all time alone).
-            for (const char* period : {"day", "week"})
-                Leaderboard::raise(w, periodBoard(GPGSIds::leaderboard_best_score, period, nowOf(s->cfg)), p.id, score);
+            // Counted on today's and this week's best scores too, each keeping the
+            // run of its player's best there, to be watched from its own rows.
+            for (const char* period : {"day", "week"}) {
+                const std::string b = periodBoard(GPGSIds::leaderboard_best_score, period, nowOf(s->cfg));
+                if (Leaderboard::raise(w, b, p.id, score) == Leaderboard::Raise::Raised)
+                    keepRun(w, b, p.id, score, body["run"].get<std::string>(), nowOf(s->cfg));
+            }
             me = Leaderboard::entry(w, board, p.id);
         });
         if (banned) refuse(403, "this player may not report scores");
