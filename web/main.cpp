@@ -18,6 +18,7 @@
 #include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
+#include "platform/Button.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Recorder.hpp"
@@ -197,6 +198,25 @@ constexpr Said kSaid[] = {
     {tolvane::scenes::LoseScreen, tolvane::names::BestTime, "Best time "},
     {tolvane::scenes::Settings, tolvane::names::UserStatus, ""},
 };
+// The buttons drawn as pictures alone, in their words: said in one line, those shown
+// now (a panel's appear as it opens), in the order a reader meets them.
+constexpr Said kButtons[] = {
+    {tolvane::scenes::MainMenu, tolvane::names::StartButton, "Play"},
+    {tolvane::scenes::MainMenu, tolvane::names::CreditsButton, "Credits"},
+    {tolvane::scenes::MainMenu, tolvane::names::SettingsButton, "Settings"},
+    {tolvane::scenes::MainMenu, tolvane::names::AchievementsButton, "Achievements"},
+    {tolvane::scenes::MainMenu, tolvane::names::LeaderboardButton, "Leaderboards"},
+    {tolvane::scenes::MainMenu, tolvane::names::TutorialButton, "Tutorial"},
+    {tolvane::scenes::MainMenu, tolvane::names::DailyButton, "Daily challenge"},
+    {tolvane::scenes::ScoreMode, tolvane::names::PauseButton, "Pause"},
+    {tolvane::scenes::ScoreMode, tolvane::names::HomeButton, "Home"},
+    {tolvane::scenes::ScoreMode, tolvane::names::RestartButton, "Restart"},
+    {tolvane::scenes::ScoreMode, tolvane::names::YesButton, "Yes"},
+    {tolvane::scenes::ScoreMode, tolvane::names::NoButton, "No"},
+    {tolvane::scenes::LoseScreen, tolvane::names::HomeButton, "Home"},
+    {tolvane::scenes::LoseScreen, tolvane::names::PlayAgainButton, "Play again"},
+    {tolvane::scenes::Credits, tolvane::names::HomeButton, "Home"},
+};
 
 // A text as read: its colour tags left out, its line breaks as spaces.
 void appendShown(std::string& out, const std::string& text) {
@@ -210,6 +230,15 @@ void appendShown(std::string& out, const std::string& text) {
         }
         out += text[i] == '\n' ? ' ' : text[i];
     }
+}
+
+// Whether any of an object's box is inside the screen: a panel's buttons wait out of
+// sight until it opens.
+bool onScreen(const tv::Engine& engine, const tv::GameObject& o) {
+    const tv::Vec3 p = o.position();
+    const tv::Vec2 half = o.rectSize() * 0.5f;
+    return p.x + half.x > 0 && p.x - half.x < static_cast<float>(engine.screenWidth()) && p.y + half.y > 0 &&
+           p.y - half.y < static_cast<float>(engine.screenHeight());
 }
 
 }  // namespace
@@ -403,6 +432,15 @@ EMSCRIPTEN_KEEPALIVE const char* tv_web_said() {
         now += '\n';
         now += s.label;
         if (text) appendShown(now, text->text());
+    }
+    const char* joiner = "\nButtons: ";
+    for (const Said& b : kButtons) {
+        if (scene != b.scene) continue;
+        const tv::GameObject* o = engine.world().find(b.object).get();
+        if (!o || !o->activeInHierarchy() || !o->get<tv::Button>() || !onScreen(engine, *o)) continue;
+        now += joiner;
+        now += b.label;
+        joiner = ", ";
     }
     if (now == last) return nullptr;
     std::swap(now, last);

@@ -55,6 +55,8 @@ test('assistive tools read the named game screen and hear a point, the loss and 
     assert.ok(playing, 'a scored point is heard: ' + JSON.stringify(seen.slice(0, 4)));
     assert.deepStrictEqual([playing.canvas.focusable, playing.canvas.inMain, playing.live.inMain], [true, true, true]);
     assert.strictEqual(playing.live.lines[0], 'Playing');
+    // The buttons are pictures: their names are said, those of a panel only while it shows.
+    assert.ok(playing.live.lines.includes('Buttons: Pause'), playing.live.lines.join(' | '));
 
     const result = seen[seen.length - 1];
     assert.strictEqual(result.canvas.name, 'Tolvane: Result');
@@ -68,6 +70,7 @@ test('assistive tools read the named game screen and hear a point, the loss and 
     // A first run that scored is the new best.
     assert.ok(lines.includes('New best!'), lines.join(' | '));
     assert.ok(lines.includes('Best ' + score.slice('Score '.length)), lines.join(' | '));
+    assert.ok(lines.includes('Buttons: Home, Play again'), lines.join(' | '));
     noProblems(problems);
   } finally {
     await browser.close();
