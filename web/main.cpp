@@ -191,6 +191,7 @@ constexpr Said kSaid[] = {
     {tolvane::scenes::Tutorial, tolvane::names::GuideText, ""},
     {tolvane::scenes::Tutorial, tolvane::names::ScoreText, "Score "},
     {tolvane::scenes::LoseScreen, tolvane::names::LossCauseText, ""},
+    {tolvane::scenes::LoseScreen, tolvane::names::DailyText, ""},
     {tolvane::scenes::LoseScreen, tolvane::names::ScoreText, "Score "},
     {tolvane::scenes::LoseScreen, tolvane::names::ScoreTime, "Time "},
     {tolvane::scenes::LoseScreen, tolvane::names::NewBest, "New best!"},

@@ -38,3 +38,28 @@ test('a kept run watched in the browser ends on its row\'s score and writes noth
     server.close();
   }
 });
+
+// ?daily plays the day's challenge from the menu with no tap, and its attempt reaches
+// the day's board: the result screen tells the rank of the day, in words on the page too.
+test('?daily starts the day\'s challenge and its result tells the rank of the day', async () => {
+  const server = await serve({});
+  const browser = await launch();
+  try {
+    const page = await (await browser.newContext(phone)).newPage();
+    const problems = watch(page);
+    await page.goto(server.url + '?daily&step');
+    await ready(page);
+    let said = '';
+    for (let i = 0; i < 200 && !/TODAY'S RANK 1/.test(said); ++i) {
+      await page.evaluate(() => window.tolvane.step(60));
+      said = await page.evaluate(() => document.getElementById('said').textContent);
+    }
+    const scenes = await page.evaluate(() => window.tolvane.scenes);
+    assert.deepStrictEqual(scenes.slice(0, 3), ['MainMenu', 'ScoreMode', 'LoseScreen']);
+    noProblems(problems);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
+
