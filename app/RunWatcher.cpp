@@ -49,7 +49,7 @@ bool WatchPace::play(tv::Engine& engine, const tv::Replay& run, double seconds) 
 }
 
 RunWatcher::RunWatcher(tv::Engine& game, bool holdAtEnd) : game_(game), holdAtEnd_(holdAtEnd) {}
-RunWatcher::~RunWatcher() = default;
+RunWatcher::~RunWatcher() { *alive_ = false; }
 
 void RunWatcher::afterGameFrame() {
     if (arrived_ && *arrived_) {
@@ -76,22 +76,25 @@ void RunWatcher::ask(const std::string& board, std::int64_t rank) {
     }
     auto arrived = std::make_shared<std::optional<std::string>>();
     arrived_ = arrived;
-    // Replies come on the game's thread while this watcher lives: the program's loop
-    // owns both.
-    auto load = [this, arrived, board, rank, services] {
-        services->loadRecording(board, rank, [this, arrived](bool ok, const tv::GameServicesClient::RecordedRun& run) {
-            if (ok && !run.recording.empty()) {
-                *arrived = run.recording;
-                return;
-            }
-            failed_ = true;
-            game_.log().error(
-                "No recording of that run could be had (runs before recordings were kept have none, and the "
-                "services may be out of reach); choose another row or try again.");
-        });
+    // A reply may come after this watcher is gone (the program ending while it waits):
+    // it then finds nothing to tell.
+    auto load = [this, alive = alive_, arrived, board, rank, services] {
+        services->loadRecording(
+            board, rank, [this, alive, arrived](bool ok, const tv::GameServicesClient::RecordedRun& run) {
+                if (!*alive) return;
+                if (ok && !run.recording.empty()) {
+                    *arrived = run.recording;
+                    return;
+                }
+                failed_ = true;
+                game_.log().error(
+                    "No recording of that run could be had (runs before recordings were kept have none, and the "
+                    "services may be out of reach); choose another row or try again.");
+            });
     };
     if (services->isSignedIn()) return load();
-    services->signIn([this, load](bool ok) {
+    services->signIn([this, alive = alive_, load](bool ok) {
+        if (!*alive) return;
         if (ok) return load();
         failed_ = true;
         game_.log().error("Watching a run needs the game services; sign in and try again.");

@@ -79,6 +79,7 @@ private:
     tv::Replay run_;
     WatchPace pace_;
     bool holdAtEnd_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once gone, for late replies
     bool ended_ = false, failed_ = false, atEnd_ = false;
     std::string reached_;
     std::size_t played_ = 0;
