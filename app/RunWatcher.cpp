@@ -4,7 +4,9 @@
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameServicesClient.hpp"
+#include "platform/Text.hpp"
 #include "scenes/Game.hpp"
+#include "scenes/SceneKit.hpp"
 
 namespace tolvane::app {
 
@@ -14,6 +16,8 @@ namespace {
 constexpr int kMostFramesAtOnce = 8;
 // Past this much time owed, the watch goes on from now rather than racing to catch up.
 constexpr double kMostOwedSeconds = 1.0;
+
+constexpr const char* kWatchHint = "WatchHint";
 
 bool inRun(const tv::Engine& engine) {
     const std::string& scene = engine.activeScene();
@@ -128,6 +132,11 @@ bool RunWatcher::watch(const std::string& recording, std::string& why) {
     }
     engine->setRenderer(game_.renderer());
     engine->loadSceneNow(scenes::ScoreMode);
+    // The watch's own line over the run: what is played, and the controls.
+    SceneKit kit(*engine);
+    tv::GameObject& hint = kit.ui(kWatchHint, kit.at(540, 1400), {kit.px(1040), kit.px(56)});
+    kit.text(hint, "", 36, {255, 255, 255, 220});
+    engine->world().markPersistent(hint.ref());  // over the result screen too
     watched_ = std::move(engine);
     run_ = std::move(run);
     pace_ = WatchPace{};
@@ -137,6 +146,12 @@ bool RunWatcher::watch(const std::string& recording, std::string& why) {
 
 void RunWatcher::frame(const tv::Input& controls, double seconds) {
     if (!watched_) return;
+    if (tv::Text* hint = watched_->world().findComponent<tv::Text>(kWatchHint).get())
+        hint->setText(std::string(atEnd_              ? "WATCHED"
+                                  : pace_.paused()    ? "PAUSED"
+                                  : pace_.speed() > 1 ? "WATCHING 2X"
+                                                      : "WATCHING") +
+                      "   tap left: pause   right: 2x   back: leave");
     if (!pace_.read(controls, static_cast<float>(watched_->screenWidth()))) {
         stop();
         game_.draw();  // the game again, as it was left

@@ -214,6 +214,25 @@ TEST(DailyChallengeRun, ARowTappedOnTheLeaderboardIsWatchedAndWritesNothing) {
     ASSERT_TRUE(watcher.watching());
 
     tv::Input keys;
+    // A tap on the left half pauses, and the watch's own line says so; another plays.
+    const auto tapLeft = [&] {
+        keys.fingerDown(0, {100, 960});
+        keys.beginFrame();
+        watcher.frame(keys, 1.0 / 30.0);
+        keys.fingerUp(0, {100, 960});
+        keys.beginFrame();
+        watcher.frame(keys, 1.0 / 30.0);
+    };
+    tapLeft();
+    const tv::Text* hint = watcher.watched()->world().findComponent<tv::Text>("WatchHint").get();
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->text().starts_with("PAUSED")) << hint->text();
+    const std::string pausedAt = app::finalState(*watcher.watched()) + std::to_string(watcher.watched()->frameCount());
+    for (int i = 0; i < 30; ++i) watcher.frame(keys, 1.0 / 30.0);
+    EXPECT_EQ(app::finalState(*watcher.watched()) + std::to_string(watcher.watched()->frameCount()), pausedAt)
+        << "no frame of the run plays while paused";
+    tapLeft();
+    EXPECT_TRUE(hint->text().starts_with("WATCHING")) << hint->text();
     for (int i = 0; i < 20000 && watcher.watching(); ++i) {
         keys.beginFrame();
         watcher.frame(keys, 1.0 / 30.0);
