@@ -1,5 +1,7 @@
 #include "app/RunPlayer.hpp"
 
+#include <memory>
+
 #include "app/RunRecorder.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
@@ -9,87 +11,100 @@
 
 namespace tolvane::app {
 
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+// Ten minutes of play: far more than any of these games lasts.
+constexpr int kMaxFrames = 36000;
+
+std::unique_ptr<tv::Engine> quietGame(std::uint64_t seed, const char* scene) {
+    tv::EngineConfig config;
+    config.seed = seed;
+    auto engine = std::make_unique<tv::Engine>(config);
+    engine->log().setEcho(false);
+    engine->store().openInMemory();
+    installGame(*engine);
+    engine->loadSceneNow(scene);
+    return engine;
+}
+
+Autoplayer::Config seeded(Autoplayer::Config bot, std::uint64_t seed) {
+    bot.seed = seed;
+    return bot;
+}
+
+// A game the autoplayer plays from a scene's start, its frames recorded as a player's
+// game records them, with nothing kept on disk.
+struct BotGame {
+    std::unique_ptr<tv::Engine> engine;
+    RunRecorder recorder;
+    Autoplayer player;
+
+    BotGame(std::uint64_t seed, const char* scene, RunRecorder::TicketSource tickets, Autoplayer::Config bot)
+        : engine(quietGame(seed, scene)),
+          recorder(*engine, "", std::move(tickets)),
+          player(*engine, seeded(bot, seed)) {}
+
+    // One frame, in the order the game's own loop makes it; false once the game has
+    // had all its frames.
+    bool frame(double seconds = kFrame) {
+        if (++frames_ > kMaxFrames) return false;
+        player.beforeFrame(seconds);
+        recorder.beforeFrame(seconds);
+        engine->runFrame(seconds);
+        recorder.afterFrame();
+        return true;
+    }
+
+private:
+    int frames_ = 0;
+};
+
+}  // namespace
+
 PlayedRun playRun(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t playerSeed, bool strong,
                   double frameSeconds) {
-    tv::EngineConfig config;
-    config.seed = playerSeed;
-    tv::Engine engine(config);
-    engine.log().setEcho(false);
-    engine.store().openInMemory();
-    installGame(engine);
-    engine.loadSceneNow(scenes::ScoreMode);
     bool given = false;
-    RunRecorder recorder(engine, "", [&]() -> std::optional<RunRecorder::Ticket> {
-        if (given) return std::nullopt;
-        given = true;
-        return ticket;
-    });
     Autoplayer::Config bot;
-    bot.seed = playerSeed;
     // Without a pause; weak runs end soon, so many of them are cheap to play and to check.
     bot.strongShare = strong ? 1.0f : 0.0f;
     bot.pauseShare = 0;
-    Autoplayer player(engine, bot);
-    // Ten minutes of play is far more than such a run lasts.
-    for (int frame = 0; frame < 36000 && engine.activeScene() != scenes::LoseScreen; ++frame) {
-        player.beforeFrame(frameSeconds);
-        recorder.beforeFrame(frameSeconds);
-        engine.runFrame(frameSeconds);
-        recorder.afterFrame();
+    BotGame game(
+        playerSeed, scenes::ScoreMode,
+        [&]() -> std::optional<RunRecorder::Ticket> {
+            if (given) return std::nullopt;
+            given = true;
+            return ticket;
+        },
+        bot);
+    while (game.engine->activeScene() != scenes::LoseScreen && game.frame(frameSeconds)) {
     }
     PlayedRun out;
-    if (engine.activeScene() != scenes::LoseScreen) return out;
-    out.score = engine.store().getInt(keys::Score);
-    out.recording = recorder.proofOf(out.score);
+    if (game.engine->activeScene() != scenes::LoseScreen) return out;
+    out.score = game.engine->store().getInt(keys::Score);
+    out.recording = game.recorder.proofOf(out.score);
     return out;
 }
 
 std::string playTutorial(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t playerSeed) {
-    tv::EngineConfig config;
-    config.seed = playerSeed;
-    tv::Engine engine(config);
-    engine.log().setEcho(false);
-    engine.store().openInMemory();
-    installGame(engine);
-    engine.loadSceneNow(scenes::Tutorial);
-    RunRecorder recorder(engine, "", [&]() -> std::optional<RunRecorder::Ticket> { return ticket; });
     Autoplayer::Config bot;
-    bot.seed = playerSeed;
     bot.pauseShare = 0;
-    Autoplayer player(engine, bot);
-    constexpr double kFrame = 1.0 / 60.0;
-    for (int frame = 0; frame < 36000 && engine.activeScene() == scenes::Tutorial; ++frame) {
-        player.beforeFrame(kFrame);
-        recorder.beforeFrame(kFrame);
-        engine.runFrame(kFrame);
-        recorder.afterFrame();
-        if (AchievementRules::tutorialCompleted(engine)) return recorder.tutorialProof();
-    }
+    BotGame game(
+        playerSeed, scenes::Tutorial, [&]() -> std::optional<RunRecorder::Ticket> { return ticket; }, bot);
+    while (game.engine->activeScene() == scenes::Tutorial && game.frame())
+        if (AchievementRules::tutorialCompleted(*game.engine)) return game.recorder.tutorialProof();
     return {};
 }
 
 std::string pausedRun(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t playerSeed, std::size_t frames) {
-    tv::EngineConfig config;
-    config.seed = playerSeed;
-    tv::Engine engine(config);
-    engine.log().setEcho(false);
-    engine.store().openInMemory();
-    installGame(engine);
-    engine.loadSceneNow(scenes::ScoreMode);
-    RunRecorder recorder(engine, "", [&]() -> std::optional<RunRecorder::Ticket> { return ticket; });
     Autoplayer::Config bot;
-    bot.seed = playerSeed;
     bot.strongShare = 1;
     bot.pauseShare = 1;
-    Autoplayer player(engine, bot);
-    constexpr double kFrame = 1.0 / 60.0;
-    for (int frame = 0; frame < 36000 && engine.activeScene() == scenes::ScoreMode; ++frame) {
-        player.beforeFrame(kFrame);
-        recorder.beforeFrame(kFrame);
-        engine.runFrame(kFrame);
-        recorder.afterFrame();
-        if (engine.timeScale() == 0.0f) {
-            tv::Replay paused = recorder.recording();
+    BotGame game(
+        playerSeed, scenes::ScoreMode, [&]() -> std::optional<RunRecorder::Ticket> { return ticket; }, bot);
+    while (game.engine->activeScene() == scenes::ScoreMode && game.frame()) {
+        if (game.engine->timeScale() == 0.0f) {
+            tv::Replay paused = game.recorder.recording();
             paused.frames.resize(paused.frames.size() + frames, {kFrame, {}});
             return paused.text();
         }
