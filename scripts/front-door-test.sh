@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/pg-cluster.sh
 . scripts/nginx.sh
+. scripts/server-proc.sh
 build=${BUILD_DIR:-build}
 server=$build/server/tolvane-server
 for b in "$build/tolvane" "$server" "$build/server/tolvane-load"; do
@@ -42,19 +43,13 @@ psql_admin() { pg_as_owner "$(pg_bin)/psql" -h "$tmp/pg/run" -d postgres -Atqc "
 
 # Starts a services process with the given options; sets started (HOST:PORT, pid).
 start_server() { # NAME [options]
-  local name=$1 up=
+  local name=$1
   shift
-  : >"$tmp/server-$name.out"
-  "$server" --database "$db" --port 0 "$@" >"$tmp/server-$name.out" 2>"$tmp/server-$name.err" &
-  pids+=($!)
-  for _ in $(seq 100); do
-    up=$(sed -n 's|^tolvane-server listening on http://||p' "$tmp/server-$name.out")
-    [ -n "$up" ] && break
-    kill -0 "${pids[-1]}" 2>>"$tmp/noise.txt" || fail "the services process $name did not start"
-    sleep 0.1
-  done
-  [ -n "$up" ] || fail "the services process $name did not say where it listens"
-  started="$up ${pids[-1]}"
+  : >"$tmp/server-$name.err"
+  server_proc "$tmp/server-$name.out" "$tmp/server-$name.err" "$server" --database "$db" --port 0 "$@" ||
+    fail "the services process $name did not start"
+  pids+=("$proc_pid")
+  started="${proc_url#http://} $proc_pid"
 }
 
 # Four processes behind the door, each with its default share of the database

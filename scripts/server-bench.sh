@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/pg-cluster.sh
 . scripts/nginx.sh
+. scripts/server-proc.sh
 players=${1:-200}
 rounds=${2:-5}
 build=${BUILD_DIR:-build}
@@ -44,17 +45,12 @@ pg_cpu() {
   awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }'
 }
 
-: >"$tmp/server.out"
 # The load's runs are played faster than real time, so their game time is let past
 # the wall time since their tickets.
-"$build/server/tolvane-server" --database "$db" --port 0 --register-rate 100000 --wall-slack 100000 \
-  >"$tmp/server.out" 2>"$tmp/server.err" &
-server_pid=$!
-for _ in $(seq 100); do
-  url=$(sed -n 's/^tolvane-server listening on //p' "$tmp/server.out")
-  [ -n "$url" ] && break
-  sleep 0.1
-done
+: >"$tmp/server.err"
+server_proc "$tmp/server.out" "$tmp/server.err" "$build/server/tolvane-server" --database "$db" --port 0 \
+  --register-rate 100000 --wall-slack 100000 || { tail -5 "$tmp/server.err" >&2; exit 1; }
+server_pid=$proc_pid url=$proc_url
 echo "cores: $(nproc); server $url"
 
 # Each simulated player plays its runs from the server's tickets (the autoplayer,

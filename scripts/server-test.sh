@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/pg-cluster.sh
+. scripts/server-proc.sh
 build=${BUILD_DIR:-build}
 game=$build/tolvane
 server=$build/server/tolvane-server
@@ -41,18 +42,10 @@ clock=1798851600
 
 # Starts the server (on the given port, or a free one) and sets url.
 start_server() {
-  : >"$tmp/server.out"
-  "$server" --database "$db" --port "${1:-0}" --threads 16 --allow-origin http://game.example --register-rate 100 \
-    --wall-slack 600 --clock-at "$clock" \
-    >"$tmp/server.out" 2>>"$tmp/server.err" &
-  server_pid=$!
-  for _ in $(seq 100); do
-    url=$(sed -n 's/^tolvane-server listening on //p' "$tmp/server.out")
-    [ -n "$url" ] && return 0
-    kill -0 "$server_pid" 2>>"$tmp/noise.txt" || fail "the server did not start"
-    sleep 0.1
-  done
-  fail "the server did not say where it listens"
+  server_proc "$tmp/server.out" "$tmp/server.err" "$server" --database "$db" --port "${1:-0}" --threads 16 \
+    --allow-origin http://game.example --register-rate 100 --wall-slack 600 --clock-at "$clock" ||
+    fail "the server did not start"
+  server_pid=$proc_pid url=$proc_url
 }
 start_server
 echo "server-test: server at $url"
@@ -97,31 +90,19 @@ grep -q "^watched [0-9]* frames: scene=LoseScreen Score=$top " "$tmp/watch.out" 
 
 # A second server on the same database whose tickets last a second, for the probe of
 # an expired ticket.
-"$server" --database "$db" --port 0 --threads 8 --register-rate 100 --wall-slack 600 --ticket-life 1 \
-  >"$tmp/short.out" 2>>"$tmp/server.err" &
-short_pid=$!
-for _ in $(seq 100); do
-  short_url=$(sed -n 's/^tolvane-server listening on //p' "$tmp/short.out")
-  [ -n "$short_url" ] && break
-  sleep 0.1
-done
-[ -n "$short_url" ] || fail "the server of short tickets did not start"
+server_proc "$tmp/short.out" "$tmp/server.err" "$server" --database "$db" --port 0 --threads 8 --register-rate 100 \
+  --wall-slack 600 --ticket-life 1 || fail "the server of short tickets did not start"
+short_pid=$proc_pid short_url=$proc_url
 
 # Two more whose clocks are a day and two days on (Sunday, then Monday): the day's and
 # the week's boards start afresh at their boundaries.
 later_urls=
 for days in 1 2; do
-  : >"$tmp/later$days.out"
-  "$server" --database "$db" --port 0 --threads 8 --register-rate 100 --wall-slack 600 \
-    --clock-at $((clock + days * 86400)) >"$tmp/later$days.out" 2>>"$tmp/server.err" &
-  later_pids+=" $!"
-  for _ in $(seq 100); do
-    later=$(sed -n 's/^tolvane-server listening on //p' "$tmp/later$days.out")
-    [ -n "$later" ] && break
-    sleep 0.1
-  done
-  [ -n "$later" ] || fail "the server a day on did not start"
-  later_urls+=" $later"
+  server_proc "$tmp/later$days.out" "$tmp/server.err" "$server" --database "$db" --port 0 --threads 8 \
+    --register-rate 100 --wall-slack 600 --clock-at $((clock + days * 86400)) ||
+    fail "the server a day on did not start"
+  later_pids+=" $proc_pid"
+  later_urls+=" $proc_url"
 done
 
 TOLVANE_TEST_LATER_URLS=$later_urls TOLVANE_TEST_URL=$url TOLVANE_TEST_SHORT_URL=$short_url TOLVANE_TEST_CLOCK=$clock TOLVANE_TEST_ADMIN="$server admin" TOLVANE_DATABASE="$db" TOLVANE_TEST_REGISTER_RATE=100 TOLVANE_TEST_PLAYERS="$tmp/ana $tmp/bob" \
