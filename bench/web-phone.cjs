@@ -5,9 +5,11 @@
 // game's first drawn frame (window.tolvane.firstFrameMs), cold (nothing cached) and
 // with the service worker warm, beside a bare canvas page that fetches one file as
 // large, as sent, as everything the game's page fetched before its first frame and
-// then draws a frame. Cold and bare runs alternate, each pair its own ratio.
+// then draws a frame. Cold and bare runs alternate, each pair its own ratio; the cold
+// loads are also split into steps: the wasm arriving, the runtime up, main, the frame.
 // Needs build-web/site (bash scripts/web.sh --build-only).
 //   node bench/web-phone.cjs [runs]
+//   CHROMIUM_FLAGS=--js-flags=--no-wasm-lazy-compilation node bench/web-phone.cjs [runs]
 'use strict';
 const crypto = require('node:crypto');
 const fs = require('node:fs');
@@ -52,7 +54,13 @@ async function load(context, url, done) {
   await page.goto(url);
   await page.waitForFunction(done, null, { timeout: 60000, polling: 50 });
   const ms = await page.evaluate(done);
-  return { page, ms, bytes };
+  // Where the time went: the wasm's last byte, the runtime up, the game's main done.
+  const phases = await page.evaluate(() => ({
+    wasm: performance.getEntriesByType('resource').filter((e) => /\.wasm$/.test(e.name)).map((e) => e.responseEnd)[0] || 0,
+    runtime: (window.tolvane && window.tolvane.runtimeMs) || 0,
+    main: (window.tolvane && window.tolvane.mainMs) || 0,
+  }));
+  return { page, ms, bytes, phases };
 }
 
 (async () => {
@@ -63,8 +71,10 @@ async function load(context, url, done) {
   fs.cpSync(built, site, { recursive: true });
   const nginx = await startNginx(path.join(dir, 'nginx'), site);
   const url = nginx.url;
+  // CHROMIUM_FLAGS adds the browser's own switches, to see what one of its choices costs.
+  const flags = (process.env.CHROMIUM_FLAGS || '').split(' ').filter(Boolean);
   const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-                                          args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
+                                          args: [...(process.getuid() === 0 ? ['--no-sandbox'] : []), ...flags] });
   const gameDone = () => (window.tolvane && window.tolvane.firstFrameMs) || 0;
   const floorDone = () => window.firstFrameMs || 0;
   const out = { network: NETWORK, cpuSlowdown: CPU_SLOWDOWN };
@@ -79,12 +89,13 @@ async function load(context, url, done) {
       fs.writeFileSync(path.join(site, name), crypto.randomBytes(r.bytes));
       fs.writeFileSync(path.join(site, 'floor.html'), floorPage(name));
     }
-    const cold = [], floor = [], warm = [];
+    const cold = [], floor = [], warm = [], phases = [];
     for (let i = 0; i < runs; ++i) {
       {
         const context = await browser.newContext(phone);
         const r = await load(context, url + '?scene=MainMenu', gameDone);
         cold.push(r.ms);
+        phases.push({ ...r.phases, frame: r.ms });
         // The worker installs (every file of the site into its cache) and takes the page.
         await r.page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 120000 });
         await r.page.close();
@@ -106,6 +117,10 @@ async function load(context, url, done) {
       floor: { median: Math.round(median(floor)), all: round(floor) },
       coldOverFloor: { median: +median(ratios).toFixed(2), all: ratios.map((r) => +r.toFixed(2)) },
     };
+    // Cold loads, each step from the one before (the wasm's from navigation), medians.
+    const step = (to, from) => Math.round(median(phases.map((p) => p[to] - (from ? p[from] : 0))));
+    out.coldStepsMs = { wasmArrived: step('wasm'), runtimeUp: step('runtime', 'wasm'), mainDone: step('main', 'runtime'),
+                        firstFrame: step('frame', 'main') };
     console.log(JSON.stringify(out, null, 1));
   } finally {
     await browser.close();

@@ -451,6 +451,9 @@ function start() {
     // For the benchmark: operator new calls so far, and when the first frame was drawn.
     allocations: () => (api.ready ? Module._tv_web_allocations() : 0),
     firstFrameMs: 0,
+    // And, before it, when the runtime was up and when the game's main returned.
+    runtimeMs: 0,
+    mainMs: 0,
     frameImage: () => Module.keptFrame || null,
     // Resolves true once everything the game stored so far is on the browser's disk.
     kept: () => keep.kept(),
@@ -577,7 +580,10 @@ function start() {
       else if (text.startsWith('tolvane: debug')) console.log(text);
       else console.error(text);
     },
-    onRuntimeInitialized: () => runtimeReady(),
+    onRuntimeInitialized: () => {
+      api.runtimeMs = performance.now();
+      runtimeReady();
+    },
     // The services' requests wait for it (library.js).
     tvKept: () => keep.kept(),
   };
@@ -593,6 +599,7 @@ function start() {
     // Touch targets of a thumb's size: CSS pixels per game pixel where the game starts.
     Module._tv_web_touch_scale(Math.min(window.innerWidth / options.size[0], window.innerHeight / options.size[1]));
     const status = Module.callMain(options.args);
+    api.mainMs = performance.now();
     // Turned or resized to another shape: the game fits it from its next scene on.
     if (!options.sizeGiven && options.replayUrl === null && !options.record) {
       let fitted = options.size;
