@@ -28,6 +28,8 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+# Stopped from outside, the cluster and the processes still go.
+trap 'exit 130' INT TERM
 fail() {
   echo "front-door-test: FAILED: $*" >&2
   for f in "$tmp"/server-*.err "$tmp/nginx/logs/error.log"; do

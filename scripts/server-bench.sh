@@ -28,6 +28,8 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+# Stopped from outside, the cluster and the processes still go.
+trap 'exit 130' INT TERM
 pg_cluster_start "$tmp/pg"
 db=$(pg_conninfo "$tmp/pg")
 sql() { pg_as_owner "$(pg_bin)/psql" -h "$tmp/pg/run" -d tolvane -Atq "$@"; }

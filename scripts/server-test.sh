@@ -27,6 +27,8 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+# Stopped from outside, the cluster and the processes still go.
+trap 'exit 130' INT TERM
 fail() {
   echo "server-test: FAILED: $*" >&2
   echo "--- server log" >&2
