@@ -14,7 +14,7 @@
 # $TOLVANE_FRESH_CACHE (default ~/.cache/tolvane-fresh) and kept a week; it holds only
 # what debootstrap makes, never the project's packages. The screenshot and the logs
 # are kept in $FRESH_OUT when it is set, the root itself (unmounted) with FRESH_KEEP=1.
-# Needs root, or sudo.
+# Needs root, or sudo; exits 3 on a machine that allows no mounts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -44,6 +44,15 @@ fail() {
   echo "fresh-check: FAILED: $*" >&2
   exit 1
 }
+# A machine that allows no mounts (some containers) cannot hold such a root: said
+# apart, with status 3, so a caller can tell it from a failed check.
+probe=$(mktemp -d)
+if ! mount -t tmpfs fresh-check-probe "$probe" 2>"$probe.err"; then
+  echo "fresh-check: this machine allows no mounts, so no fresh root can be made here: $(cat "$probe.err")" >&2
+  rm -rf "$probe" "$probe.err"
+  exit 3
+fi
+umount "$probe" && rm -rf "$probe" "$probe.err"
 command -v debootstrap >/dev/null || {
   say "installing debootstrap"
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap >/dev/null ||
