@@ -254,29 +254,39 @@ bool CloudDatabase::enrol(std::string_view player, std::string_view name) {
 
 bool CloudDatabase::reportScore(std::string_view board, std::string_view player, std::int64_t score,
                                 std::string_view recording) {
+    return reportScore(std::vector<std::string>{std::string(board)}, player, score, recording);
+}
+
+bool CloudDatabase::reportScore(const std::vector<std::string>& boards, std::string_view player, std::int64_t score,
+                                std::string_view recording) {
     if (!writable()) return false;
-    // The attempt, the entry and its recording go in together or not at all.
+    // The attempts, the entries and their recordings go in together or not at all.
     if (!exec("BEGIN IMMEDIATE")) return false;
-    Statement attempt(db(),
-                      "INSERT INTO attempts (board, player, count) VALUES (?1, ?2, 1) "
-                      "ON CONFLICT(board, player) DO UPDATE SET count = count + 1");
-    bool ok = written(file_, attempt.bind(1, board).bind(2, player));
-    Statement st(db(),
-                 "INSERT INTO scores (board, player, score, at) VALUES (?1, ?2, ?3, ?4) "
-                 "ON CONFLICT(board, player) DO UPDATE SET score = ?3, at = ?4 WHERE ?3 > score");
-    ok = ok && written(file_, st.bind(1, board).bind(2, player).bind(3, score).bind(4, nowSeconds()));
-    const bool improved = ok && sqlite3_changes(db()) > 0;
-    if (improved) {
-        // Only the best's recording is kept: a better run replaces it; a run with no
-        // recording leaves none for an entry it does not show.
-        Statement drop(db(), "DELETE FROM runs WHERE board = ?1 AND player = ?2");
-        ok = written(file_, drop.bind(1, board).bind(2, player));
-        if (ok && !recording.empty()) {
-            Statement keep(db(), "INSERT INTO runs (board, player, score, recording) VALUES (?1, ?2, ?3, ?4)");
-            ok = written(file_, keep.bind(1, board).bind(2, player).bind(3, score).bind(4, recording));
+    bool ok = true, anyImproved = false;
+    for (const std::string& board : boards) {
+        Statement attempt(db(),
+                          "INSERT INTO attempts (board, player, count) VALUES (?1, ?2, 1) "
+                          "ON CONFLICT(board, player) DO UPDATE SET count = count + 1");
+        ok = ok && written(file_, attempt.bind(1, board).bind(2, player));
+        Statement st(db(),
+                     "INSERT INTO scores (board, player, score, at) VALUES (?1, ?2, ?3, ?4) "
+                     "ON CONFLICT(board, player) DO UPDATE SET score = ?3, at = ?4 WHERE ?3 > score");
+        ok = ok && written(file_, st.bind(1, board).bind(2, player).bind(3, score).bind(4, nowSeconds()));
+        const bool improved = ok && sqlite3_changes(db()) > 0;
+        anyImproved = anyImproved || improved;
+        if (improved) {
+            // Only the best's recording is kept: a better run replaces it; a run with
+            // no recording leaves none for an entry it does not show.
+            Statement drop(db(), "DELETE FROM runs WHERE board = ?1 AND player = ?2");
+            ok = written(file_, drop.bind(1, board).bind(2, player));
+            if (ok && !recording.empty()) {
+                Statement keep(db(), "INSERT INTO runs (board, player, score, recording) VALUES (?1, ?2, ?3, ?4)");
+                ok = written(file_, keep.bind(1, board).bind(2, player).bind(3, score).bind(4, recording));
+            }
         }
+        if (!ok) break;
     }
-    if (ok && improved) ok = trimOldChallenges();
+    if (ok && anyImproved) ok = trimOldChallenges();
     if (!ok || !exec("COMMIT")) {
         exec("ROLLBACK");
         return false;
@@ -302,7 +312,7 @@ std::optional<CloudDatabase::Run> CloudDatabase::runAt(std::string_view board, s
                  "SELECT COALESCE(p.name, s.player), s.score, r.recording FROM scores s "
                  "LEFT JOIN players p ON p.id = s.player "
                  "LEFT JOIN runs r ON r.board = s.board AND r.player = s.player AND r.score = s.score "
-                 "WHERE s.board = ?1 ORDER BY s.score DESC, s.at ASC LIMIT 1 OFFSET ?2");
+                 "WHERE s.board = ?1 ORDER BY s.score DESC, s.at ASC, s.player ASC LIMIT 1 OFFSET ?2");
     if (!st.bind(1, board).bind(2, rank - 1).row()) return std::nullopt;
     return Run{st.text(0), st.integer(1), st.text(2)};
 }
@@ -336,13 +346,47 @@ bool CloudDatabase::commit(std::string_view player, std::string_view save, std::
     return true;
 }
 
-std::vector<CloudDatabase::Row> CloudDatabase::leaderboard(std::string_view board, int limit) const {
+namespace {
+
+// A row's rank: one more than the players above it, so equal scores share one.
+constexpr const char* kRankOf = "(SELECT COUNT(*) FROM scores o WHERE o.board = ?1 AND o.score > x.score) + 1";
+
+}  // namespace
+
+std::vector<CloudDatabase::Row> CloudDatabase::leaderboard(std::string_view board, int limit, std::int64_t skip) const {
     std::vector<Row> rows;
-    Statement st(db(),
-                 "SELECT s.player, COALESCE(p.name, s.player), s.score FROM scores s "
-                 "LEFT JOIN players p ON p.id = s.player WHERE s.board = ?1 ORDER BY s.score DESC, s.at ASC LIMIT ?2");
-    st.bind(1, board).bind(2, static_cast<std::int64_t>(limit));
-    while (st.row()) rows.push_back({st.text(0), st.text(1), st.integer(2)});
+    Statement st(db(), (std::string("SELECT x.player, COALESCE(p.name, x.player), x.score, ") + kRankOf +
+                        " FROM scores x LEFT JOIN players p ON p.id = x.player WHERE x.board = ?1 "
+                        "ORDER BY x.score DESC, x.at ASC, x.player ASC LIMIT ?2 OFFSET ?3")
+                           .c_str());
+    st.bind(1, board).bind(2, static_cast<std::int64_t>(limit)).bind(3, std::max<std::int64_t>(skip, 0));
+    while (st.row()) rows.push_back({st.text(0), st.text(1), st.integer(2), st.integer(3)});
+    return rows;
+}
+
+std::vector<CloudDatabase::Row> CloudDatabase::around(std::string_view board, std::string_view player,
+                                                      int count) const {
+    // Above: earlier in the list's own order (score down, then the earliest first).
+    constexpr const char* kAbove =
+        "(s.score > me.score OR (s.score = me.score AND (s.at < me.at OR (s.at = me.at AND s.player < me.player))))";
+    const std::string sql =
+        std::string(
+            "WITH me AS (SELECT player, score, at FROM scores WHERE board = ?1 AND player = ?2), "
+            "above AS (SELECT s.player, s.score, s.at FROM scores s, me WHERE s.board = ?1 AND ") +
+        kAbove +
+        " ORDER BY s.score ASC, s.at DESC, s.player DESC LIMIT ?3), "
+        "below AS (SELECT s.player, s.score, s.at FROM scores s, me WHERE s.board = ?1 AND s.player <> me.player "
+        "AND NOT " +
+        kAbove +
+        " ORDER BY s.score DESC, s.at ASC, s.player ASC LIMIT ?3) "
+        "SELECT x.player, COALESCE(p.name, x.player), x.score, " +
+        kRankOf +
+        " FROM (SELECT * FROM above UNION ALL SELECT * FROM me UNION ALL SELECT * FROM below) x "
+        "LEFT JOIN players p ON p.id = x.player ORDER BY x.score DESC, x.at ASC, x.player ASC";
+    std::vector<Row> rows;
+    Statement st(db(), sql.c_str());
+    st.bind(1, board).bind(2, player).bind(3, static_cast<std::int64_t>(std::max(count, 0)));
+    while (st.row()) rows.push_back({st.text(0), st.text(1), st.integer(2), st.integer(3)});
     return rows;
 }
 

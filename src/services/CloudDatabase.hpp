@@ -57,6 +57,10 @@ public:
     // is the player's best on the board.
     bool reportScore(std::string_view board, std::string_view player, std::int64_t score,
                      std::string_view recording = {});
+    // One run counted on several boards (the best scores of all time, the week and the
+    // day) at once: on all of them or on none.
+    bool reportScore(const std::vector<std::string>& boards, std::string_view player, std::int64_t score,
+                     std::string_view recording = {});
     bool unlock(std::string_view achievement, std::string_view player);
     bool commit(std::string_view player, std::string_view save, std::string_view description,
                 const std::vector<std::uint8_t>& data);
@@ -64,9 +68,14 @@ public:
     struct Row {
         std::string playerId, name;
         std::int64_t score = 0;
+        std::int64_t rank = 0;  // 1: the best; equal scores share a rank
     };
-    // The board's best first, the earliest first among equals.
-    std::vector<Row> leaderboard(std::string_view board, int limit) const;
+    // The board's best first, the earliest first among equals; skip: rows left out
+    // before the first (pages of the list).
+    std::vector<Row> leaderboard(std::string_view board, int limit, std::int64_t skip = 0) const;
+    // The player's row with up to count rows on either side, in the list's order;
+    // empty while the player has no entry.
+    std::vector<Row> around(std::string_view board, std::string_view player, int count) const;
     struct Standing {
         std::int64_t rank = 0;  // 1: the best
         std::int64_t score = 0;

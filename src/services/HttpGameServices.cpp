@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "platform/RegularFile.hpp"
+#include "services/BoardPeriod.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/Outbox.hpp"
 
@@ -749,7 +750,12 @@ void HttpGameServices::loadRecording(std::string_view leaderboard, std::int64_t 
         return answerLater([reply](const Answer&) {
             if (reply) reply(false, {});
         });
-    send("GET", "/v1/leaderboards/" + std::string(leaderboard) + "/ranks/" + std::to_string(rank) + "/run", "", false,
+    // A row of today's or this week's board names its period as the server asks for it.
+    BoardPeriod::Period period = BoardPeriod::Period::All;
+    const std::string base = BoardPeriod::baseOf(leaderboard, &period);
+    const std::string query =
+        period == BoardPeriod::Period::All ? std::string() : "?period=" + std::string(BoardPeriod::nameOf(period));
+    send("GET", "/v1/leaderboards/" + base + "/ranks/" + std::to_string(rank) + "/run" + query, "", false,
          [reply, rank](const Answer& a) {
              const json j = bodyOf(a);
              const std::optional<std::int64_t> score = whole(j, "score", 0);
@@ -788,36 +794,60 @@ void HttpGameServices::showLeaderboards() {
 
 void HttpGameServices::showLeaderboard(std::string_view leaderboard) {
     if (!active() || !isSignedIn()) return;
-    const std::string board(leaderboard);
+    // The best scores have boards of the week and the day beside all time's; the
+    // server names the period by its own clock, the overlay's rows by the board.
+    const bool periods = !options_.leaderboards.empty() && leaderboard == options_.leaderboards.front();
+    const BoardPeriod::Period period = periods ? overlay().period() : BoardPeriod::Period::All;
+    const std::string base(leaderboard);
+    const std::string board = BoardPeriod::boardOf(base, period, static_cast<std::int64_t>(std::time(nullptr)));
+    const std::string query =
+        period == BoardPeriod::Period::All ? std::string() : "&period=" + std::string(BoardPeriod::nameOf(period));
     // What is known of this board, or nothing yet of another.
     if (board != topBoard_) {
         top_.clear();
         own_.reset();
+        around_.clear();
         topBoard_ = board;
     }
-    overlay().showLeaderboard(board, top_, playerId_, own_);
-    // Shown at once from what is known, and again when the server's list arrives.
-    send("GET", "/v1/leaderboards/" + board + "?limit=10", "", false, [this, board](const Answer& a) {
-        const json j = bodyOf(a);
-        if (!a.ok() || !j.contains("entries") || !j["entries"].is_array()) return;
-        std::vector<ServicesOverlay::Entry> top;
+    topPeriods_ = periods;
+    auto show = [this] { overlay().showLeaderboard(topBoard_, top_, playerId_, own_, around_, topPeriods_); };
+    show();
+    auto rowsOf = [this](const json& j, std::vector<ServicesOverlay::Entry>& rows,
+                         std::optional<ServicesOverlay::Entry>& own) {
+        if (!j.contains("entries") || !j["entries"].is_array()) return false;
         for (const json& e : j["entries"]) {
             if (!e.is_object()) continue;
             const std::optional<std::int64_t> rank = whole(e, "rank", 1), score = whole(e, "score", 0);
-            if (!rank || !score) return;
-            top.push_back({*rank, field<std::string>(e, "player", ""), field<std::string>(e, "name", ""), *score});
+            if (!rank || !score) return false;
+            rows.push_back({*rank, field<std::string>(e, "player", ""), field<std::string>(e, "name", ""), *score});
         }
-        std::optional<ServicesOverlay::Entry> own;
         if (j.contains("me") && j["me"].is_object()) {
             const std::optional<std::int64_t> rank = whole(j["me"], "rank", 1), score = whole(j["me"], "score", 0);
-            if (!rank || !score) return;
+            if (!rank || !score) return false;
             own = ServicesOverlay::Entry{*rank, playerId_, playerName_, *score};
         }
-        if (board != topBoard_) return;  // another board was asked for meanwhile
-        top_ = std::move(top);
-        own_ = std::move(own);
-        if (overlay().open()) overlay().showLeaderboard(board, top_, playerId_, own_);
-    });
+        return true;
+    };
+    // Shown at once from what is known, and again as each of the server's lists arrives.
+    send("GET", "/v1/leaderboards/" + base + "?limit=" + std::to_string(ServicesOverlay::kTopRows) + query, "", false,
+         [this, board, rowsOf, show](const Answer& a) {
+             std::vector<ServicesOverlay::Entry> top;
+             std::optional<ServicesOverlay::Entry> own;
+             if (!a.ok() || !rowsOf(bodyOf(a), top, own)) return;
+             if (board != topBoard_) return;  // another board was asked for meanwhile
+             top_ = std::move(top);
+             own_ = std::move(own);
+             if (overlay().open()) show();
+         });
+    send("GET", "/v1/leaderboards/" + base + "/around?count=" + std::to_string(ServicesOverlay::kAroundRows) + query,
+         "", false, [this, board, rowsOf, show](const Answer& a) {
+             std::vector<ServicesOverlay::Entry> around;
+             std::optional<ServicesOverlay::Entry> own;
+             if (!a.ok() || !rowsOf(bodyOf(a), around, own)) return;
+             if (board != topBoard_) return;
+             around_ = std::move(around);
+             if (overlay().open()) show();
+         });
 }
 
 void HttpGameServices::showAchievements() {

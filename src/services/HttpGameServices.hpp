@@ -173,7 +173,9 @@ private:
     std::uint64_t nextHandle_ = 1;
     std::vector<ServicesOverlay::Entry> top_;
     std::optional<ServicesOverlay::Entry> own_;
-    std::string topBoard_;  // the board top_ and own_ are of
+    std::vector<ServicesOverlay::Entry> around_;  // the player's row with those on either side
+    std::string topBoard_;                        // the board (and period) top_, own_ and around_ are of
+    bool topPeriods_ = false;
     std::map<std::string, std::int64_t, std::less<>> unlocked_;
     struct KeptTicket {
         RunTicket ticket;

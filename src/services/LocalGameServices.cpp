@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 
+#include "services/BoardPeriod.hpp"
 #include "services/DailyChallenge.hpp"
 
 namespace tolvane {
@@ -59,12 +60,18 @@ void LocalGameServices::reportScore(std::int64_t score, std::string_view leaderb
         [this, score, board = std::string(leaderboard)] {
             if (!isSignedIn()) return false;
             const std::string run = options_.runOf ? options_.runOf(score) : std::string();
+            std::vector<std::string> boards{board};
             // A run of the day's challenge is a scored run as any other: it counts on
-            // the best scores too, as a server counts it.
-            if (tolvane::DailyChallenge::isChallengeBoard(board) && !options_.leaderboards.empty() &&
-                !cloud_.reportScore(options_.leaderboards.front(), options_.playerId, score, run))
-                return false;
-            return cloud_.reportScore(board, options_.playerId, score, run);
+            // the best scores too, as a server counts it; and every best-scores report
+            // counts on today's and this week's boards beside all time's.
+            if (!options_.leaderboards.empty()) {
+                const std::string& best = options_.leaderboards.front();
+                if (tolvane::DailyChallenge::isChallengeBoard(board)) boards.push_back(best);
+                if (boards.back() == best)
+                    for (const BoardPeriod::Period p : {BoardPeriod::Period::Day, BoardPeriod::Period::Week})
+                        boards.push_back(BoardPeriod::boardOf(best, p, now()));
+            }
+            return cloud_.reportScore(boards, options_.playerId, score, run);
         },
         [reply = std::move(reply)](bool ok) {
             if (reply) reply(ok);
@@ -196,15 +203,20 @@ void LocalGameServices::showLeaderboards() {
 
 void LocalGameServices::showLeaderboard(std::string_view boardName) {
     if (!active() || !isSignedIn()) return;
-    const std::string board(boardName);
-    constexpr int kShown = 10;
-    std::vector<ServicesOverlay::Entry> top;
-    for (const Row& r : leaderboard(board, kShown))
-        top.push_back({static_cast<std::int64_t>(top.size() + 1), r.playerId, r.name, r.score});
+    // The best scores have boards of the week and the day beside all time's.
+    const bool periods = !options_.leaderboards.empty() && boardName == options_.leaderboards.front();
+    const std::string board =
+        periods ? BoardPeriod::boardOf(boardName, overlay().period(), now()) : std::string(boardName);
+    auto entries = [](const std::vector<Row>& rows) {
+        std::vector<ServicesOverlay::Entry> out;
+        for (const Row& r : rows) out.push_back({r.rank, r.playerId, r.name, r.score});
+        return out;
+    };
     std::optional<ServicesOverlay::Entry> own;
     if (const auto s = cloud_.standing(board, options_.playerId))
         own = ServicesOverlay::Entry{s->rank, options_.playerId, options_.playerName, s->score};
-    overlay().showLeaderboard(board, top, options_.playerId, own);
+    overlay().showLeaderboard(board, entries(leaderboard(board, ServicesOverlay::kTopRows)), options_.playerId, own,
+                              entries(cloud_.around(board, options_.playerId, ServicesOverlay::kAroundRows)), periods);
 }
 
 void LocalGameServices::showAchievements() {

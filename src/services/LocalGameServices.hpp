@@ -88,7 +88,12 @@ public:
 
     // What the cloud holds, for the screens and for tests.
     using Row = CloudDatabase::Row;
-    std::vector<Row> leaderboard(std::string_view board, int limit) const { return cloud_.leaderboard(board, limit); }
+    std::vector<Row> leaderboard(std::string_view board, int limit, std::int64_t skip = 0) const {
+        return cloud_.leaderboard(board, limit, skip);
+    }
+    std::vector<Row> around(std::string_view board, int count) const {
+        return cloud_.around(board, options_.playerId, count);
+    }
     std::optional<CloudDatabase::Run> runAt(std::string_view board, std::int64_t rank) const {
         return cloud_.runAt(board, rank);
     }

@@ -17,10 +17,16 @@ public:
     void signOut() override { signedIn_ = false; }
 
     bool overlayOpen() const override { return overlay_.open(); }
-    void handleOverlayInput(tv::Input& input) override { overlay_.handleInput(input); }
+    void handleOverlayInput(tv::Input& input) override {
+        overlay_.handleInput(input);
+        // A tab switched: the same board, of the period now chosen.
+        if (const std::optional<std::string> board = overlay_.takePeriodSwitch()) showLeaderboard(*board);
+    }
     void closeOverlay() override { overlay_.close(); }
     std::optional<WatchRequest> takeWatchRequest() override { return overlay_.takeChosen(); }
     void drawOverlay(tv::Renderer& r, int screenW, int screenH) override { overlay_.draw(r, screenW, screenH); }
+    // The screen as it shows, for tests.
+    const ServicesOverlay& shownOverlay() const { return overlay_; }
 
 protected:
     bool active() const { return active_; }

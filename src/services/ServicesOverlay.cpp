@@ -1,5 +1,6 @@
 #include "services/ServicesOverlay.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -45,10 +46,23 @@ void ServicesOverlay::line(std::string text, bool highlight, std::int64_t rank) 
     ranks_.push_back(rank);
 }
 
-float ServicesOverlay::lineY(std::size_t i, float h) {
+float ServicesOverlay::rowHeight(float h, std::size_t lines) {
     const float k = h / 1920.0f, rowH = 90 * k;
+    // Rows between the title and the hint at the foot of the panel; lower ones when
+    // more lines show than fit at the usual height.
+    const float room = h * 0.8f - 130 * k;
+    return lines == 0 ? rowH : std::min(rowH, room / (static_cast<float>(lines) + 0.4f));
+}
+
+float ServicesOverlay::lineY(std::size_t i, float h, std::size_t lines) {
+    const float k = h / 1920.0f, rowH = rowHeight(h, lines);
     // The title's row is taller than the others.
     return h * 0.9f - 80 * k - (i == 0 ? 0.0f : rowH * 1.4f + static_cast<float>(i - 1) * rowH);
+}
+
+tv::Vec2 ServicesOverlay::tabAt(Period p, float w, float h) const {
+    const float third = w * 0.85f / 3;
+    return {w / 2 + (static_cast<float>(static_cast<int>(p)) - 1) * third, lineY(tabsLine_, h, lines_.size())};
 }
 
 std::optional<ServicesOverlay::Chosen> ServicesOverlay::takeChosen() {
@@ -57,26 +71,44 @@ std::optional<ServicesOverlay::Chosen> ServicesOverlay::takeChosen() {
     return c;
 }
 
+std::optional<std::string> ServicesOverlay::takePeriodSwitch() {
+    std::optional<std::string> s;
+    std::swap(s, switched_);
+    return s;
+}
+
 void ServicesOverlay::showLeaderboard(std::string_view board, const std::vector<Entry>& top,
-                                      const std::string& playerId, const std::optional<Entry>& own) {
+                                      const std::string& playerId, const std::optional<Entry>& own,
+                                      const std::vector<Entry>& around, bool periods) {
     lines_.clear();
     highlight_.clear();
     ranks_.clear();
     board_ = board;
     picked_ = 0;
-    line(titleOf(board), false);
-    bool ownShown = false;
-    for (const Entry& e : top) {
+    if (!periods) period_ = Period::All;
+    line(titleOf(BoardPeriod::baseOf(board)), false);
+    tabsLine_ = periods ? lines_.size() : 0;
+    if (periods) line("", false);  // drawn as the tabs
+    auto row = [&](const Entry& e) {
         const bool mine = e.playerId == playerId;
-        ownShown = ownShown || mine;
         line(std::to_string(e.rank) + ".  " + e.name + (mine ? " (you)" : "") + "   " + std::to_string(e.score), mine,
              e.rank);
+    };
+    bool ownShown = false;
+    for (const Entry& e : top) {
+        ownShown = ownShown || e.playerId == playerId;
+        row(e);
     }
     if (top.empty()) line("No scores yet", false);
-    if (!ownShown && own) {
-        // The player's own place, below the top rows.
-        line("...", false);
-        line(std::to_string(own->rank) + ".  " + own->name + " (you)   " + std::to_string(own->score), true, own->rank);
+    // The player's neighbourhood below the top rows, without the rows shown already.
+    std::vector<Entry> near;
+    for (const Entry& e : around)
+        if (std::none_of(top.begin(), top.end(), [&](const Entry& t) { return t.playerId == e.playerId; }))
+            near.push_back(e);
+    if (near.empty() && !ownShown && own) near.push_back(*own);
+    if (!near.empty()) {
+        if (top.empty() || near.front().rank > top.back().rank + 1) line("...", false);
+        for (const Entry& e : near) row(e);
     }
     open_ = true;
     ++version_;
@@ -88,6 +120,7 @@ void ServicesOverlay::showAchievements(const std::vector<std::string>& ids,
     highlight_.clear();
     ranks_.clear();
     board_.clear();
+    tabsLine_ = 0;
     picked_ = 0;
     line("Achievements", false);
     for (const std::string& id : ids) {
@@ -105,11 +138,21 @@ void ServicesOverlay::handleInput(tv::Input& input) {
     };
     for (const tv::Touch& t : input.touches()) {
         if (t.phase != tv::TouchPhase::Began) continue;
-        // A tap on a row watches its run; anywhere else closes the screen.
-        const float h = static_cast<float>(screenH_), half = 45 * h / 1920.0f;
-        const float fromTop = h - t.position.y;
+        // A tap on a tab shows its period's board; on a row watches its run; anywhere
+        // else closes the screen.
+        const float w = static_cast<float>(screenW_), h = static_cast<float>(screenH_);
+        const float half = rowHeight(h, lines_.size()) / 2;
+        if (tabsLine_ > 0 && std::fabs(t.position.y - lineY(tabsLine_, h, lines_.size())) < half)
+            for (const Period p : BoardPeriod::kAll)
+                if (std::fabs(t.position.x - tabAt(p, w, h).x) < w * 0.85f / 6) {
+                    if (p != period_) {
+                        period_ = p;
+                        switched_ = BoardPeriod::baseOf(board_);
+                    }
+                    return;
+                }
         for (std::size_t i = 1; i < lines_.size(); ++i)
-            if (ranks_[i] > 0 && std::fabs(fromTop - (h - lineY(i, h))) < half) return choose(i);
+            if (ranks_[i] > 0 && std::fabs(t.position.y - lineY(i, h, lines_.size())) < half) return choose(i);
         close();
         return;
     }
@@ -132,25 +175,44 @@ void ServicesOverlay::handleInput(tv::Input& input) {
 }
 
 void ServicesOverlay::draw(tv::Renderer& r, int screenW, int screenH) {
+    screenW_ = screenW;
     screenH_ = screenH;
     const float w = static_cast<float>(screenW), h = static_cast<float>(screenH);
     const float k = h / 1920.0f;
     r.drawRect({w / 2, h / 2}, {w, h}, {0, 0, 0, 200});
     r.drawRect({w / 2, h / 2}, {w * 0.9f, h * 0.8f}, {30, 34, 44, 245});
-    const float rowH = 90 * k;
+    const float rowH = rowHeight(h, lines_.size()), shrink = rowH / (90 * k);
     // Cache ids of their own, far from the objects' ids.
     constexpr std::uint64_t kCacheBase = 0xC10D000000000000ull;
+    const tv::Color dim{190, 196, 210, 255}, bright{255, 255, 255, 255}, picked{70, 78, 96, 255};
+    const int rowText = static_cast<int>(42 * k * shrink + 0.5f);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const bool title = i == 0;
-        const float y = lineY(i, h);
-        if (i == picked_ && i > 0) r.drawRect({w / 2, y}, {w * 0.86f, rowH}, {70, 78, 96, 255});
-        const tv::Color c = title           ? tv::Color{255, 255, 255, 255}
-                            : highlight_[i] ? tv::Color{255, 214, 90, 255}
-                                            : tv::Color{190, 196, 210, 255};
+        const float y = lineY(i, h, lines_.size());
+        if (i == tabsLine_ && i > 0) {
+            // The periods side by side, the one shown marked as a picked row is.
+            const float third = w * 0.85f / 3;
+            for (const Period p : BoardPeriod::kAll) {
+                const tv::Vec2 at = tabAt(p, w, h);
+                if (p == period_) r.drawRect(at, {third - 8 * k, rowH * 0.9f}, picked);
+                r.drawText({kCacheBase + 0x1000 + static_cast<std::uint64_t>(p),
+                            version_,
+                            std::string(BoardPeriod::titleOf(p)),
+                            rowText,
+                            p == period_ ? bright : dim,
+                            at,
+                            {third, rowH},
+                            tv::TextAlign::Center,
+                            p == period_});
+            }
+            continue;
+        }
+        if (i == picked_ && i > 0) r.drawRect({w / 2, y}, {w * 0.86f, rowH}, picked);
+        const tv::Color c = title ? bright : highlight_[i] ? tv::Color{255, 214, 90, 255} : dim;
         r.drawText({kCacheBase + i,
                     version_,
                     lines_[i],
-                    static_cast<int>((title ? 64 : 42) * k + 0.5f),
+                    title ? static_cast<int>(64 * k + 0.5f) : rowText,
                     c,
                     {w / 2, y},
                     {w * 0.85f, rowH},
