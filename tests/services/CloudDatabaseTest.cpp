@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,39 @@ TEST(CloudDatabase, StandingCountsTheBetterScoresOnly) {
     }
     EXPECT_FALSE(cloud.standing("board", "eve"));
     EXPECT_FALSE(cloud.standing("other", "ana"));
+}
+
+// Pages of the list join into the list, and each player's neighbourhood is the
+// list's own slice around them, ties and both ends included.
+TEST(CloudDatabase, PagesAndNeighbourhoodsAgreeWithTheList) {
+    CloudFile file;
+    CloudDatabase cloud(file.path());
+    const int scores[] = {40, 10, 40, 70, 25, 10, 55, 40, 5, 90, 25, 60};
+    for (int i = 0; i < 12; ++i) {
+        const std::string id = "p" + std::to_string(i);
+        ASSERT_TRUE(cloud.enrol(id, id));
+        ASSERT_TRUE(cloud.reportScore("board", id, scores[i]));
+    }
+    const std::vector<CloudDatabase::Row> list = cloud.leaderboard("board", 100);
+    ASSERT_EQ(list.size(), 12u);
+    std::vector<CloudDatabase::Row> paged;
+    for (std::int64_t skip = 0; skip < 15; skip += 5)
+        for (const auto& r : cloud.leaderboard("board", 5, skip)) paged.push_back(r);
+    ASSERT_EQ(paged.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(paged[i].playerId, list[i].playerId) << i;
+        EXPECT_EQ(paged[i].rank, cloud.standing("board", list[i].playerId)->rank) << i;
+    }
+    for (std::size_t at = 0; at < list.size(); ++at) {
+        const auto near = cloud.around("board", list[at].playerId, 2);
+        const std::size_t from = at < 2 ? 0 : at - 2, to = std::min(list.size(), at + 3);
+        ASSERT_EQ(near.size(), to - from) << list[at].playerId;
+        for (std::size_t i = from; i < to; ++i) {
+            EXPECT_EQ(near[i - from].playerId, list[i].playerId) << list[at].playerId;
+            EXPECT_EQ(near[i - from].rank, list[i].rank) << list[at].playerId;
+        }
+    }
+    EXPECT_TRUE(cloud.around("board", "nobody", 2).empty());
 }
 
 TEST(CloudDatabase, EachSaveIsItsPlayersAndEveryCommitAVersion) {

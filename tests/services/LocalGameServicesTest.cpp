@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "services/BoardPeriod.hpp"
 #include "services/CloudFile.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
@@ -74,6 +75,54 @@ TEST(LocalGameServices, UnlockAgainKeepsTheFirstAndBoardKeepsTheBest) {
     EXPECT_EQ(rows[1].score, 30);
     ana->showLeaderboards();
     EXPECT_TRUE(ana->overlayOpen());
+}
+
+// Today's board starts empty at 00:00 UTC and this week's at Monday 00:00 UTC; all
+// time's keeps every report. 2027-01-02 is a Saturday.
+TEST(LocalGameServices, PeriodBoardsStartEmptyAtTheirBoundaries) {
+    constexpr std::int64_t kSaturday = 1798848000, kDay = 86400;
+    CloudFile cloud;
+    std::int64_t clock = kSaturday + kDay - 1;
+    auto player = [&](const std::string& id) {
+        LocalGameServices::Options o = cloud.options(id, id);
+        o.clock = [&clock] { return clock; };
+        auto c = std::make_unique<LocalGameServices>(std::move(o));
+        c->initialize();
+        c->activate();
+        c->signIn({});
+        c->pump();
+        return c;
+    };
+    auto ana = player("ana"), bob = player("bob");
+    ana->reportScore(30, GPGSIds::leaderboard_best_score, {});
+    ana->pump();
+    clock = kSaturday + kDay;  // Sunday
+    bob->reportScore(10, GPGSIds::leaderboard_best_score, {});
+    bob->pump();
+
+    using P = BoardPeriod::Period;
+    struct Case {
+        std::int64_t at;
+        P period;
+        std::vector<std::string> players;
+    };
+    const Case cases[] = {
+        {kSaturday + kDay - 1, P::Day, {"ana"}},
+        {kSaturday + kDay - 1, P::Week, {"ana", "bob"}},
+        {kSaturday + kDay, P::Day, {"bob"}},
+        {kSaturday + 2 * kDay - 1, P::Week, {"ana", "bob"}},
+        {kSaturday + 2 * kDay, P::Week, {}},
+        {kSaturday + 2 * kDay, P::Day, {}},
+        {kSaturday + 2 * kDay, P::All, {"ana", "bob"}},
+        {kSaturday - 5 * kDay, P::Week, {"ana", "bob"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> shown;
+        for (const auto& r :
+             ana->leaderboard(BoardPeriod::boardOf(GPGSIds::leaderboard_best_score, c.period, c.at), 10))
+            shown.push_back(r.playerId);
+        EXPECT_EQ(shown, c.players) << c.at << " " << BoardPeriod::nameOf(c.period);
+    }
 }
 
 // Two devices open the same version and both write: the one saved last is what
