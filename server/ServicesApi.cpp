@@ -22,6 +22,7 @@
 #include "Tokens.hpp"
 #include "WorkerPool.hpp"
 #include "app/RunCheck.hpp"
+#include "services/BoardPeriod.hpp"
 #include "services/DailyChallenge.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/PlayServicesManager.hpp"
@@ -546,16 +547,11 @@ constexpr std::uint64_t kSeedMask = (std::uint64_t{1} << 53) - 1;
 // this server keeps, so no one can know a day's seed before a ticket of that day.
 std::int64_t nowOf(const ServicesApi::Config& cfg);
 
-// The best scores of today (from 00:00 UTC) and of this week (from Monday 00:00 UTC)
-// beside those of all time: each a board of its own, named by the day its period
-// began, so a new period starts empty without anything to reset.
+// The best scores of today and of this week beside those of all time, named as the
+// local cloud names them.
 std::string periodBoard(const std::string& board, const std::string& period, std::int64_t now) {
-    constexpr std::int64_t kDay = 86400;
-    const std::int64_t day = now >= 0 ? now / kDay : (now - kDay + 1) / kDay;
-    // 1970-01-01 was a Thursday: three days after a Monday.
-    const std::int64_t monday = day - ((day + 3) % 7 + 7) % 7;
-    if (period == "day") return board + "_day_" + std::to_string(day);
-    if (period == "week") return board + "_week_" + std::to_string(monday);
+    for (const BoardPeriod::Period p : BoardPeriod::kAll)
+        if (BoardPeriod::nameOf(p) == period) return BoardPeriod::boardOf(board, p, now);
     return board;
 }
 
