@@ -295,15 +295,20 @@ bool CloudDatabase::reportScore(const std::vector<std::string>& boards, std::str
 }
 
 bool CloudDatabase::trimOldChallenges() {
-    // Board names of the challenge end in their date, so they sort by day.
-    const std::string oldest =
-        DailyChallenge::boardOf(DailyChallenge::dayOf(nowSeconds() - kChallengeDaysKeptWhole * 86400));
-    Statement st(db(),
-                 "DELETE FROM runs WHERE board LIKE ?1 AND board < ?2 AND "
-                 "(SELECT COUNT(*) FROM scores o, scores s WHERE o.board = runs.board AND s.board = runs.board "
-                 "AND s.player = runs.player AND (o.score > s.score OR (o.score = s.score AND o.at < s.at))) >= ?3");
+    // Board names of the challenge end in their date, so they sort by day; those of a
+    // day's or a week's best scores end in the number of their (first) day.
+    const std::int64_t monthAgo = nowSeconds() - kChallengeDaysKeptWhole * 86400;
+    const std::string oldest = DailyChallenge::boardOf(DailyChallenge::dayOf(monthAgo));
+    Statement st(
+        db(),
+        "DELETE FROM runs WHERE ((board LIKE ?1 AND board < ?2) OR "
+        "(board LIKE '%\\_day\\_%' ESCAPE '\\' AND CAST(substr(board, instr(board, '_day_') + 5) AS INTEGER) < ?4) OR "
+        "(board LIKE '%\\_week\\_%' ESCAPE '\\' AND CAST(substr(board, instr(board, '_week_') + 6) AS INTEGER) < ?4)) "
+        "AND "
+        "(SELECT COUNT(*) FROM scores o, scores s WHERE o.board = runs.board AND s.board = runs.board "
+        "AND s.player = runs.player AND (o.score > s.score OR (o.score = s.score AND o.at < s.at))) >= ?3");
     const std::string like = std::string(DailyChallenge::kBoardPrefix) + "%";
-    return written(file_, st.bind(1, like).bind(2, oldest).bind(3, kOldChallengeRunsKept));
+    return written(file_, st.bind(1, like).bind(2, oldest).bind(3, kOldChallengeRunsKept).bind(4, monthAgo / 86400));
 }
 
 std::optional<CloudDatabase::Run> CloudDatabase::runAt(std::string_view board, std::int64_t rank) const {

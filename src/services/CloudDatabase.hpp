@@ -113,7 +113,8 @@ private:
     int readCloud(sqlite3* db);
     void dropSalvage() const;
     bool writable();
-    // Daily challenge boards past their first month keep their top rows' recordings.
+    // Boards of a challenge's day, or of a day's or a week's best scores, past their
+    // first month keep their top rows' recordings.
     bool trimOldChallenges();
     bool exec(const char* sql) const;
 

@@ -19,8 +19,10 @@
 #include "platform/Text.hpp"
 #include "play/HoopMovement.hpp"
 #include "screens/StartGame.hpp"
+#include "services/BoardPeriod.hpp"
 #include "services/CloudFile.hpp"
 #include "services/DailyChallenge.hpp"
+#include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
 #include "services/ServicesOverlay.hpp"
 #include "support/Harness.hpp"
@@ -249,27 +251,38 @@ TEST(DailyChallengeRun, ARowTappedOnTheLeaderboardIsWatchedAndWritesNothing) {
 }
 
 // Kept runs stay bounded: a better run replaces a player's kept one, and a day's
-// board past its first month keeps the runs of its top 100 alone, its entries all.
+// board past its first month keeps the runs of its top 100 alone, its entries all;
+// so do the boards of a day's and a week's best scores.
 TEST(DailyChallengeRuns, OldDaysKeepTheirTopRunsAlone) {
-    CloudFile cloud;
-    CloudDatabase db(cloud.path());
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-    const std::string old = DailyChallenge::localAt(now - 40 * kDay).board;
-    const std::string recent = DailyChallenge::localAt(now - 10 * kDay).board;
-    for (int i = 0; i < 103; ++i)
-        for (const std::string& board : {old, recent})
-            ASSERT_TRUE(db.reportScore(board, "p" + std::to_string(i), i, "run of " + std::to_string(i)));
-    ASSERT_TRUE(db.reportScore(old, "p0", 500, "better run"));  // a report that improves trims
-    auto kept = [&db](const std::string& board) {
-        int n = 0;
-        for (std::int64_t rank = 1; db.runAt(board, rank); ++rank) n += !db.runAt(board, rank)->recording.empty();
-        return n;
+    using P = BoardPeriod::Period;
+    const std::string best = GPGSIds::leaderboard_best_score;
+    struct Case {
+        std::string old, recent;
     };
-    EXPECT_EQ(kept(old), 100);
-    EXPECT_EQ(db.leaderboard(old, 1000).size(), 103u);
-    EXPECT_EQ(db.runAt(old, 1)->recording, "better run");
-    EXPECT_TRUE(db.runAt(old, 103)->recording.empty()) << "the lowest rows' runs are gone";
-    EXPECT_EQ(kept(recent), 103) << "a board of this month keeps every player's";
+    const Case cases[] = {
+        {DailyChallenge::localAt(now - 40 * kDay).board, DailyChallenge::localAt(now - 10 * kDay).board},
+        {BoardPeriod::boardOf(best, P::Day, now - 40 * kDay), BoardPeriod::boardOf(best, P::Day, now - 10 * kDay)},
+        {BoardPeriod::boardOf(best, P::Week, now - 45 * kDay), BoardPeriod::boardOf(best, P::Week, now - 10 * kDay)},
+    };
+    for (const Case& c : cases) {
+        CloudFile cloud;
+        CloudDatabase db(cloud.path());
+        for (int i = 0; i < 103; ++i)
+            for (const std::string& board : {c.old, c.recent})
+                ASSERT_TRUE(db.reportScore(board, "p" + std::to_string(i), i, "run of " + std::to_string(i)));
+        ASSERT_TRUE(db.reportScore(c.old, "p0", 500, "better run"));  // a report that improves trims
+        auto kept = [&db](const std::string& board) {
+            int n = 0;
+            for (std::int64_t rank = 1; db.runAt(board, rank); ++rank) n += !db.runAt(board, rank)->recording.empty();
+            return n;
+        };
+        EXPECT_EQ(kept(c.old), 100) << c.old;
+        EXPECT_EQ(db.leaderboard(c.old, 1000).size(), 103u);
+        EXPECT_EQ(db.runAt(c.old, 1)->recording, "better run");
+        EXPECT_TRUE(db.runAt(c.old, 103)->recording.empty()) << "the lowest rows' runs are gone";
+        EXPECT_EQ(kept(c.recent), 103) << c.recent << ": a board of this month keeps every player's";
+    }
 }
 
 }  // namespace
