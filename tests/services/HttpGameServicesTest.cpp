@@ -19,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/Input.hpp"
 #include "services/HttpGameServices.hpp"
 #include "support/FaultyDisk.hpp"
 #include "support/FaultyReads.hpp"
@@ -83,6 +84,21 @@ public:
             std::lock_guard lock(mutex_);
             res.set_content(me_, "application/json");
         });
+        // A board's list and the rows around the player, named by the period asked for.
+        http_->Get(R"(/v1/leaderboards/(\w+)(/around)?)", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string period = req.has_param("period") ? req.get_param_value("period") : "all";
+            std::lock_guard lock(mutex_);
+            asked_.push_back(std::string(req.matches[2]) + " " + period);
+            json entries = json::array();
+            const bool around = req.matches[2].length() > 0;
+            for (int rank = around ? 29 : 1; rank <= (around ? 31 : 2); ++rank)
+                entries.push_back({{"rank", rank},
+                                   {"player", rank == 30 ? "p1" : "o" + std::to_string(rank)},
+                                   {"name", rank == 30 ? "Ana" : period + std::to_string(rank)},
+                                   {"score", 100 - rank}});
+            res.set_content(json{{"entries", entries}, {"me", {{"rank", 30}, {"score", 70}}}}.dump(),
+                            "application/json");
+        });
         http_->Post(R"(/v1/saves/(\w+)/open)", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(mutex_);
             res.set_content(opened_, "application/json");
@@ -128,6 +144,10 @@ public:
         std::lock_guard lock(mutex_);
         return tutorials_;
     }
+    std::vector<std::string> boardsAsked() {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
     std::vector<std::string> ticketsNamed() {
         std::lock_guard lock(mutex_);
         return named_;
@@ -139,7 +159,7 @@ private:
     int port_ = 0;
     std::mutex mutex_;
     std::vector<std::int64_t> scores_;
-    std::vector<std::string> runs_, named_, tutorials_;
+    std::vector<std::string> runs_, named_, tutorials_, asked_;
     int registrations_ = 0, rotations_ = 0, tickets_ = 0;
     bool signedOut_ = false;
     std::string me_ = R"({"me":null})", opened_ = R"({"version":0})";
@@ -161,6 +181,7 @@ protected:
         o.url = url;
         o.dataDir = dir_.string();
         o.playerName = "Ana";
+        o.leaderboards = {"leaderboard_best_score"};
         // A run started from a ticket names it; one started with none left does not.
         o.runOf = [](std::int64_t score) {
             return "run of " + std::to_string(score) + (score < 0 ? "" : "\nnote ticket t" + std::to_string(score)) +
@@ -222,6 +243,31 @@ TEST_F(HttpServices, RepliesComeOnePerRequestOnTheGamesThread) {
     // The account is its user's alone.
     EXPECT_EQ(std::filesystem::status(dir_ / "services-account").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The leaderboard screen from the server's list and its rows around the player,
+// of the period its tabs choose.
+TEST_F(HttpServices, TheLeaderboardScreenShowsThePeriodsListAndNeighbourhood) {
+    auto c = client(server.url());
+    c->signIn({});
+    ASSERT_TRUE(c->drain(10));
+    c->showLeaderboards();
+    ASSERT_TRUE(c->drain(10));
+    const ServicesOverlay& screen = c->shownOverlay();
+    const std::vector<std::string> all{
+        "Best Score",     "", "1.  all1   99", "2.  all2   98", "...", "29.  all29   71", "30.  Ana (you)   70",
+        "31.  all31   69"};
+    EXPECT_EQ(screen.lines(), all);
+
+    tv::Input tap;
+    tap.fingerDown(0, screen.tabAt(BoardPeriod::Period::Week, 1080, 1920));
+    tap.beginFrame();
+    c->handleOverlayInput(tap);
+    ASSERT_TRUE(c->drain(10));
+    ASSERT_TRUE(c->overlayOpen());
+    EXPECT_EQ(screen.lines()[2], "1.  week1   99");
+    EXPECT_EQ(screen.lines()[5], "29.  week29   71");
+    EXPECT_EQ(server.boardsAsked(), (std::vector<std::string>{" all", "/around all", " week", "/around week"}));
 }
 
 // Tickets for runs to come are kept beside the account, for its user alone, and last
