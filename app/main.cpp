@@ -15,7 +15,6 @@
 
 #include "app/FrameLog.hpp"
 #include "app/Options.hpp"
-#include "app/RunRecorder.hpp"
 #include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
@@ -26,6 +25,7 @@
 #include "platform/Renderer.hpp"
 #include "platform/SdlBackend.hpp"
 #include "platform/SdlGlProbe.hpp"
+#include "run/RunRecorder.hpp"
 #include "scenes/Game.hpp"
 #include "services/CloudDatabase.hpp"
 #include "services/DailyChallenge.hpp"
@@ -160,7 +160,7 @@ void listGameIds(ServicesOptions& services) {
 // runs is read later, once the run recorder exists. A status to exit with when they
 // cannot start.
 std::optional<int> installServices(tv::Engine& engine, const tolvane::app::Options& opt, const std::string& dataDir,
-                                   tolvane::app::RunRecorder*& runs, tolvane::LocalGameServices*& cloud) {
+                                   tolvane::run::RunRecorder*& runs, tolvane::LocalGameServices*& cloud) {
     if (!opt.accountAction.empty() && opt.services.empty())
         return usageError("--" + opt.accountAction + " needs --services URL, the server the account is on");
     if (!opt.services.empty()) {
@@ -243,21 +243,21 @@ std::unique_ptr<tv::Backend> makeBackend(tv::Engine& engine, const tolvane::app:
 std::optional<int> startRecordOrReplay(tv::Engine& engine, const tolvane::app::Options& opt, const tv::Replay& replay,
                                        tolvane::LocalGameServices* cloud, const std::string& scene,
                                        tv::Recorder& recorder) {
-    const std::string fingerprint = tolvane::app::contentFingerprint(engine);
+    const std::string fingerprint = tolvane::run::contentFingerprint(engine);
     if (!opt.replay.empty()) {
         if (replay.fingerprint != fingerprint) {
             std::fprintf(stderr,
                          "tolvane: %s was recorded by a build whose scenes or rules differ from this one "
                          "(content %s, this build %s); it cannot be replayed here\n",
                          opt.replay.c_str(), replay.fingerprint.c_str(), fingerprint.c_str());
-            return tolvane::app::kReplayMismatch;
+            return tolvane::run::kReplayMismatch;
         }
-        tolvane::app::applyStart(engine, cloud, replay);
+        tolvane::run::applyStart(engine, cloud, replay);
         // A kept run starts inside a game, from its random draws and step clock.
-        if (!tolvane::app::applyClock(engine, replay)) {
+        if (!tolvane::run::applyClock(engine, replay)) {
             std::fprintf(stderr, "tolvane: %s holds a random or clock state this build cannot read\n",
                          opt.replay.c_str());
-            return tolvane::app::kReplayMismatch;
+            return tolvane::run::kReplayMismatch;
         }
     } else if (!opt.record.empty()) {
         tv::Replay header;
@@ -266,7 +266,7 @@ std::optional<int> startRecordOrReplay(tv::Engine& engine, const tolvane::app::O
         header.screenWidth = opt.screenWidth;
         header.screenHeight = opt.screenHeight;
         header.scene = scene;
-        tolvane::app::captureStart(engine, cloud, header);
+        tolvane::run::captureStart(engine, cloud, header);
         std::string error;
         if (!recorder.open(opt.record, header, error)) return usageError(error);
         recorder.attach(engine);
@@ -355,7 +355,7 @@ int run(tolvane::app::Options opt) {
     if (dataDir.empty()) return kUsageError;
 
     // Outlives the engine: its services client asks it for runs.
-    tolvane::app::RunRecorder* runs = nullptr;
+    tolvane::run::RunRecorder* runs = nullptr;
     tv::EngineConfig config;
     config.screenWidth = opt.screenWidth;
     config.screenHeight = opt.screenHeight;
@@ -400,9 +400,9 @@ int run(tolvane::app::Options opt) {
     if (opt.daily && !opt.watchRank && opt.replay.empty() && scene == tolvane::scenes::MainMenu)
         tolvane::startDailyChallenge(engine);
     // A replay plays a recording; every other game keeps its runs for the leaderboard.
-    std::unique_ptr<tolvane::app::RunRecorder> runRecorder;
+    std::unique_ptr<tolvane::run::RunRecorder> runRecorder;
     if (opt.replay.empty())
-        runRecorder = std::make_unique<tolvane::app::RunRecorder>(engine, dataDir + "/best-run.rec");
+        runRecorder = std::make_unique<tolvane::run::RunRecorder>(engine, dataDir + "/best-run.rec");
     runs = runRecorder.get();
 
     std::unique_ptr<tolvane::app::FrameLog> frameLog;

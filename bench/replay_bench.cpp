@@ -1,5 +1,5 @@
 // Verification's cost: each kept recording played again by the server's own check
-// (app::replayRun) in turn, round after round, on this thread; its CPU time per run and
+// (run::replayRun) in turn, round after round, on this thread; its CPU time per run and
 // per minute of play. The recordings are the autoplayer's, so each ends on a score.
 #include <time.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunCheck.hpp"
+#include "run/RunCheck.hpp"
 
 namespace {
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     const double t0 = threadSeconds();
     for (int round = 0; round < rounds; ++round)
         for (const std::string& r : runs) {
-            const tolvane::app::RunVerdict v = tolvane::app::replayRun(r);
+            const tolvane::run::RunVerdict v = tolvane::run::replayRun(r);
             if (!v.ended) {
                 std::fprintf(stderr, "replay_bench: a recording was refused: %s\n", v.why.c_str());
                 return 1;

@@ -15,6 +15,7 @@ declare -A allowed=(
   [services]="platform core services"
   [scenes]="platform core play tutorial screens services scenes"
   [autoplay]="platform core play tutorial screens services scenes autoplay"
+  [run]="platform core play tutorial screens services scenes autoplay run"
 )
 # The one file in services/ that reads the state of play: the achievement rules.
 achievement_rules="platform core services play tutorial screens"

@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "app/RunCheck.hpp"
-#include "app/RunPlayer.hpp"
 #include "platform/Replay.hpp"
+#include "run/RunCheck.hpp"
+#include "run/RunPlayer.hpp"
 #include "services/DailyChallenge.hpp"
 
 namespace {
@@ -83,7 +83,7 @@ PlayedTicket startRun(const std::string& token) {
 
 // Plays the ticket's run (the player's skill and luck from playerSeed).
 PlayedTicket play(PlayedTicket run, std::uint64_t playerSeed, bool strong = false) {
-    const tolvane::app::PlayedRun played = tolvane::app::playRun({run.ticket, run.seed}, playerSeed, strong);
+    const tolvane::run::PlayedRun played = tolvane::run::playRun({run.ticket, run.seed}, playerSeed, strong);
     std::string error;
     EXPECT_TRUE(tv::Replay::parse(played.recording, run.replay, error)) << error;
     run.score = played.score;
@@ -289,11 +289,11 @@ TEST_F(Probe, ACompletedTutorialUnlocksItsAchievement) {
         return call("POST", "/v1/achievements/tutorial", json{{"ticket", t.ticket}, {"run", run}}.dump(), token);
     };
     const PlayedTicket first = startRun(token), second = startRun(token), third = startRun(token);
-    const std::string played = tolvane::app::playTutorial({first.ticket, first.seed}, 3);
+    const std::string played = tolvane::run::playTutorial({first.ticket, first.seed}, 3);
     ASSERT_FALSE(played.empty()) << "the autoplayer did not complete the tutorial";
     tv::Replay cut;
     std::string error;
-    ASSERT_TRUE(tv::Replay::parse(tolvane::app::playTutorial({third.ticket, third.seed}, 3), cut, error)) << error;
+    ASSERT_TRUE(tv::Replay::parse(tolvane::run::playTutorial({third.ticket, third.seed}, 3), cut, error)) << error;
     cut.frames.resize(cut.frames.size() / 2);
     const Reply otherTicket = send(second, played), unfinished = send(third, cut.text());
     EXPECT_EQ(otherTicket.status, 422) << otherTicket.body.dump();
@@ -734,9 +734,9 @@ TEST_F(Probe, DailyChallengeRunsAreKeptToBeWatched) {
     ASSERT_EQ(watched.status, 200) << watched.body.dump();
     EXPECT_EQ(watched.body["player"], anaId);
     EXPECT_EQ(watched.body["score"], anaRun.score);
-    tolvane::app::RunLimits limits;
+    tolvane::run::RunLimits limits;
     limits.seed = anaRun.seed;
-    const tolvane::app::RunVerdict v = tolvane::app::replayRun(watched.body["run"].get<std::string>(), limits);
+    const tolvane::run::RunVerdict v = tolvane::run::replayRun(watched.body["run"].get<std::string>(), limits);
     EXPECT_TRUE(v.ended) << v.why;
     EXPECT_EQ(v.score, watched.body["score"]);
     httplib::Client c(Server::get().host, Server::get().port);

@@ -21,11 +21,11 @@
 #include "RateLimiter.hpp"
 #include "Tokens.hpp"
 #include "WorkerPool.hpp"
-#include "app/RunCheck.hpp"
+#include "core/Catalog.hpp"
+#include "run/RunCheck.hpp"
 #include "services/BoardPeriod.hpp"
 #include "services/DailyChallenge.hpp"
 #include "services/GPGSIds.hpp"
-#include "services/PlayServicesManager.hpp"
 
 namespace tolvane::server {
 
@@ -113,7 +113,7 @@ std::string checkedBoard(const std::string& board) {
 }
 
 std::string checkedSave(const std::string& name) {
-    if (name != PlayServicesManager::kSaveName) refuse(404, "there is no save \"" + name.substr(0, 60) + "\"");
+    if (name != saves::Best) refuse(404, "there is no save \"" + name.substr(0, 60) + "\"");
     return name;
 }
 
@@ -758,13 +758,13 @@ void installLeaderboards(Routes& routes) {
         // Played again here with the game's own rules, on the verifiers and holding no
         // database connection: only the score the run really ended on counts, and only
         // what its frames earned unlocks.
-        app::RunLimits limits;
+        run::RunLimits limits;
         limits.seed = ticket->seed;
         limits.wallSeconds = ticket->age + s->cfg.wallSlackSeconds;
         limits.cpuSeconds = s->cfg.verifyCpuSeconds;
-        app::RunVerdict v;
+        run::RunVerdict v;
         // Not played now: the same report sent again claims its ticket again.
-        if (!s->pool.run([&] { v = app::replayRun(body["run"].get_ref<const std::string&>(), limits); }))
+        if (!s->pool.run([&] { v = run::replayRun(body["run"].get_ref<const std::string&>(), limits); }))
             refuse(503, "the server has more runs to check than it can take now; send it again shortly");
         // Refused for what the recording holds: the ticket stays used, so one ticket
         // cannot be tried with one recording after another.
@@ -856,12 +856,12 @@ void installAchievements(Routes& routes) {
             const std::string ticketId = body["ticket"].get<std::string>();
             const std::string id = GPGSIds::achievement_ready_to_start;
             if (!ticket) return json{{"unlocked", id}};
-            app::RunLimits limits;
+            run::RunLimits limits;
             limits.seed = ticket->seed;
             limits.wallSeconds = ticket->age + s->cfg.wallSlackSeconds;
             limits.cpuSeconds = s->cfg.verifyCpuSeconds;
             std::string why;
-            if (!s->pool.run([&] { why = app::replayTutorial(body["run"].get_ref<const std::string&>(), limits); }))
+            if (!s->pool.run([&] { why = run::replayTutorial(body["run"].get_ref<const std::string&>(), limits); }))
                 refuse(503, "the server has more runs to check than it can take now; send it again shortly");
             inTransaction([&](pqxx::work& w) {
                 if (!why.empty()) {

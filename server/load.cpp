@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/RunPlayer.hpp"
 #include "platform/Replay.hpp"
+#include "run/RunPlayer.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/HttpGameServices.hpp"
 
@@ -195,8 +195,8 @@ void sendStep(Player& p, std::size_t index, Tally& tally) {
     if (kind == 0) {
         const std::optional<tv::GameServicesClient::RunTicket> ticket = p.client->takeRunTicket();
         if (!ticket) return later();
-        const tolvane::app::PlayedRun played =
-            tolvane::app::playRun(*ticket, index * 1000 + static_cast<std::size_t>(round));
+        const tolvane::run::PlayedRun played =
+            tolvane::run::playRun(*ticket, index * 1000 + static_cast<std::size_t>(round));
         if (played.recording.empty()) return later();
         p.run = played.recording;
         for (std::size_t at = 0; (at = p.run.find("\nf ", at)) != std::string::npos; ++at) ++tally.framesReported;
@@ -345,7 +345,7 @@ private:
                 continue;
             }
             const json ticket = json::parse(t->body);
-            const std::string run = tolvane::app::pausedRun(
+            const std::string run = tolvane::run::pausedRun(
                 {ticket.value("ticket", std::string()), ticket.value("seed", std::uint64_t{0})}, seed, frames);
             if (run.empty()) continue;
             const httplib::Result r =

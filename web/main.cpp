@@ -13,8 +13,6 @@
 #include <string>
 
 #include "app/Options.hpp"
-#include "app/RunRecorder.hpp"
-#include "app/RunWatcher.hpp"
 #include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
@@ -24,6 +22,8 @@
 #include "platform/Recorder.hpp"
 #include "platform/Text.hpp"
 #include "platform/WebBackend.hpp"
+#include "run/RunRecorder.hpp"
+#include "run/RunWatcher.hpp"
 #include "scenes/Game.hpp"
 #include "services/CloudDatabase.hpp"
 #include "services/DailyChallenge.hpp"
@@ -65,10 +65,10 @@ struct Game {
     std::size_t replayAt = 0;
     std::unique_ptr<tolvane::Autoplayer> bot;
     // The runs, whose recordings prove scores to a server and are kept with bests.
-    std::unique_ptr<tolvane::app::RunRecorder> runs;
+    std::unique_ptr<tolvane::run::RunRecorder> runs;
     // A run chosen on the leaderboard screen (or ?watch=N), watched in place of the
     // game; the page's fingers and back go to its controls meanwhile.
-    std::unique_ptr<tolvane::app::RunWatcher> watcher;
+    std::unique_ptr<tolvane::run::RunWatcher> watcher;
     tv::Input watchKeys;
     int framesRun = 0;
     bool over = false;
@@ -145,13 +145,13 @@ void installServices(Game& g, const std::string& dataDir, const std::string& clo
 bool replayFrame(Game& g) {
     if (g.replayAt >= g.replay.frames.size()) return false;
     const tv::Replay::Frame& f = g.replay.frames[g.replayAt++];
-    tolvane::app::feedEvents(g.engine, f);
+    tolvane::run::feedEvents(g.engine, f);
     g.engine.runFrame(f.seconds);
     return true;
 }
 
 void finishReplay(Game& g) {
-    const std::string reached = tolvane::app::finalState(g.engine);
+    const std::string reached = tolvane::run::finalState(g.engine);
     if (g.replay.finalState.empty()) {
         g.result =
             "replayed " + std::to_string(g.replayAt) + " frames; the recording has no final state; reached: " + reached;
@@ -404,10 +404,10 @@ EMSCRIPTEN_KEEPALIVE const char* tv_web_state() {
     if (!game) return "";
     if (watchingNow()) {
         // A watched run's own state, as a replay's.
-        game->result = "watching " + tolvane::app::finalState(*game->watcher->watched());
+        game->result = "watching " + tolvane::run::finalState(*game->watcher->watched());
         return game->result.c_str();
     }
-    if (game->result.empty() || game->opt.replay.empty()) game->result = tolvane::app::finalState(game->engine);
+    if (game->result.empty() || game->opt.replay.empty()) game->result = tolvane::run::finalState(game->engine);
     return game->result.c_str();
 }
 
@@ -452,7 +452,7 @@ EMSCRIPTEN_KEEPALIVE const char* tv_web_said() {
 EMSCRIPTEN_KEEPALIVE int tv_web_finish_recording() {
     if (!game || !game->recorder.isOpen()) return 0;
     game->engine.store().flush();
-    return game->recorder.finish(tolvane::app::finalState(game->engine)) ? 1 : 0;
+    return game->recorder.finish(tolvane::run::finalState(game->engine)) ? 1 : 0;
 }
 
 }  // extern "C"
@@ -505,12 +505,12 @@ int main(int argc, char** argv) {
 
     // Kept for the whole game, so a recording holds one size throughout; a replay takes its recording's.
     engine.setPointsPerPixel(touchScale);
-    const std::string fingerprint = tolvane::app::contentFingerprint(engine);
+    const std::string fingerprint = tolvane::run::contentFingerprint(engine);
     if (replaying) {
         if (g.replay.fingerprint != fingerprint)
             return fail("the recording was made by a build whose scenes or rules differ from this one (content " +
                         g.replay.fingerprint + ", this build " + fingerprint + "); it cannot be replayed here");
-        tolvane::app::applyStart(engine, cloud, g.replay);
+        tolvane::run::applyStart(engine, cloud, g.replay);
     } else if (!opt.record.empty()) {
         tv::Replay header;
         header.fingerprint = fingerprint;
@@ -518,7 +518,7 @@ int main(int argc, char** argv) {
         header.screenWidth = opt.screenWidth;
         header.screenHeight = opt.screenHeight;
         header.scene = scene;
-        tolvane::app::captureStart(engine, cloud, header);
+        tolvane::run::captureStart(engine, cloud, header);
         if (!g.recorder.open(opt.record, header, error)) return fail(error);
         g.recorder.attach(engine);
     }
@@ -541,8 +541,8 @@ int main(int argc, char** argv) {
         g.bot = std::make_unique<tolvane::Autoplayer>(engine, bc);
     }
     engine.loadSceneNow(scene);
-    if (!replaying) g.runs = std::make_unique<tolvane::app::RunRecorder>(engine, dataDir + "/best-run.rec");
-    if (!replaying && !g.bot) g.watcher = std::make_unique<tolvane::app::RunWatcher>(engine);
+    if (!replaying) g.runs = std::make_unique<tolvane::run::RunRecorder>(engine, dataDir + "/best-run.rec");
+    if (!replaying && !g.bot) g.watcher = std::make_unique<tolvane::run::RunWatcher>(engine);
     if (g.watcher && opt.watchRank && !opt.services.empty()) {
         // The server's kept run, once signed in.
         g.watcher->ask(opt.daily ? tolvane::DailyChallenge::localAt(static_cast<std::int64_t>(std::time(nullptr))).board

@@ -34,6 +34,10 @@ inline constexpr Stored all[] = {
 };
 }  // namespace keys
 
+namespace saves {
+inline constexpr const char* Best = "Best";  // the cloud save of the best result
+}  // namespace saves
+
 namespace scenes {
 inline constexpr const char* Intro = "Intro";  // the opening logo; a start with no scene asked opens it
 inline constexpr const char* MainMenu = "MainMenu";

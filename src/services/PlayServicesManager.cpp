@@ -275,7 +275,7 @@ void PlayServicesManager::OpenSave(bool save) {
     isSaving = save;
     Client* c = client();
     if (!c) return;
-    c->openSave(kSaveName, Client::DataSource::ReadCacheOrNetwork, Client::ConflictPolicy::UseMostRecentlySaved,
+    c->openSave(saves::Best, Client::DataSource::ReadCacheOrNetwork, Client::ConflictPolicy::UseMostRecentlySaved,
                 guarded([](PlayServicesManager& m, Client::Status status, const Client::SaveHandle& handle) {
                     m.SaveGameOpened(status, handle);
                 }));

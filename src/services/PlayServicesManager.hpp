@@ -72,7 +72,6 @@ public:
     void SavedRead(tv::GameServicesClient::Status status, const std::vector<std::uint8_t>& bytes);
     void SaveUpdate(tv::GameServicesClient::Status, const tv::GameServicesClient::SaveHandle&) {}
 
-    static constexpr std::string_view kSaveName = "Best";
     static constexpr std::string_view kReadError = "There was an error restoring data";
 
     std::string restoredData;

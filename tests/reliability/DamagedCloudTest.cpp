@@ -35,15 +35,15 @@ void writeAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, st
 
 void commit(LocalGameServices& c, const std::string& record) {
     Client::SaveHandle handle;
-    c.openSave(PlayServicesManager::kSaveName, Client::DataSource::ReadCacheOrNetwork,
-               Client::ConflictPolicy::UseMostRecentlySaved, [&](Client::Status, Client::SaveHandle h) { handle = h; });
+    c.openSave(saves::Best, Client::DataSource::ReadCacheOrNetwork, Client::ConflictPolicy::UseMostRecentlySaved,
+               [&](Client::Status, Client::SaveHandle h) { handle = h; });
     c.pump();
     c.commitSave(handle, "seed", std::vector<std::uint8_t>(record.begin(), record.end()), {});
     c.pump();
 }
 
 std::string record(const LocalGameServices& c) {
-    const std::vector<std::uint8_t> bytes = c.latestSave(PlayServicesManager::kSaveName);
+    const std::vector<std::uint8_t> bytes = c.latestSave(saves::Best);
     return {bytes.begin(), bytes.end()};
 }
 
@@ -215,7 +215,7 @@ TEST(DamagedCloud, ASaveKeepsAFewVersions) {
     c.signIn({});
     c.pump();
     for (int i = 1; i <= 20; ++i) commit(c, std::to_string(i) + "|00:10:00");
-    EXPECT_EQ(c.saveVersions(PlayServicesManager::kSaveName), 20);
+    EXPECT_EQ(c.saveVersions(saves::Best), 20);
     EXPECT_EQ(record(c), "20|00:10:00");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(cloud.path().c_str(), &db), SQLITE_OK);

@@ -23,12 +23,12 @@ using tolvane::Autoplayer;
 std::string recordBotGame(const std::string& path, std::uint64_t seed, int runs, std::string& finalState) {
     Harness h(1080, 1920, seed);
     tv::Replay header;
-    header.fingerprint = tolvane::app::contentFingerprint(h.engine);
+    header.fingerprint = tolvane::run::contentFingerprint(h.engine);
     header.seed = seed;
     header.screenWidth = 1080;
     header.screenHeight = 1920;
     header.scene = tolvane::scenes::MainMenu;
-    tolvane::app::captureStart(h.engine, nullptr, header);
+    tolvane::run::captureStart(h.engine, nullptr, header);
     tv::Recorder rec;
     std::string error;
     EXPECT_TRUE(rec.open(path, header, error)) << error;
@@ -44,7 +44,7 @@ std::string recordBotGame(const std::string& path, std::uint64_t seed, int runs,
         rec.runFrame(0.04);
     }
     EXPECT_TRUE(bot.done());
-    finalState = tolvane::app::finalState(h.engine);
+    finalState = tolvane::run::finalState(h.engine);
     EXPECT_TRUE(rec.finish(finalState));
     return h.engine.store().getString(tolvane::keys::Best);
 }
@@ -60,8 +60,8 @@ TEST(Replay, BotGameReplaysToTheSameStoredState) {
     ASSERT_TRUE(tv::Replay::load(path, r, error)) << error;
     EXPECT_EQ(r.finalState, recorded);
     Harness h(r.screenWidth, r.screenHeight, r.seed);
-    EXPECT_EQ(r.fingerprint, tolvane::app::contentFingerprint(h.engine));
-    tolvane::app::applyStart(h.engine, nullptr, r);
+    EXPECT_EQ(r.fingerprint, tolvane::run::contentFingerprint(h.engine));
+    tolvane::run::applyStart(h.engine, nullptr, r);
     h.load(r.scene);
     for (const tv::Replay::Frame& f : r.frames) {
         for (const tv::Replay::Event& e : f.events) {
@@ -70,7 +70,7 @@ TEST(Replay, BotGameReplaysToTheSameStoredState) {
         }
         h.engine.runFrame(f.seconds);
     }
-    EXPECT_EQ(tolvane::app::finalState(h.engine), recorded);
+    EXPECT_EQ(tolvane::run::finalState(h.engine), recorded);
     std::remove(path.c_str());
 }
 
@@ -82,12 +82,12 @@ TEST(Replay, AGamePlayedWithKeysReplaysToTheSameState) {
     {
         Harness h(1080, 1920, 5);
         tv::Replay header;
-        header.fingerprint = tolvane::app::contentFingerprint(h.engine);
+        header.fingerprint = tolvane::run::contentFingerprint(h.engine);
         header.seed = 5;
         header.screenWidth = 1080;
         header.screenHeight = 1920;
         header.scene = tolvane::scenes::ScoreMode;
-        tolvane::app::captureStart(h.engine, nullptr, header);
+        tolvane::run::captureStart(h.engine, nullptr, header);
         tv::Recorder rec;
         std::string error;
         ASSERT_TRUE(rec.open(path, header, error)) << error;
@@ -104,7 +104,7 @@ TEST(Replay, AGamePlayedWithKeysReplaysToTheSameState) {
             rec.runFrame(0.02);
         }
         EXPECT_EQ(h.scene(), tolvane::scenes::LoseScreen) << "the run ends";
-        recorded = tolvane::app::finalState(h.engine);
+        recorded = tolvane::run::finalState(h.engine);
         ASSERT_TRUE(rec.finish(recorded));
     }
     tv::Replay r;
@@ -116,7 +116,7 @@ TEST(Replay, AGamePlayedWithKeysReplaysToTheSameState) {
     EXPECT_GE(keyLines, 5);
 
     Harness h(r.screenWidth, r.screenHeight, r.seed);
-    tolvane::app::applyStart(h.engine, nullptr, r);
+    tolvane::run::applyStart(h.engine, nullptr, r);
     h.load(r.scene);
     tv::HeadlessBackend backend(r.screenWidth, r.screenHeight, false);
     tolvane::app::Options opt;
@@ -124,18 +124,18 @@ TEST(Replay, AGamePlayedWithKeysReplaysToTheSameState) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(tolvane::app::runFrames(h.engine, backend, opt, nullptr, &r, nullptr), 0);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(tolvane::app::finalState(h.engine), recorded);
+    EXPECT_EQ(tolvane::run::finalState(h.engine), recorded);
 
     // Without its keys the same recording ends elsewhere: they are what played.
     for (auto& f : r.frames)
         std::erase_if(f.events, [](const tv::Replay::Event& e) { return e.kind == tv::Replay::Event::Kind::Key; });
     Harness bare(r.screenWidth, r.screenHeight, r.seed);
-    tolvane::app::applyStart(bare.engine, nullptr, r);
+    tolvane::run::applyStart(bare.engine, nullptr, r);
     bare.load(r.scene);
     testing::internal::CaptureStdout();
     tolvane::app::runFrames(bare.engine, backend, opt, nullptr, &r, nullptr);
     testing::internal::GetCapturedStdout();
-    EXPECT_NE(tolvane::app::finalState(bare.engine), recorded);
+    EXPECT_NE(tolvane::run::finalState(bare.engine), recorded);
     std::remove(path.c_str());
 }
 
@@ -204,7 +204,7 @@ TEST(ReplayStart, ValuesATypeCannotHoldAreSkipped) {
     r.settings = {{'f', keys::EffectVolume, "1e40"}, {'f', keys::ButtonMusic, "nan"},
                   {'f', "Unknown", "0.5"},           {'i', keys::Score, "7"},
                   {'f', keys::EffectVolume, "inf"},  {'s', keys::Best, "'; DROP TABLE settings; --"}};
-    app::applyStart(h.engine, nullptr, r);
+    run::applyStart(h.engine, nullptr, r);
     tv::Store& s = h.engine.store();
     EXPECT_FALSE(s.hasKey(keys::EffectVolume));
     EXPECT_FALSE(s.hasKey(keys::ButtonMusic));
@@ -222,7 +222,7 @@ TEST(Replay, TheTouchTargetsSizeTravelsWithTheRecording) {
     Harness recorded;
     recorded.engine.setMinimumHit(126.0f);
     tv::Replay header;
-    tolvane::app::captureStart(recorded.engine, nullptr, header);
+    tolvane::run::captureStart(recorded.engine, nullptr, header);
     const tv::Replay::Note* hit = header.note("hit");
     ASSERT_NE(hit, nullptr);
     struct Case {
@@ -235,7 +235,7 @@ TEST(Replay, TheTouchTargetsSizeTravelsWithTheRecording) {
         if (c.value) r.notes.push_back({"hit", c.value});
         Harness replayed;
         replayed.engine.setMinimumHit(50.0f);
-        tolvane::app::applyStart(replayed.engine, nullptr, r);
+        tolvane::run::applyStart(replayed.engine, nullptr, r);
         EXPECT_EQ(replayed.engine.minimumHit(), c.expect) << (c.value ? c.value : "no note");
     }
 }

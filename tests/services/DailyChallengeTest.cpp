@@ -11,13 +11,13 @@
 #include <sstream>
 #include <string>
 
-#include "app/RunCheck.hpp"
-#include "app/RunRecorder.hpp"
-#include "app/RunWatcher.hpp"
 #include "app/Session.hpp"
 #include "core/Catalog.hpp"
 #include "platform/Text.hpp"
 #include "play/HoopMovement.hpp"
+#include "run/RunCheck.hpp"
+#include "run/RunRecorder.hpp"
+#include "run/RunWatcher.hpp"
 #include "screens/StartGame.hpp"
 #include "services/BoardPeriod.hpp"
 #include "services/CloudFile.hpp"
@@ -77,7 +77,7 @@ struct Player {
         client = static_cast<LocalGameServices*>(h.engine.services());
         h.engine.store().setInt(keys::FirstTime, 0);
         h.load(scenes::MainMenu);
-        runs = std::make_unique<app::RunRecorder>(h.engine, "");
+        runs = std::make_unique<run::RunRecorder>(h.engine, "");
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
@@ -110,7 +110,7 @@ struct Player {
 
     Harness h;
     LocalGameServices* client = nullptr;
-    std::unique_ptr<app::RunRecorder> runs;
+    std::unique_ptr<run::RunRecorder> runs;
 };
 
 TEST(DailyChallengeRun, TwoPlayersMeetTheSameHoopsAndTheDayKeepsItsOwnBoard) {
@@ -139,7 +139,7 @@ TEST(DailyChallengeRun, TwoPlayersMeetTheSameHoopsAndTheDayKeepsItsOwnBoard) {
     // The kept recording plays again to the score its row shows.
     const auto kept = ana.client->runAt(today, 1);
     ASSERT_TRUE(kept && !kept->recording.empty());
-    const app::RunVerdict v = app::replayRun(kept->recording);
+    const run::RunVerdict v = run::replayRun(kept->recording);
     EXPECT_TRUE(v.ended) << v.why;
     EXPECT_EQ(v.score, kept->score);
 
@@ -205,9 +205,9 @@ TEST(DailyChallengeRun, ARowTappedOnTheLeaderboardIsWatchedAndWritesNothing) {
     // The rank of the day on the result screen opens the day's board.
     ana.h.click(names::DailyText);
     ASSERT_TRUE(ana.client->overlayOpen());
-    const std::string settingsBefore = app::finalState(ana.h.engine);
+    const std::string settingsBefore = run::finalState(ana.h.engine);
     const std::string cloudBefore = fileBytes(cloud.path());
-    app::RunWatcher watcher(ana.h.engine);
+    run::RunWatcher watcher(ana.h.engine);
     ana.h.tap(540, ServicesOverlay::lineY(1, 1920));
     EXPECT_FALSE(ana.client->overlayOpen());
     watcher.afterGameFrame();  // asks for the recording
@@ -229,9 +229,9 @@ TEST(DailyChallengeRun, ARowTappedOnTheLeaderboardIsWatchedAndWritesNothing) {
     const tv::Text* hint = watcher.watched()->world().findComponent<tv::Text>("WatchHint").get();
     ASSERT_TRUE(hint);
     EXPECT_TRUE(hint->text().starts_with("PAUSED")) << hint->text();
-    const std::string pausedAt = app::finalState(*watcher.watched()) + std::to_string(watcher.watched()->frameCount());
+    const std::string pausedAt = run::finalState(*watcher.watched()) + std::to_string(watcher.watched()->frameCount());
     for (int i = 0; i < 30; ++i) watcher.frame(keys, 1.0 / 30.0);
-    EXPECT_EQ(app::finalState(*watcher.watched()) + std::to_string(watcher.watched()->frameCount()), pausedAt)
+    EXPECT_EQ(run::finalState(*watcher.watched()) + std::to_string(watcher.watched()->frameCount()), pausedAt)
         << "no frame of the run plays while paused";
     tapLeft();
     EXPECT_TRUE(hint->text().starts_with("WATCHING")) << hint->text();
@@ -246,7 +246,7 @@ TEST(DailyChallengeRun, ARowTappedOnTheLeaderboardIsWatchedAndWritesNothing) {
     keys.beginFrame();
     watcher.frame(keys, 1.0 / 30.0);
     EXPECT_FALSE(watcher.watching()) << "Back leaves";
-    EXPECT_EQ(app::finalState(ana.h.engine), settingsBefore);
+    EXPECT_EQ(run::finalState(ana.h.engine), settingsBefore);
     EXPECT_EQ(fileBytes(cloud.path()), cloudBefore);
 }
 

@@ -147,7 +147,7 @@ Outcome playWithFaults(std::uint64_t seed, int runs) {
     Outcome out;
     out.highest = bot.highestScore();
     out.device = h.engine.store().getString(keys::Best, "0");
-    const std::vector<std::uint8_t> record = service.latestSave(PlayServicesManager::kSaveName);
+    const std::vector<std::uint8_t> record = service.latestSave(saves::Best);
     const std::string text(record.begin(), record.end());
     out.cloud = text.substr(0, text.find('|'));
     out.handledTwice = client.handledTwice();

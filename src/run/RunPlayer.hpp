@@ -4,7 +4,7 @@
 
 #include "platform/GameServicesClient.hpp"
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 // One scored run played headless by the autoplayer from a ticket's start, as a
 // player's game would have played and recorded it: the score it ended on and its
@@ -26,4 +26,4 @@ std::string playTutorial(const tv::GameServicesClient::RunTicket& ticket, std::u
 // never reaches its end. Empty when this ticket's run ended before it paused.
 std::string pausedRun(const tv::GameServicesClient::RunTicket& ticket, std::uint64_t playerSeed, std::size_t frames);
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

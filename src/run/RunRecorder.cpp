@@ -1,4 +1,4 @@
-#include "app/RunRecorder.hpp"
+#include "run/RunRecorder.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Session.hpp"
 #include "core/Catalog.hpp"
 #include "core/ScoreText.hpp"
 #include "platform/Engine.hpp"
 #include "platform/RegularFile.hpp"
+#include "run/RunReplay.hpp"
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::string RunRecorder::proofOf(std::int64_t score) const {
     return s && *s == score ? kept.text() : std::string();
 }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

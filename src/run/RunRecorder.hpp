@@ -11,7 +11,7 @@ namespace tv {
 class Engine;
 }
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 // Keeps the recording of the scored run (or the tutorial) being played, from its scene start, and
 // the recording of the run that set the device's best in the data folder, so that a
@@ -57,4 +57,4 @@ private:
     std::int64_t bestRunScore_ = -1;
 };
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

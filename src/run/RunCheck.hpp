@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 // What a recording must keep to, besides the game's rules, to count for a score.
 struct RunLimits {
@@ -51,4 +51,4 @@ inline constexpr std::size_t kMaxRunBytes = 3u << 20;
 // Game time beyond the wall time since the ticket: clocks of two machines.
 inline constexpr double kWallSlackSeconds = 10.0;
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

@@ -1,14 +1,14 @@
-#include "app/RunWatcher.hpp"
+#include "run/RunWatcher.hpp"
 
-#include "app/Session.hpp"
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
 #include "platform/GameServicesClient.hpp"
 #include "platform/Text.hpp"
+#include "run/RunReplay.hpp"
 #include "scenes/Game.hpp"
 #include "scenes/SceneKit.hpp"
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 namespace {
 
@@ -179,4 +179,4 @@ void RunWatcher::stop() {
     watched_.reset();
 }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/RunRecorder.hpp"
 #include "core/Catalog.hpp"
+#include "run/RunRecorder.hpp"
 #include "support/Harness.hpp"
 
 namespace {
@@ -15,7 +15,7 @@ namespace scenes = tolvane::scenes;
 
 struct Runs {
     testing_support::Harness h;
-    tolvane::app::RunRecorder recorder{h.engine, ""};
+    tolvane::run::RunRecorder recorder{h.engine, ""};
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
             recorder.beforeFrame(1.0 / 50.0);

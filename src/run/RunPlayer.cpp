@@ -1,15 +1,15 @@
-#include "app/RunPlayer.hpp"
+#include "run/RunPlayer.hpp"
 
 #include <memory>
 
-#include "app/RunRecorder.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
+#include "run/RunRecorder.hpp"
 #include "scenes/Game.hpp"
 #include "services/AchievementRules.hpp"
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string pausedRun(const tv::GameServicesClient::RunTicket& ticket, std::uint
     return {};
 }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

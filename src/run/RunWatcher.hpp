@@ -13,7 +13,7 @@ class Input;
 class Renderer;
 }  // namespace tv
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 // Watching a kept run: its recorded frames played at their own pace, twice as fast at
 // 2x, none while paused. The watcher's presses never reach the game; they come from
@@ -85,4 +85,4 @@ private:
     std::size_t played_ = 0;
 };
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run

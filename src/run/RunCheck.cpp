@@ -1,4 +1,4 @@
-#include "app/RunCheck.hpp"
+#include "run/RunCheck.hpp"
 
 #include <time.h>
 
@@ -8,16 +8,16 @@
 #include <memory>
 #include <set>
 
-#include "app/Session.hpp"
 #include "core/Catalog.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Random.hpp"
 #include "platform/Replay.hpp"
 #include "play/ColorCollapse.hpp"
+#include "run/RunReplay.hpp"
 #include "scenes/Game.hpp"
 #include "services/AchievementRules.hpp"
 
-namespace tolvane::app {
+namespace tolvane::run {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::string replayTutorial(std::string_view recording, const RunLimits& limits) 
     return inBudget ? "the tutorial in the recording was not completed" : overBudget(limits);
 }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::run
