@@ -154,14 +154,7 @@ grep -q "the database refused a connection" "$tmp/server-1.err" || fail "a refus
 "$build/server/tolvane-load" --url "$url" --ca "$tmp/tls/cert.pem" --dir "$tmp/load" --players 40 --rounds 4 \
   --seconds 60 --run "$tmp/ana/best-run.rec" >"$tmp/load.out" 2>&1 &
 load_pid=$!
-for _ in $(seq 300); do
-  grep -q "players signed in" "$tmp/load.out" && break
-  kill -0 "$load_pid" 2>>"$tmp/noise.txt" || break
-  sleep 0.1
-done
-sleep 0.3
-kill -9 "${server_pids[1]}"
-wait "${server_pids[1]}" 2>>"$tmp/noise.txt" || true
+kill_mid_load "$tmp/load.out" "$load_pid" "${server_pids[1]}" "$tmp/noise.txt"
 wait "$load_pid" || { cat "$tmp/load.out" >&2; fail "reports were lost or refused across a process's kill"; }
 cat "$tmp/load.out"
 echo "front-door-test: passed"

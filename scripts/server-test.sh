@@ -117,14 +117,7 @@ port=${url##*:}
 "$build/server/tolvane-load" --url "$url" --dir "$tmp/load" --players 40 --rounds 8 --seconds 100 \
   >"$tmp/load.out" 2>&1 &
 load_pid=$!
-for _ in $(seq 300); do
-  grep -q "players signed in" "$tmp/load.out" && break
-  kill -0 "$load_pid" 2>>"$tmp/noise.txt" || break
-  sleep 0.1
-done
-sleep 0.3
-kill -9 "$server_pid"
-wait "$server_pid" 2>>"$tmp/noise.txt" || true
+kill_mid_load "$tmp/load.out" "$load_pid" "$server_pid" "$tmp/noise.txt"
 server_pid=
 pg_cluster_kill "$tmp/pg"
 sleep 1

@@ -687,19 +687,9 @@ void HttpGameServices::reportScore(std::int64_t score, std::string_view leaderbo
 }
 
 void HttpGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply reply) {
-    if (!isSignedIn())
-        return answerLater([reply](const Answer&) {
-            if (reply) reply(false, std::nullopt);
-        });
-    send("GET", "/v1/leaderboards/" + std::string(leaderboard) + "/me", "", false, [reply](const Answer& a) {
-        const json j = bodyOf(a);
-        bool ok = a.ok() && j.contains("me");
-        std::optional<std::int64_t> score;
-        if (ok && j["me"].is_object()) {
-            score = whole(j["me"], "score", 0);
-            ok = score.has_value();
-        }
-        if (reply) reply(ok, score);
+    // The player's entry answers both: its score is all this one asks for.
+    loadPlayerStanding(leaderboard, [reply = std::move(reply)](bool ok, std::optional<Standing> standing) {
+        if (reply) reply(ok, standing ? std::optional<std::int64_t>(standing->score) : std::nullopt);
     });
 }
 
