@@ -19,6 +19,18 @@ using tv::SdlPixelLayer;
 using tv::SdlRenderer;
 using tv::Vec2;
 
+// An opaque picture with every pixel its own, and one of blended and clear pixels:
+// the two kinds a layer copies and blends.
+void paintBackdrop(tv::PixelCanvas& c) {
+    auto& px = c.pixels();
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x030507u);
+}
+void paintBall(tv::PixelCanvas& c) {
+    auto& px = c.pixels();
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = (i % 3 ? 0xC0FF8000u : 0x00000000u) | static_cast<std::uint32_t>(i << 2);
+}
+
 std::vector<std::uint32_t> rows(const SDL_Surface* s) {
     std::vector<std::uint32_t> out(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
     for (int y = 0; y < s->h; ++y)
@@ -75,15 +87,8 @@ TEST(SdlPixelLayer, BlendsAsSdlsOwnFillDoesAndOnlyInsideItsArea) {
 // darkener moving, no darkener, and the darkener back. Each frame is the one SDL draws
 // with no layer, pixel for pixel, on an offscreen target and a letterboxed one.
 TEST(SdlPixelLayer, ARendererWithLayersDrawsEveryFrameAsOneWithout) {
-    const tv::Sprite backdrop(1, "backdrop", 8, 8, 1.0f, [](tv::PixelCanvas& c) {
-        auto& px = c.pixels();
-        for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x030507u);
-    });
-    const tv::Sprite ball(2, "ball", 8, 8, 1.0f, [](tv::PixelCanvas& c) {
-        auto& px = c.pixels();
-        for (std::size_t i = 0; i < px.size(); ++i)
-            px[i] = (i % 3 ? 0xC0FF8000u : 0x00000000u) | static_cast<std::uint32_t>(i << 2);
-    });
+    const tv::Sprite backdrop(1, "backdrop", 8, 8, 1.0f, paintBackdrop);
+    const tv::Sprite ball(2, "ball", 8, 8, 1.0f, paintBall);
     struct Frame {
         Vec2 under, over;
         std::uint8_t dark;  // 0: no darkener
@@ -147,15 +152,8 @@ TEST(SdlPixelLayer, ARendererWithLayersDrawsEveryFrameAsOneWithout) {
 // sprite that comes and goes. Every frame is the one drawn whole, pixel for pixel.
 TEST(SdlPixelLayer, AWindowDrawnAgainOnlyWhereItChangedShowsTheWholeFrame) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
-    const tv::Sprite backdrop(1, "backdrop", 8, 8, 1.0f, [](tv::PixelCanvas& c) {
-        auto& px = c.pixels();
-        for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x030507u);
-    });
-    const tv::Sprite ball(2, "ball", 8, 8, 1.0f, [](tv::PixelCanvas& c) {
-        auto& px = c.pixels();
-        for (std::size_t i = 0; i < px.size(); ++i)
-            px[i] = (i % 3 ? 0xC0FF8000u : 0x00000000u) | static_cast<std::uint32_t>(i << 2);
-    });
+    const tv::Sprite backdrop(1, "backdrop", 8, 8, 1.0f, paintBackdrop);
+    const tv::Sprite ball(2, "ball", 8, 8, 1.0f, paintBall);
     SDL_Window* windows[2] = {SDL_CreateWindow("a", 0, 0, 600, 960, 0), SDL_CreateWindow("b", 0, 0, 600, 960, 0)};
     ASSERT_TRUE(windows[0] && windows[1]) << SDL_GetError();
     tv::SdlRendererConfig on, off;
