@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/Engine.hpp"
-#include "platform/RegularFile.hpp"
+#include "platform/store/RegularFile.hpp"
+#include "platform/world/Engine.hpp"
 
 namespace tolvane::app {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Renderer.hpp"
+#include "platform/render/Renderer.hpp"
 
 namespace tv {
 class Engine;

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/GameServicesClient.hpp"
+#include "platform/world/GameServicesClient.hpp"
 #include "services/HttpGameServices.hpp"
 
 namespace tolvane::app {

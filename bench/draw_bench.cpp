@@ -30,10 +30,10 @@
 
 #include "core/Catalog.hpp"
 #include "core/TimeText.hpp"
-#include "platform/Renderer.hpp"
-#include "platform/SdlBackend.hpp"
-#include "platform/SdlRenderer.hpp"
-#include "platform/Sprite.hpp"
+#include "platform/backends/sdl/SdlBackend.hpp"
+#include "platform/backends/sdl/SdlRenderer.hpp"
+#include "platform/render/Renderer.hpp"
+#include "platform/render/Sprite.hpp"
 #include "play/PauseGame.hpp"
 #include "support.hpp"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/Catalog.hpp"
-#include "platform/Collider.hpp"
-#include "platform/GameObject.hpp"
+#include "platform/world/Collider.hpp"
+#include "platform/world/GameObject.hpp"
 #include "play/HoopMovement.hpp"
 #include "play/ThrowArrow.hpp"
 #include "support.hpp"

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "core/Catalog.hpp"
-#include "platform/AudioClip.hpp"
-#include "platform/DeferredAudioDevice.hpp"
-#include "platform/SdlAudioDevice.hpp"
+#include "platform/audio/AudioClip.hpp"
+#include "platform/audio/DeferredAudioDevice.hpp"
+#include "platform/backends/sdl/SdlAudioDevice.hpp"
 #include "support.hpp"
 
 int main() {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Catalog.hpp"
-#include "platform/Text.hpp"
+#include "platform/ui/Text.hpp"
 #include "play/ChangeColor.hpp"
 #include "play/ColorCollapse.hpp"
 #include "play/HoopMovement.hpp"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 
 namespace tolvane {
 class ColorCollapse;

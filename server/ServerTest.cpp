@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Replay.hpp"
+#include "platform/record/Replay.hpp"
 #include "run/RunCheck.hpp"
 #include "run/RunPlayer.hpp"
 #include "services/DailyChallenge.hpp"

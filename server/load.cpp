@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Replay.hpp"
+#include "platform/record/Replay.hpp"
 #include "run/RunPlayer.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/HttpGameServices.hpp"

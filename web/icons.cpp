@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/Engine.hpp"
-#include "platform/PixelCanvas.hpp"
+#include "platform/render/PixelCanvas.hpp"
+#include "platform/world/Engine.hpp"
 #include "scenes/Art.hpp"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/PixelCanvas.hpp"
-#include "platform/PngImage.hpp"
-#include "platform/RegularFile.hpp"
+#include "platform/backends/sdl/PngImage.hpp"
+#include "platform/render/PixelCanvas.hpp"
+#include "platform/store/RegularFile.hpp"
 #include "scenes/Art.hpp"
 
 int main(int argc, char** argv) {

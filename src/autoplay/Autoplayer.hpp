@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Math.hpp"
-#include "platform/Random.hpp"
+#include "platform/world/Math.hpp"
+#include "platform/world/Random.hpp"
 
 namespace tv {
 class Engine;

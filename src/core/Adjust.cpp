@@ -4,8 +4,8 @@
 
 #include "core/Catalog.hpp"
 #include "core/ScreenExtent.hpp"
-#include "platform/Collider.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Collider.hpp"
+#include "platform/world/Engine.hpp"
 
 namespace tolvane {
 

@@ -1,8 +1,8 @@
 #include "core/ArrowMotion.hpp"
 
-#include "platform/Collider.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
+#include "platform/world/Collider.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 
 namespace tolvane {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/Handle.hpp"
-#include "platform/Math.hpp"
+#include "platform/world/Handle.hpp"
+#include "platform/world/Math.hpp"
 
 namespace tv {
 class Engine;

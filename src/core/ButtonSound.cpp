@@ -1,8 +1,8 @@
 #include "core/ButtonSound.hpp"
 
 #include "core/Catalog.hpp"
-#include "platform/Button.hpp"
-#include "platform/Engine.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/world/Engine.hpp"
 
 namespace tolvane {
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <initializer_list>
 
-#include "platform/AudioSource.hpp"
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tv {
 class Button;

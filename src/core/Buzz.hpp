@@ -1,7 +1,7 @@
 #pragma once
 #include "core/Catalog.hpp"
 #include "core/StoredVolume.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 
 namespace tolvane {
 

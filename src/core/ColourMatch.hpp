@@ -2,7 +2,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/SpriteRenderer.hpp"
+#include "platform/render/SpriteRenderer.hpp"
 
 namespace tolvane {
 

@@ -3,8 +3,8 @@
 #include "core/Adjust.hpp"
 #include "core/ArrowRest.hpp"
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 
 namespace tolvane {
 

@@ -1,11 +1,11 @@
 #pragma once
 #include <array>
 
-#include "platform/Button.hpp"
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Math.hpp"
-#include "platform/SpriteRenderer.hpp"
+#include "platform/render/SpriteRenderer.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
+#include "platform/world/Math.hpp"
 
 namespace tv {
 class Sprite;

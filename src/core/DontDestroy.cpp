@@ -1,7 +1,7 @@
 #include "core/DontDestroy.hpp"
 
-#include "platform/AudioSource.hpp"
-#include "platform/Engine.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/world/Engine.hpp"
 
 namespace tolvane {
 

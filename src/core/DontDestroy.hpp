@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Component.hpp"
+#include "platform/world/Component.hpp"
 
 namespace tolvane {
 

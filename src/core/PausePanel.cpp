@@ -1,7 +1,7 @@
 #include "core/PausePanel.hpp"
 
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 
 namespace tolvane {
 

@@ -1,6 +1,6 @@
 #include "core/ScreenExtent.hpp"
 
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 
 namespace tolvane {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Math.hpp"
+#include "platform/world/Math.hpp"
 
 namespace tv {
 class Engine;

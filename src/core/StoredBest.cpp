@@ -5,7 +5,7 @@
 #include "core/Catalog.hpp"
 #include "core/ScoreText.hpp"
 #include "core/TimeText.hpp"
-#include "platform/Store.hpp"
+#include "platform/store/Store.hpp"
 
 namespace tolvane {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/Store.hpp"
+#include "platform/store/Store.hpp"
 
 namespace tolvane {
 

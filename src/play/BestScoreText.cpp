@@ -2,9 +2,9 @@
 
 #include "core/Catalog.hpp"
 #include "core/ScoreText.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
-#include "platform/Text.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 
 namespace tolvane {
 

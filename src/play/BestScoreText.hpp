@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tv {
 class Text;

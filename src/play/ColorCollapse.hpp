@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/LossCause.hpp"
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Math.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
+#include "platform/world/Math.hpp"
 
 namespace tv {
 struct AudioClip;

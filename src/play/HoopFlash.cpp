@@ -1,8 +1,8 @@
 #include "play/HoopFlash.hpp"
 
-#include "platform/AudioSource.hpp"
-#include "platform/GameObject.hpp"
-#include "platform/SpriteRenderer.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/render/SpriteRenderer.hpp"
+#include "platform/world/GameObject.hpp"
 
 namespace tolvane {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Math.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
+#include "platform/world/Math.hpp"
 
 namespace tv {
 class Sprite;

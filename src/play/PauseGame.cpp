@@ -5,11 +5,11 @@
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
 #include "core/PausePanel.hpp"
-#include "platform/Button.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
-#include "platform/Image.hpp"
-#include "platform/Text.hpp"
+#include "platform/render/Image.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 
 namespace tolvane {
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Math.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
+#include "platform/world/Math.hpp"
 
 namespace tv {
 class Button;

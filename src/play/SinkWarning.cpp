@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
-#include "platform/Image.hpp"
-#include "platform/Sprite.hpp"
-#include "platform/SpriteRenderer.hpp"
+#include "platform/render/Image.hpp"
+#include "platform/render/Sprite.hpp"
+#include "platform/render/SpriteRenderer.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 #include "play/HoopMovement.hpp"
 
 namespace tolvane {

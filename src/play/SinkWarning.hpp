@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tv {
 class Image;

@@ -4,9 +4,9 @@
 #include "core/ArrowMotion.hpp"
 #include "core/ArrowRest.hpp"
 #include "core/Catalog.hpp"
-#include "platform/AudioSource.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 #include "play/ColorCollapse.hpp"
 #include "play/HoopMovement.hpp"
 

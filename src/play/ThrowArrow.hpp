@@ -1,9 +1,9 @@
 #pragma once
 #include "core/ArrowMotion.hpp"
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Input.hpp"
-#include "platform/Math.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
+#include "platform/world/Input.hpp"
+#include "platform/world/Math.hpp"
 
 namespace tolvane {
 

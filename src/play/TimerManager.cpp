@@ -3,10 +3,10 @@
 #include "core/Catalog.hpp"
 #include "core/StoredVolume.hpp"
 #include "core/TimeText.hpp"
-#include "platform/AudioMixer.hpp"
-#include "platform/AudioSource.hpp"
-#include "platform/Engine.hpp"
-#include "platform/Text.hpp"
+#include "platform/audio/AudioMixer.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/world/Engine.hpp"
 #include "play/HoopMovement.hpp"
 
 namespace tolvane {

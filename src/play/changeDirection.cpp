@@ -1,8 +1,8 @@
 #include "play/changeDirection.hpp"
 
 #include "core/Catalog.hpp"
-#include "platform/Collider.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Collider.hpp"
+#include "platform/world/Engine.hpp"
 #include "play/HoopMovement.hpp"
 
 namespace tolvane {

@@ -9,9 +9,9 @@
 #include <set>
 
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
-#include "platform/Random.hpp"
-#include "platform/Replay.hpp"
+#include "platform/record/Replay.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/Random.hpp"
 #include "play/ColorCollapse.hpp"
 #include "run/RunReplay.hpp"
 #include "scenes/Game.hpp"

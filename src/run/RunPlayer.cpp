@@ -4,7 +4,7 @@
 
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 #include "run/RunRecorder.hpp"
 #include "scenes/Game.hpp"
 #include "services/AchievementRules.hpp"

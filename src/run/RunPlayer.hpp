@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/GameServicesClient.hpp"
+#include "platform/world/GameServicesClient.hpp"
 
 namespace tolvane::run {
 

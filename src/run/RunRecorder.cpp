@@ -10,8 +10,8 @@
 
 #include "core/Catalog.hpp"
 #include "core/ScoreText.hpp"
-#include "platform/Engine.hpp"
-#include "platform/RegularFile.hpp"
+#include "platform/store/RegularFile.hpp"
+#include "platform/world/Engine.hpp"
 #include "run/RunReplay.hpp"
 
 namespace tolvane::run {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/GameServicesClient.hpp"
-#include "platform/Replay.hpp"
+#include "platform/record/Replay.hpp"
+#include "platform/world/GameServicesClient.hpp"
 
 namespace tv {
 class Engine;

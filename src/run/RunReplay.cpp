@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 #include "services/LocalGameServices.hpp"
 
 namespace tolvane::run {

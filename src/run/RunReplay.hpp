@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Replay.hpp"
+#include "platform/record/Replay.hpp"
 
 namespace tv {
 class Engine;

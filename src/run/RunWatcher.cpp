@@ -1,9 +1,9 @@
 #include "run/RunWatcher.hpp"
 
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameServicesClient.hpp"
-#include "platform/Text.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameServicesClient.hpp"
 #include "run/RunReplay.hpp"
 #include "scenes/Game.hpp"
 #include "scenes/SceneKit.hpp"

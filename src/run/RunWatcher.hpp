@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Replay.hpp"
+#include "platform/record/Replay.hpp"
 
 namespace tv {
 class Engine;

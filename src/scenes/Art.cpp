@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 #include "scenes/Geometry.hpp"
 
 namespace tolvane {

@@ -2,7 +2,7 @@
 
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 #include "scenes/Art.hpp"
 #include "scenes/SceneKit.hpp"
 #include "scenes/Scenes.hpp"

@@ -2,7 +2,7 @@
 
 #include "core/Catalog.hpp"
 #include "core/StoredBest.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 #include "scenes/Art.hpp"
 #include "scenes/Scenes.hpp"
 #include "scenes/Sounds.hpp"

@@ -1,5 +1,5 @@
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 #include "scenes/Art.hpp"
 #include "scenes/SceneKit.hpp"
 #include "scenes/Scenes.hpp"

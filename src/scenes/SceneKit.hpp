@@ -3,17 +3,17 @@
 #include <string>
 
 #include "core/ColourMenu.hpp"
-#include "platform/AudioSource.hpp"
-#include "platform/Button.hpp"
-#include "platform/Collider.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
-#include "platform/Image.hpp"
-#include "platform/KeyTap.hpp"
-#include "platform/Slider.hpp"
-#include "platform/SpriteRenderer.hpp"
-#include "platform/Text.hpp"
-#include "platform/Toggle.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/render/Image.hpp"
+#include "platform/render/SpriteRenderer.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Slider.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/ui/Toggle.hpp"
+#include "platform/world/Collider.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
+#include "platform/world/KeyTap.hpp"
 #include "scenes/Art.hpp"
 
 namespace tolvane {

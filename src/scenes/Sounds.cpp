@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Engine.hpp"
-#include "platform/Synth.hpp"
+#include "platform/audio/Synth.hpp"
+#include "platform/world/Engine.hpp"
 
 namespace tolvane {
 

@@ -1,7 +1,7 @@
 #include "core/Adjust.hpp"
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 #include "scenes/Art.hpp"
 #include "scenes/Geometry.hpp"
 #include "scenes/SceneKit.hpp"

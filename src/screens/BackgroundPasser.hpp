@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Image.hpp"
+#include "platform/render/Image.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tv {
 class Sprite;

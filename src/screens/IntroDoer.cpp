@@ -1,7 +1,7 @@
 #include "screens/IntroDoer.hpp"
 
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 
 namespace tolvane {
 

@@ -1,13 +1,13 @@
 #pragma once
 #include <string>
 
-#include "platform/Button.hpp"
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Image.hpp"
-#include "platform/Slider.hpp"
-#include "platform/Text.hpp"
-#include "platform/Toggle.hpp"
+#include "platform/render/Image.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Slider.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/ui/Toggle.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tv {
 class AudioMixer;

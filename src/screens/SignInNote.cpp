@@ -1,8 +1,8 @@
 #include "screens/SignInNote.hpp"
 
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
-#include "platform/Text.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/world/Engine.hpp"
 #include "services/PlayServicesManager.hpp"
 
 namespace tolvane {

@@ -5,9 +5,9 @@
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
 #include "core/StoredVolume.hpp"
-#include "platform/AudioMixer.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
+#include "platform/audio/AudioMixer.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 #include "services/PlayServicesManager.hpp"
 
 namespace tolvane {

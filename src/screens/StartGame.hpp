@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Button.hpp"
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Image.hpp"
-#include "platform/Math.hpp"
+#include "platform/render/Image.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
+#include "platform/world/Math.hpp"
 
 namespace tv {
 class AudioMixer;

@@ -1,6 +1,6 @@
 #include "screens/UpdateTxt.hpp"
 
-#include "platform/GameObject.hpp"
+#include "platform/world/GameObject.hpp"
 
 namespace tolvane {
 

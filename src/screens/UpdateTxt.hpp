@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Text.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tolvane {
 

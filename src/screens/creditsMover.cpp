@@ -2,8 +2,8 @@
 
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 
 namespace tolvane {
 

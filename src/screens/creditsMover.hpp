@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/Button.hpp"
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tolvane {
 

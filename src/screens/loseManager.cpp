@@ -7,9 +7,9 @@
 #include "core/ScoreText.hpp"
 #include "core/StoredVolume.hpp"
 #include "core/TimeText.hpp"
-#include "platform/AudioMixer.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
+#include "platform/audio/AudioMixer.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 #include "services/DailyChallenge.hpp"
 #include "services/PlayServicesManager.hpp"
 

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "core/LossCause.hpp"
-#include "platform/AudioSource.hpp"
-#include "platform/Button.hpp"
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Text.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tv {
 class AudioMixer;

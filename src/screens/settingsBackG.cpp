@@ -1,8 +1,8 @@
 #include "screens/settingsBackG.hpp"
 
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 
 namespace tolvane {
 

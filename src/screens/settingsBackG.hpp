@@ -1,10 +1,10 @@
 #pragma once
 #include <vector>
 
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Image.hpp"
-#include "platform/Text.hpp"
+#include "platform/render/Image.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tv {
 class Sprite;

@@ -2,8 +2,8 @@
 
 #include "core/Catalog.hpp"
 #include "core/ScoreText.hpp"
-#include "platform/Engine.hpp"
-#include "platform/Text.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/world/Engine.hpp"
 #include "play/ColorCollapse.hpp"
 #include "screens/StartGame.hpp"
 #include "services/GPGSIds.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "platform/Handle.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tv {
 class Engine;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DatabaseFile.hpp"
+#include "platform/store/DatabaseFile.hpp"
 
 struct sqlite3;
 struct sqlite3_value;

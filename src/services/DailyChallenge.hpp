@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/GameServicesClient.hpp"
+#include "platform/world/GameServicesClient.hpp"
 
 namespace tolvane {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "platform/RegularFile.hpp"
+#include "platform/store/RegularFile.hpp"
 #include "services/BoardPeriod.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/Outbox.hpp"

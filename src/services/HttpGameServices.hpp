@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/GameServicesClient.hpp"
+#include "platform/world/GameServicesClient.hpp"
 #include "services/ReplyQueue.hpp"
 #include "services/ServicesClientBase.hpp"
 #include "services/ServicesOverlay.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/GameServicesClient.hpp"
+#include "platform/world/GameServicesClient.hpp"
 #include "services/CloudDatabase.hpp"
 #include "services/ReplyQueue.hpp"
 #include "services/ServicesClientBase.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DatabaseFile.hpp"
+#include "platform/store/DatabaseFile.hpp"
 
 struct sqlite3;
 

@@ -7,7 +7,7 @@
 #include "core/Catalog.hpp"
 #include "core/ScoreText.hpp"
 #include "core/TimeText.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 #include "services/AchievementRules.hpp"
 #include "services/CloudSaveRecord.hpp"
 #include "services/GPGSIds.hpp"

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Component.hpp"
-#include "platform/GameServicesClient.hpp"
-#include "platform/Handle.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/GameServicesClient.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tv {
 class Text;

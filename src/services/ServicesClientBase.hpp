@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/GameServicesClient.hpp"
+#include "platform/world/GameServicesClient.hpp"
 #include "services/ServicesOverlay.hpp"
 
 namespace tolvane {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <ctime>
 
-#include "platform/Input.hpp"
-#include "platform/Renderer.hpp"
+#include "platform/render/Renderer.hpp"
+#include "platform/world/Input.hpp"
 #include "services/DailyChallenge.hpp"
 
 namespace tolvane {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/GameServicesClient.hpp"
-#include "platform/Math.hpp"
+#include "platform/world/GameServicesClient.hpp"
+#include "platform/world/Math.hpp"
 #include "services/BoardPeriod.hpp"
 
 namespace tv {

@@ -1,7 +1,7 @@
 #include "tutorial/ChangeColorT.hpp"
 
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 #include "tutorial/HoopMTutorial.hpp"
 
 namespace tolvane {

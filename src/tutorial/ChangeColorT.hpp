@@ -1,6 +1,6 @@
 #pragma once
 #include "core/ColourMenu.hpp"
-#include "platform/Handle.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tolvane {
 

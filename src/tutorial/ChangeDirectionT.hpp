@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tolvane {
 

@@ -1,8 +1,8 @@
 #pragma once
-#include "platform/AudioMixer.hpp"
-#include "platform/AudioSource.hpp"
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
+#include "platform/audio/AudioMixer.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tv {
 struct AudioClip;

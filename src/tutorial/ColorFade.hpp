@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Image.hpp"
+#include "platform/render/Image.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
 
 namespace tolvane {
 

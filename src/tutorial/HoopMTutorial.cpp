@@ -7,8 +7,8 @@
 #include "core/Catalog.hpp"
 #include "core/ColourMatch.hpp"
 #include "core/ScreenExtent.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 #include "tutorial/ColorFade.hpp"
 #include "tutorial/GuideTexts.hpp"
 

@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Math.hpp"
-#include "platform/SpriteRenderer.hpp"
-#include "platform/Text.hpp"
+#include "platform/render/SpriteRenderer.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
+#include "platform/world/Math.hpp"
 
 namespace tv {
 class Sprite;

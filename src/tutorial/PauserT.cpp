@@ -3,9 +3,9 @@
 #include "core/ButtonSound.hpp"
 #include "core/Catalog.hpp"
 #include "core/PausePanel.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
-#include "platform/Image.hpp"
+#include "platform/render/Image.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 #include "tutorial/HoopMTutorial.hpp"
 
 namespace tolvane {

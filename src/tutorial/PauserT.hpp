@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/Button.hpp"
-#include "platform/Component.hpp"
-#include "platform/Handle.hpp"
-#include "platform/Math.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/world/Component.hpp"
+#include "platform/world/Handle.hpp"
+#include "platform/world/Math.hpp"
 
 namespace tv {
 class Image;

@@ -6,8 +6,8 @@
 #include "core/ArrowMotion.hpp"
 #include "core/ArrowRest.hpp"
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 #include "tutorial/GuideTexts.hpp"
 #include "tutorial/HoopMTutorial.hpp"
 

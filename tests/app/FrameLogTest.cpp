@@ -9,7 +9,7 @@
 
 #include "app/FrameLog.hpp"
 #include "core/Catalog.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 #include "scenes/Game.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/Session.hpp"
 #include "core/Catalog.hpp"
-#include "platform/Store.hpp"
+#include "platform/store/Store.hpp"
 #include "services/CloudFile.hpp"
 #include "services/PlayServicesManager.hpp"
 #include "support/FaultyDisk.hpp"

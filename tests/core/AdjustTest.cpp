@@ -2,8 +2,8 @@
 
 #include "core/Adjust.hpp"
 #include "core/Catalog.hpp"
-#include "platform/Collider.hpp"
-#include "platform/Engine.hpp"
+#include "platform/world/Collider.hpp"
+#include "platform/world/Engine.hpp"
 
 namespace {
 

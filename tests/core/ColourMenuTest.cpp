@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/Catalog.hpp"
-#include "platform/SpriteRenderer.hpp"
+#include "platform/render/SpriteRenderer.hpp"
 #include "scenes/Art.hpp"
 #include "support/Harness.hpp"
 

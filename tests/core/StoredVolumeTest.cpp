@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "core/Catalog.hpp"
-#include "platform/AudioMixer.hpp"
-#include "platform/Slider.hpp"
+#include "platform/audio/AudioMixer.hpp"
+#include "platform/ui/Slider.hpp"
 #include "screens/ScreenHarness.hpp"
 #include "screens/SettingsManager.hpp"
 

@@ -1,4 +1,4 @@
 // Compiled with the engine's own include path: its headers are reachable by their names.
-#include "Engine.hpp"
+#include "world/Engine.hpp"
 
 int layerProbe() { return 0; }

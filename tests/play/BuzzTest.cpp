@@ -1,7 +1,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Backend.hpp"
+#include "platform/backends/Backend.hpp"
 #include "play/ScoreModeFixture.hpp"
 
 namespace {

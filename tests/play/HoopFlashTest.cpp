@@ -1,5 +1,5 @@
 #include "core/LossCause.hpp"
-#include "platform/AudioSource.hpp"
+#include "platform/audio/AudioSource.hpp"
 #include "play/HoopFlash.hpp"
 #include "play/ScoreModeFixture.hpp"
 

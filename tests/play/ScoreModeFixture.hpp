@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/Catalog.hpp"
-#include "platform/AudioSource.hpp"
-#include "platform/Collider.hpp"
-#include "platform/Image.hpp"
-#include "platform/SpriteRenderer.hpp"
-#include "platform/Text.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/render/Image.hpp"
+#include "platform/render/SpriteRenderer.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/world/Collider.hpp"
 #include "play/ChangeColor.hpp"
 #include "play/ColorCollapse.hpp"
 #include "play/HoopMovement.hpp"

@@ -1,4 +1,4 @@
-#include "platform/Image.hpp"
+#include "platform/render/Image.hpp"
 #include "play/ScoreModeFixture.hpp"
 
 namespace {

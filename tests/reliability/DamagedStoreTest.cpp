@@ -8,8 +8,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/Log.hpp"
-#include "platform/Store.hpp"
+#include "platform/store/Store.hpp"
+#include "platform/world/Log.hpp"
 #include "support/FaultyDisk.hpp"
 
 namespace fs = std::filesystem;

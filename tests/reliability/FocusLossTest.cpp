@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/Catalog.hpp"
-#include "platform/Button.hpp"
+#include "platform/ui/Button.hpp"
 #include "play/ColorCollapse.hpp"
 #include "play/HoopMovement.hpp"
 #include "screens/ScreenHarness.hpp"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Log.hpp"
-#include "platform/Store.hpp"
+#include "platform/store/Store.hpp"
+#include "platform/world/Log.hpp"
 #include "services/CloudFile.hpp"
 #include "support/GameRun.hpp"
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/StoredBest.hpp"
-#include "platform/Log.hpp"
-#include "platform/Store.hpp"
+#include "platform/store/Store.hpp"
+#include "platform/world/Log.hpp"
 #include "services/CloudDatabase.hpp"
 #include "support/FaultyDisk.hpp"
 #include "support/FaultyReads.hpp"

@@ -11,8 +11,8 @@
 #include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
-#include "platform/HeadlessBackend.hpp"
-#include "platform/Recorder.hpp"
+#include "platform/backends/headless/HeadlessBackend.hpp"
+#include "platform/record/Recorder.hpp"
 #include "support/Harness.hpp"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Log.hpp"
-#include "platform/Store.hpp"
+#include "platform/store/Store.hpp"
+#include "platform/world/Log.hpp"
 #include "services/LocalGameServices.hpp"
 #include "support/FaultyDisk.hpp"
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/Catalog.hpp"
-#include "platform/GameObject.hpp"
-#include "platform/HeadlessBackend.hpp"
-#include "platform/SdlRenderer.hpp"
+#include "platform/backends/headless/HeadlessBackend.hpp"
+#include "platform/backends/sdl/SdlRenderer.hpp"
+#include "platform/world/GameObject.hpp"
 #include "play/HoopMovement.hpp"
 #include "play/PauseGame.hpp"
 #include "support/Harness.hpp"

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "core/Catalog.hpp"
-#include "platform/HeadlessBackend.hpp"
-#include "platform/PngImage.hpp"
-#include "platform/RegularFile.hpp"
-#include "platform/SdlRenderer.hpp"
+#include "platform/backends/headless/HeadlessBackend.hpp"
+#include "platform/backends/sdl/PngImage.hpp"
+#include "platform/backends/sdl/SdlRenderer.hpp"
+#include "platform/store/RegularFile.hpp"
 #include "play/HoopMovement.hpp"
 #include "play/PauseGame.hpp"
 #include "support/Harness.hpp"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/Catalog.hpp"
-#include "platform/Button.hpp"
-#include "platform/Slider.hpp"
-#include "platform/Toggle.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Slider.hpp"
+#include "platform/ui/Toggle.hpp"
 #include "screens/ScreenHarness.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Catalog.hpp"
-#include "platform/SdlRenderer.hpp"
+#include "platform/backends/sdl/SdlRenderer.hpp"
 #include "support/Harness.hpp"
 
 namespace {

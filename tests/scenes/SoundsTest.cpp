@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/AudioDevice.hpp"
-#include "platform/AudioSource.hpp"
-#include "platform/Engine.hpp"
+#include "platform/audio/AudioDevice.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/world/Engine.hpp"
 #include "scenes/Sounds.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Catalog.hpp"
-#include "platform/Slider.hpp"
+#include "platform/ui/Slider.hpp"
 #include "screens/ScreenHarness.hpp"
 #include "screens/SettingsManager.hpp"
 #include "support/SilentServices.hpp"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/Catalog.hpp"
-#include "platform/Button.hpp"
-#include "platform/Image.hpp"
+#include "platform/render/Image.hpp"
+#include "platform/ui/Button.hpp"
 #include "screens/IntroDoer.hpp"
 #include "screens/ScreenHarness.hpp"
 #include "screens/creditsMover.hpp"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/Catalog.hpp"
-#include "platform/AudioSource.hpp"
-#include "platform/Button.hpp"
-#include "platform/Image.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/render/Image.hpp"
+#include "platform/ui/Button.hpp"
 #include "screens/ScreenHarness.hpp"
 #include "screens/StartGame.hpp"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/Catalog.hpp"
-#include "platform/AudioMixer.hpp"
-#include "platform/Slider.hpp"
+#include "platform/audio/AudioMixer.hpp"
+#include "platform/ui/Slider.hpp"
 #include "scenes/Art.hpp"
 #include "screens/BackgroundPasser.hpp"
 #include "screens/SettingsManager.hpp"

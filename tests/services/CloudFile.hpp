@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Engine.hpp"
+#include "platform/world/Engine.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
 

@@ -13,7 +13,7 @@
 
 #include "app/Session.hpp"
 #include "core/Catalog.hpp"
-#include "platform/Text.hpp"
+#include "platform/ui/Text.hpp"
 #include "play/HoopMovement.hpp"
 #include "run/RunCheck.hpp"
 #include "run/RunRecorder.hpp"

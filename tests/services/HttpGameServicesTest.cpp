@@ -19,7 +19,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/Input.hpp"
+#include "platform/world/Input.hpp"
 #include "services/HttpGameServices.hpp"
 #include "support/FaultyDisk.hpp"
 #include "support/FaultyReads.hpp"

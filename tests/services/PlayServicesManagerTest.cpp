@@ -3,7 +3,7 @@
 #include <map>
 
 #include "core/Catalog.hpp"
-#include "platform/Text.hpp"
+#include "platform/ui/Text.hpp"
 #include "play/ColorCollapse.hpp"
 #include "screens/StartGame.hpp"
 #include "services/CloudFile.hpp"

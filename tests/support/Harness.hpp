@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Engine.hpp"
-#include "platform/GameObject.hpp"
+#include "platform/world/Engine.hpp"
+#include "platform/world/GameObject.hpp"
 
 namespace testing_support {
 

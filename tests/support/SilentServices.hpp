@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/GameServicesClient.hpp"
+#include "platform/world/GameServicesClient.hpp"
 
 namespace testing_support {
 

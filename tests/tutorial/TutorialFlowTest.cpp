@@ -1,6 +1,6 @@
 #include "core/Adjust.hpp"
-#include "platform/Collider.hpp"
-#include "platform/SpriteRenderer.hpp"
+#include "platform/render/SpriteRenderer.hpp"
+#include "platform/world/Collider.hpp"
 #include "support/ScreenShape.hpp"
 #include "tutorial/GuideTexts.hpp"
 #include "tutorial/TutorialFixture.hpp"
