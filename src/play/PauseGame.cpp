@@ -36,20 +36,10 @@ void PauseGame::onStart() {
 
 void PauseGame::Pause() {
     if (ranger2 != 0) return;  // a question is up or fading
-    if (factor % 2 == 0 && !PausePanel::mayPause(engine())) return;
-    ++factor;
-    if (factor % 2 == 1) {
-        engine().setTimeScale(0.0f);
+    // Sound holds with time; after a resume both stay held until the darkener has faded out.
+    if (PausePanel::Toggle{factor, pausing, higherR, stop, pauser.get(), cont, pa}.press(engine(), false) ==
+        PausePanel::Press::Paused)
         engine().audio().setPaused(true);
-        pausing = true;
-        setPauseSprite(cont);
-        higherR = true;
-    } else {
-        // Time and sound stay held until the darkener has faded out.
-        pausing = false;
-        stop = true;
-        setPauseSprite(pa);
-    }
 }
 
 void PauseGame::ask(const char* text) {
@@ -142,11 +132,6 @@ void PauseGame::setQuestionAlpha() {
 void PauseGame::showAnswers(bool shown) {
     if (yes) yes->object().setActive(shown);
     if (no) no->object().setActive(shown);
-}
-
-void PauseGame::setPauseSprite(const tv::Sprite* s) {
-    if (!pauser) return;
-    if (auto* img = pauser->object().get<tv::Image>()) img->sprite = s;
 }
 
 void PauseGame::resumeWorld() {

@@ -51,7 +51,6 @@ private:
     void setQuestionAlpha();
     void setDarkener();
     void showAnswers(bool shown);
-    void setPauseSprite(const tv::Sprite* s);
     void resumeWorld();
 
     std::uint8_t ranger = 0;   // darkener alpha, 0..100 in steps of 10

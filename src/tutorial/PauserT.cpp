@@ -27,19 +27,11 @@ void PauserT::Pause() {
     // Once the hand-over has begun the pause button slides out in fixed steps, which a
     // pause would stop with the button out of sight and nothing left to resume with.
     // The hand-over is over in a third of a second.
-    if (factor % 2 == 0 && ((hoopM && hoopM->startAGame) || !PausePanel::mayPause(engine()))) return;
-    ++factor;
-    if (factor % 2 == 1) {
-        engine().setTimeScale(0.0f);
-        pausing = true;
-        showPicture(cont);
-        higherR = true;
-    } else {
-        pausing = false;
-        stop = true;
-        showPicture(pa);
+    const bool handingOver = hoopM && hoopM->startAGame;
+    // The tutorial goes on at once, its darkener fading as it plays.
+    if (PausePanel::Toggle{factor, pausing, higherR, stop, pauser.get(), cont, pa}.press(engine(), handingOver) ==
+        PausePanel::Press::Resumed)
         engine().setTimeScale(1.0f);
-    }
 }
 
 void PauserT::Home() {
@@ -71,11 +63,6 @@ void PauserT::onUpdate() {
         PausePanel::slideOut(homeBtn->object(), refreshBtn->object(), pauser->object().position().x, speed, higherR);
     else if (stop)
         PausePanel::slideBack(homeBtn->object(), refreshBtn->object(), startPos.x, speed);
-}
-
-void PauserT::showPicture(const tv::Sprite* picture) {
-    if (!pauser) return;
-    if (auto* image = pauser->object().get<tv::Image>()) image->sprite = picture;
 }
 
 }  // namespace tolvane

@@ -38,8 +38,6 @@ public:
     bool paused() const { return pausing; }
 
 private:
-    void showPicture(const tv::Sprite* picture);
-
     bool pausing = false;
     bool stop = false;
     bool higherR = false;
