@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "app/FrameLog.hpp"
-#include "app/Options.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
 #include "platform/backends/Backend.hpp"
@@ -24,6 +23,7 @@
 #include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
 #include "services/PlayServicesManager.hpp"
+#include "start/Options.hpp"
 
 namespace tolvane::app {
 
@@ -33,6 +33,8 @@ using run::replayFrames;
 using run::RunRecorder;
 using run::RunWatcher;
 using run::WatchPace;
+using start::kDefaultHeadlessFrames;
+using start::Options;
 
 void settleAtEnd(tv::Engine& engine) {
     engine.store().save();

@@ -20,9 +20,12 @@ namespace tolvane::run {
 class RunRecorder;
 }  // namespace tolvane::run
 
+namespace tolvane::start {
+struct Options;
+}  // namespace tolvane::start
+
 namespace tolvane::app {
 
-struct Options;
 class FrameLog;
 
 // As the program ends after its last frame: every setting not yet written is tried
@@ -37,7 +40,7 @@ void settleAtEnd(tv::Engine& engine);
 
 // Runs the frames the options ask for: a recording, a replay, the autoplayer or plain
 // play. Returns the program's exit status.
-int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::Recorder* recorder,
+int runFrames(tv::Engine& engine, tv::Backend& backend, const start::Options& opt, tv::Recorder* recorder,
               const tv::Replay* replay, Autoplayer* bot, run::RunRecorder* runs = nullptr, FrameLog* frames = nullptr);
 
 }  // namespace tolvane::app

@@ -16,6 +16,7 @@ declare -A allowed=(
   [scenes]="platform core play tutorial screens services scenes"
   [autoplay]="platform core play tutorial screens services scenes autoplay"
   [run]="platform core play tutorial screens services scenes autoplay run"
+  [start]="platform core play tutorial screens services scenes autoplay run start"
 )
 # Inside the engine: the folders every backend shares never name a backend (only the
 # interface, backends/Backend.hpp); a backend names the shared folders, the interface and

@@ -12,7 +12,6 @@
 #include <random>
 #include <string>
 
-#include "app/Options.hpp"
 #include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
@@ -30,6 +29,8 @@
 #include "services/GPGSIds.hpp"
 #include "services/HttpGameServices.hpp"
 #include "services/LocalGameServices.hpp"
+#include "start/Options.hpp"
+#include "start/Startup.hpp"
 
 // Every allocation on the C++ side is counted, so a benchmark can tell whether a
 // frame allocates (tolvane.allocations()); a counter costs nothing worth measuring.
@@ -48,24 +49,24 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 // The folder the page keeps between visits (see web/page.js); the cloud sits beside
-// the data folder as on the desktop.
+// it as on the desktop.
 constexpr const char* kDataDir = "/persist/Tolvane";
-constexpr const char* kCloud = "/persist/tolvane-cloud.db";
 // A replay's own folder, which nothing keeps.
 constexpr const char* kScratch = "/scratch";
 // Recorded frames a replay runs per frame of the page, drawing only the last.
 constexpr int kReplayBatch = 60;
 
 struct Game {
-    tolvane::app::Options opt;
-    tv::Engine engine;
+    std::unique_ptr<tolvane::start::Startup> start;
+    const tolvane::start::Options& opt;
+    tv::Engine& engine;
     tv::WebBackend backend;
-    tv::Recorder recorder;
-    tv::Replay replay;
+    tv::Recorder& recorder;
+    const tv::Replay& replay;
     std::size_t replayAt = 0;
-    std::unique_ptr<tolvane::Autoplayer> bot;
+    tolvane::Autoplayer* bot = nullptr;
     // The runs, whose recordings prove scores to a server and are kept with bests.
-    std::unique_ptr<tolvane::run::RunRecorder> runs;
+    tolvane::run::RunRecorder* runs = nullptr;
     // A run chosen on the leaderboard screen (or ?watch=N), watched in place of the
     // game; the page's fingers and back go to its controls meanwhile.
     std::unique_ptr<tolvane::run::RunWatcher> watcher;
@@ -74,8 +75,17 @@ struct Game {
     bool over = false;
     std::string result;  // what the page may read: the state, a replay's verdict
 
-    Game(const tolvane::app::Options& o, const tv::EngineConfig& config)
-        : opt(o), engine(config), backend(o.screenWidth, o.screenHeight, true, !o.screenshot.empty(), !o.headless) {}
+    explicit Game(std::unique_ptr<tolvane::start::Startup> s)
+        : start(std::move(s)),
+          opt(start->options()),
+          engine(start->engine()),
+          backend(opt.screenWidth, opt.screenHeight, true, !opt.screenshot.empty(), !opt.headless),
+          recorder(start->recorder()),
+          replay(start->replay()) {}
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+    // The engine's objects may stop their sounds as they go; they find no device then.
+    ~Game() { engine.setBackend(nullptr); }
 };
 
 std::unique_ptr<Game> game;
@@ -90,7 +100,7 @@ bool watchingNow() { return game && game->watcher && game->watcher->watching(); 
 
 // ?watch=N: the kept run at rank N of the local cloud's board (with ?daily, of the
 // day's challenge), or empty after saying why there is none.
-std::string watchedRun(const tolvane::app::Options& opt, const std::string& cloudPath) {
+std::string watchedRun(const tolvane::start::Options& opt, const std::string& cloudPath) {
     const std::string board =
         opt.daily ? tolvane::DailyChallenge::localAt(static_cast<std::int64_t>(std::time(nullptr))).board
                   : std::string(tolvane::GPGSIds::leaderboard_best_score);
@@ -103,42 +113,6 @@ std::string watchedRun(const tolvane::app::Options& opt, const std::string& clou
 int fail(const std::string& why) {
     std::fprintf(stderr, "tolvane: %s\n", why.c_str());
     return 2;
-}
-
-void installServices(Game& g, const std::string& dataDir, const std::string& cloudPath) {
-    if (!g.opt.services.empty() && g.opt.replay.empty()) {
-        // Its account and outbox live in the data folder the page keeps.
-        tolvane::HttpGameServices::Options online;
-        online.url = g.opt.services;
-        online.dataDir = dataDir;
-        online.playerName =
-            g.opt.playerName.empty() ? (g.opt.player.empty() ? "player" : g.opt.player) : g.opt.playerName;
-        for (auto a : tolvane::GPGSIds::achievements) online.achievements.emplace_back(a);
-        online.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
-        online.runOf = [&g](std::int64_t score) { return g.runs ? g.runs->proofOf(score) : std::string(); };
-        online.tutorialRun = [&g] { return g.runs ? g.runs->tutorialProof() : std::string(); };
-        online.tell = [&g](const std::string& m) { g.engine.log().error(m); };
-        auto client = std::make_unique<tolvane::HttpGameServices>(std::move(online));
-        // ?link=CODE: the account of the device that showed the code, before the
-        // sign-in after the intro.
-        if (g.opt.accountAction == "link")
-            client->linkWith(g.opt.accountCode, [&g](bool ok, const std::string& m) {
-                if (ok)
-                    g.engine.log().warn(m);
-                else
-                    g.engine.log().error("the link code was not taken: " + m);
-            });
-        g.engine.setServices(std::move(client));
-        return;
-    }
-    tolvane::LocalGameServices::Options services;
-    services.cloudPath = cloudPath;
-    services.playerId = g.opt.player.empty() ? "player" : g.opt.player;
-    services.playerName = g.opt.playerName.empty() ? services.playerId : g.opt.playerName;
-    for (auto a : tolvane::GPGSIds::achievements) services.achievements.emplace_back(a);
-    services.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
-    services.runOf = [&g](std::int64_t score) { return g.runs ? g.runs->proofOf(score) : std::string(); };
-    g.engine.setServices(std::make_unique<tolvane::LocalGameServices>(std::move(services)));
 }
 
 // Feeds the next recorded frame's input and runs it; false when the recording is over.
@@ -457,103 +431,67 @@ EMSCRIPTEN_KEEPALIVE int tv_web_finish_recording() {
 
 }  // extern "C"
 
-int main(int argc, char** argv) {
-    tolvane::app::Options opt;
-    std::string error;
-    if (!tolvane::app::parseOptions(argc, argv, opt, error)) return fail(error);
-    tv::Replay replay;
-    if (!opt.replay.empty()) {
-        if (!tv::Replay::load(opt.replay, replay, error)) return fail("cannot replay " + error);
-        opt.seed = replay.seed;
-        opt.screenWidth = replay.screenWidth;
-        opt.screenHeight = replay.screenHeight;
-        opt.scene = replay.scene;
-    }
-    const bool replaying = !opt.replay.empty();
-    const std::string dataDir = replaying ? kScratch : (opt.dataDir.empty() ? kDataDir : opt.dataDir);
-    if (!tolvane::app::prepareDataDir(dataDir, error)) return fail(error);
-
-    tv::EngineConfig config;
-    config.screenWidth = opt.screenWidth;
-    config.screenHeight = opt.screenHeight;
-    config.seed = opt.seed ? *opt.seed : std::random_device{}();
-    game = std::make_unique<Game>(opt, config);
-    Game& g = *game;
-    g.replay = std::move(replay);
-    tv::Engine& engine = g.engine;
-    engine.log().setVerbose(opt.verbose);
+// What the page's start-up takes from the browser.
+tolvane::start::Startup::Host pageHost() {
+    tolvane::start::Startup::Host host;
+    host.dataDir = kDataDir;
+    host.scratchDir = [] { return std::string(kScratch); };
+    host.player = "player";
+    host.openOnline = [](tolvane::HttpGameServices::Options services, std::string&) {
+        return std::make_unique<tolvane::HttpGameServices>(std::move(services));
+    };
     // The page tells the player what was lost in its own words, over the canvas.
-    engine.log().setOnError({});
-    engine.log().debug("seed " + std::to_string(config.seed) + ", screen " + std::to_string(opt.screenWidth) + "x" +
-                       std::to_string(opt.screenHeight));
-    if (replaying)
-        engine.store().openInMemory();
-    else
-        engine.store().open(dataDir + "/settings.db");
-    tolvane::installGame(engine);
-    installServices(g, dataDir,
-                    replaying ? std::string(kScratch) + "/cloud.db" : (opt.cloud.empty() ? kCloud : opt.cloud));
-    auto* cloud = dynamic_cast<tolvane::LocalGameServices*>(engine.services());
+    host.engineMade = [](tv::Engine& engine) { engine.log().setOnError({}); };
+    host.autoplay = [](tolvane::Autoplayer::Config& bc) {
+        if (!useHands) return;
+        // Runs that end soon and no detours: a walk through every screen once.
+        bc.strongShare = 0;
+        bc.pauseShare = 0;
+        bc.detourEvery = 0;
+        bc.hands = [](tv::Vec2 p) {
+            handTap[0] = 1;
+            handTap[1] = p.x;
+            handTap[2] = p.y;
+        };
+    };
+    return host;
+}
 
-    // The day's challenge and a watched run start from the menu, where a player comes
-    // back to.
-    const std::string scene = !opt.scene.empty()           ? opt.scene
-                              : opt.daily || opt.watchRank ? tolvane::scenes::MainMenu
-                                                           : tolvane::scenes::Intro;
-    if (!engine.scenes().find(scene)) return fail("there is no scene named \"" + scene + "\"");
-    engine.setBackend(&g.backend);
-
+int main(int argc, char** argv) {
+    tolvane::start::Options options;
+    std::string error;
+    if (!tolvane::start::parseOptions(argc, argv, options, error)) return fail(error);
+    auto start = std::make_unique<tolvane::start::Startup>(options, pageHost());
+    if (const std::optional<int> status = start->open()) return *status;
+    game = std::make_unique<Game>(std::move(start));
+    Game& g = *game;
+    tv::Engine& engine = g.engine;
+    const tolvane::start::Options& opt = g.opt;
+    // ?link=CODE: the account of the device that showed the code, before the sign-in
+    // after the intro.
+    if (auto* online = dynamic_cast<tolvane::HttpGameServices*>(engine.services());
+        online && opt.accountAction == "link")
+        online->linkWith(opt.accountCode, [&engine](bool ok, const std::string& m) {
+            if (ok)
+                engine.log().warn(m);
+            else
+                engine.log().error("the link code was not taken: " + m);
+        });
     // Kept for the whole game, so a recording holds one size throughout; a replay takes its recording's.
     engine.setPointsPerPixel(touchScale);
-    const std::string fingerprint = tolvane::run::contentFingerprint(engine);
-    if (replaying) {
-        if (g.replay.fingerprint != fingerprint)
-            return fail("the recording was made by a build whose scenes or rules differ from this one (content " +
-                        g.replay.fingerprint + ", this build " + fingerprint + "); it cannot be replayed here");
-        tolvane::run::applyStart(engine, cloud, g.replay);
-    } else if (!opt.record.empty()) {
-        tv::Replay header;
-        header.fingerprint = fingerprint;
-        header.seed = config.seed;
-        header.screenWidth = opt.screenWidth;
-        header.screenHeight = opt.screenHeight;
-        header.scene = scene;
-        tolvane::run::captureStart(engine, cloud, header);
-        if (!g.recorder.open(opt.record, header, error)) return fail(error);
-        g.recorder.attach(engine);
-    }
-    if (opt.autoplay > 0) {
-        tolvane::Autoplayer::Config bc;
-        bc.seed = config.seed;
-        bc.runs = opt.autoplay;
-        bc.report = stdout;
-        if (useHands) {
-            // Runs that end soon and no detours: a walk through every screen once.
-            bc.strongShare = 0;
-            bc.pauseShare = 0;
-            bc.detourEvery = 0;
-            bc.hands = [](tv::Vec2 p) {
-                handTap[0] = 1;
-                handTap[1] = p.x;
-                handTap[2] = p.y;
-            };
-        }
-        g.bot = std::make_unique<tolvane::Autoplayer>(engine, bc);
-    }
-    engine.loadSceneNow(scene);
-    if (!replaying) g.runs = std::make_unique<tolvane::run::RunRecorder>(engine, dataDir + "/best-run.rec");
-    if (!replaying && !g.bot) g.watcher = std::make_unique<tolvane::run::RunWatcher>(engine);
+    if (const std::optional<int> status = g.start->begin(g.backend)) return *status;
+    g.bot = g.start->bot();
+    g.runs = g.start->runs();
+    if (!g.start->replaying() && !g.bot) g.watcher = std::make_unique<tolvane::run::RunWatcher>(engine);
     if (g.watcher && opt.watchRank && !opt.services.empty()) {
         // The server's kept run, once signed in.
         g.watcher->ask(opt.daily ? tolvane::DailyChallenge::localAt(static_cast<std::int64_t>(std::time(nullptr))).board
                                  : std::string(tolvane::GPGSIds::leaderboard_best_score),
                        opt.watchRank);
     } else if (g.watcher && opt.watchRank) {
-        const std::string run = watchedRun(opt, opt.cloud.empty() ? kCloud : opt.cloud);
+        const std::string run = watchedRun(opt, g.start->cloudPath());
         if (!run.empty() && !g.watcher->watch(run, error))
             std::fprintf(stderr, "tolvane: that run cannot be watched here: %s\n", error.c_str());
-    } else if (opt.daily && scene == tolvane::scenes::MainMenu) {
-        tolvane::startDailyChallenge(engine);
     }
     return 0;
 }

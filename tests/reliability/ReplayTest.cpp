@@ -7,12 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/Options.hpp"
 #include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
 #include "platform/backends/headless/HeadlessBackend.hpp"
 #include "platform/record/Recorder.hpp"
+#include "start/Options.hpp"
 #include "support/Harness.hpp"
 
 namespace {
@@ -119,7 +119,7 @@ TEST(Replay, AGamePlayedWithKeysReplaysToTheSameState) {
     tolvane::run::applyStart(h.engine, nullptr, r);
     h.load(r.scene);
     tv::HeadlessBackend backend(r.screenWidth, r.screenHeight, false);
-    tolvane::app::Options opt;
+    tolvane::start::Options opt;
     opt.headless = true;
     testing::internal::CaptureStdout();
     EXPECT_EQ(tolvane::app::runFrames(h.engine, backend, opt, nullptr, &r, nullptr), 0);

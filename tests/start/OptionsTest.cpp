@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/Options.hpp"
+#include "start/Options.hpp"
 
 namespace {
 
-using tolvane::app::Options;
+using tolvane::start::Options;
 
 bool parse(std::vector<const char*> args, Options& out, std::string& error) {
     args.insert(args.begin(), "tolvane");
-    return tolvane::app::parseOptions(static_cast<int>(args.size()), args.data(), out, error);
+    return tolvane::start::parseOptions(static_cast<int>(args.size()), args.data(), out, error);
 }
 
 TEST(Options, DefaultsWithoutArguments) {
@@ -124,7 +124,7 @@ TEST(Options, RejectsBadCommandLinesWithOneLineNamingTheOption) {
 }
 
 TEST(Options, HelpListsEveryOption) {
-    const std::string text = tolvane::app::usage();
+    const std::string text = tolvane::start::usage();
     for (const char* name :
          {"--size", "--window", "--data-dir", "--seed", "--scene", "--headless", "--frames", "--fps", "--screenshot",
           "--record", "--replay", "--autoplay", "--renderer", "--verbose", "--version", "--help"})
@@ -147,7 +147,7 @@ protected:
 TEST_F(DataDir, MakesMissingFoldersOwnerOnly) {
     const std::string dir = (root / "a" / "b").string();
     std::string error;
-    ASSERT_TRUE(tolvane::app::prepareDataDir(dir, error)) << error;
+    ASSERT_TRUE(tolvane::start::prepareDataDir(dir, error)) << error;
     for (const auto& p : {root / "a", root / "a" / "b"}) {
         struct stat st {};
         ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
@@ -155,7 +155,7 @@ TEST_F(DataDir, MakesMissingFoldersOwnerOnly) {
         EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
     }
     // A folder that is already there is fine.
-    EXPECT_TRUE(tolvane::app::prepareDataDir(dir + "/", error)) << error;
+    EXPECT_TRUE(tolvane::start::prepareDataDir(dir + "/", error)) << error;
 }
 
 TEST_F(DataDir, FailsWithTheReasonWhenAFileIsInTheWay) {
@@ -164,7 +164,7 @@ TEST_F(DataDir, FailsWithTheReasonWhenAFileIsInTheWay) {
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     std::string error;
-    EXPECT_FALSE(tolvane::app::prepareDataDir((file / "sub").string(), error));
+    EXPECT_FALSE(tolvane::start::prepareDataDir((file / "sub").string(), error));
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
 }
 
@@ -192,7 +192,7 @@ TEST(Options, ServicesAddresses) {
         {"https://game.example/v1", false},
         {"https://a b:1", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(tolvane::app::validServicesUrl(c.url), c.valid) << c.url;
+    for (const Case& c : cases) EXPECT_EQ(tolvane::start::validServicesUrl(c.url), c.valid) << c.url;
 }
 
 // The account's actions take the services server they act on.

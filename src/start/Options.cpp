@@ -1,4 +1,4 @@
-#include "app/Options.hpp"
+#include "start/Options.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace tolvane::app {
+namespace tolvane::start {
 
 namespace {
 
@@ -281,4 +281,4 @@ bool prepareDataDir(const std::string& dir, std::string& error) {
     return true;
 }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::start

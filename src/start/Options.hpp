@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvane::app {
+namespace tolvane::start {
 
 // What the command line asked for.
 struct Options {
@@ -63,4 +63,4 @@ std::string versionLine();
 // a folder or cannot be made.
 bool prepareDataDir(const std::string& dir, std::string& error);
 
-}  // namespace tolvane::app
+}  // namespace tolvane::start
