@@ -121,6 +121,7 @@ void Physics::step(float dt) {
     if (next_.capacity() < room) {
         current_.reserve(room);
         next_.reserve(room);
+        tested_.reserve(room);
         events_.reserve(room);
     }
     gather();
@@ -161,6 +162,7 @@ void Physics::gather() {
 void Physics::broadAndNarrow() {
     next_.clear();
     events_.clear();
+    tested_.clear();
     pairTests_ = 0;
     const std::size_t n = entries_.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -172,35 +174,44 @@ void Physics::broadAndNarrow() {
             if (!(b.minY < a.maxY && a.minY < b.maxY)) continue;
             if (!a.collider->isTrigger && !b.collider->isTrigger) continue;
             ++pairTests_;
-            const std::uint64_t key = pairKey(a.id, b.id);
-            const bool was = std::binary_search(current_.begin(), current_.end(), Pair{key, nullptr, nullptr});
             // Two boxes (nearly every pair) overlap by their extents; the sweep
             // answers for circles.
             const bool now = a.box && b.box ? std::fabs(a.to.x - b.to.x) < a.half.x + b.half.x &&
                                                   std::fabs(a.to.y - b.to.y) < a.half.y + b.half.y
                                             : sweepShapes(a.box, a.half, a.to, a.to, b.box, b.half, b.to, b.to) == 0.0f;
             // Keep the lower id first so both sides always see the same order.
-            Collider* ca = a.id < b.id ? a.collider : b.collider;
-            Collider* cb = a.id < b.id ? b.collider : a.collider;
-            if (now) next_.push_back({key, ca, cb});
-            if (was) continue;
-            // Neither moved and they do not touch: nothing began.
-            if (!now && a.from == a.to && b.from == b.to) continue;
-            const float t = sweepShapes(a.box, a.half, a.from, a.to, b.box, b.half, b.from, b.to);
-            if (t < 0.0f && !now) continue;
-            events_.push_back({ca, cb, ca->object().ref(), cb->object().ref(), t < 0.0f ? 0.0f : t, true, key});
-            // Passed right through within the step: the contact began and ended.
-            if (!now) events_.push_back({ca, cb, ca->object().ref(), cb->object().ref(), 2.0f, false, key});
+            const bool aFirst = a.id < b.id;
+            tested_.push_back({pairKey(a.id, b.id), static_cast<std::uint32_t>(aFirst ? i : j),
+                               static_cast<std::uint32_t>(aFirst ? j : i), now});
         }
     }
-    std::sort(next_.begin(), next_.end());
-    // Overlaps of the last step that are gone now end.
-    auto it = next_.begin();
-    for (const Pair& p : current_) {
-        while (it != next_.end() && it->key < p.key) ++it;
-        if (it != next_.end() && it->key == p.key) continue;
-        events_.push_back({p.a, p.b, p.a->object().ref(), p.b->object().ref(), 3.0f, false, p.key});
+    // The tested pairs and the last step's overlaps, both by key, walked side by side:
+    // which pairs were touching, which begin and which end.
+    std::sort(tested_.begin(), tested_.end(), [](const Tested& l, const Tested& r) { return l.key < r.key; });
+    auto last = current_.begin();
+    for (const Tested& p : tested_) {
+        for (; last != current_.end() && last->key < p.key; ++last) end(*last);
+        const bool was = last != current_.end() && last->key == p.key;
+        const Entry& a = entries_[p.first];
+        const Entry& b = entries_[p.second];
+        if (p.now) next_.push_back({p.key, a.collider, b.collider});
+        if (was) {
+            if (!p.now) end(*last);
+            ++last;
+            continue;
+        }
+        // Neither moved and they do not touch: nothing began.
+        if (!p.now && a.from == a.to && b.from == b.to) continue;
+        const float t = sweepShapes(a.box, a.half, a.from, a.to, b.box, b.half, b.from, b.to);
+        if (t < 0.0f && !p.now) continue;
+        Collider* ca = a.collider;
+        Collider* cb = b.collider;
+        events_.push_back({ca, cb, ca->object().ref(), cb->object().ref(), t < 0.0f ? 0.0f : t, true, p.key});
+        // Passed right through within the step: the contact began and ended.
+        if (!p.now) events_.push_back({ca, cb, ca->object().ref(), cb->object().ref(), 2.0f, false, p.key});
     }
+    // Overlaps of the last step that were not tested now end too.
+    for (; last != current_.end(); ++last) end(*last);
     current_.swap(next_);
     // A total order (time, then pair, begins first), so no stable sort and its
     // temporary buffer are needed.
@@ -209,6 +220,10 @@ void Physics::broadAndNarrow() {
         if (l.key != r.key) return l.key < r.key;
         return l.begin && !r.begin;
     });
+}
+
+void Physics::end(const Pair& p) {
+    events_.push_back({p.a, p.b, p.a->object().ref(), p.b->object().ref(), 3.0f, false, p.key});
 }
 
 void Physics::send(const Event& e) {

@@ -56,6 +56,12 @@ private:
         Collider* b;
         friend bool operator<(const Pair& l, const Pair& r) { return l.key < r.key; }
     };
+    // A pair the narrow phase tested this step: its entries, lower id first.
+    struct Tested {
+        std::uint64_t key;
+        std::uint32_t first, second;
+        bool now;  // overlapping at the step's end
+    };
     struct Event {
         Collider* a;
         Collider* b;
@@ -69,6 +75,8 @@ private:
     void gather();
     void broadAndNarrow();
     void deliver();
+    // An overlap of the last step that is gone: its end event.
+    void end(const Pair& p);
     static void send(const Event& e);
     static bool stillOverlapping(const Event& e);
 
@@ -76,6 +84,7 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<Pair> current_;  // overlapping after the last step, sorted by key
     std::vector<Pair> next_;
+    std::vector<Tested> tested_;
     std::vector<Event> events_;
     std::uint32_t nextId_ = 1;
     std::size_t pairTests_ = 0;
