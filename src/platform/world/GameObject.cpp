@@ -20,8 +20,6 @@ Vec2 rotated(Vec2 v, float degrees) {
 }
 }  // namespace
 
-GameObject* ObjectRef::get() const { return world_ ? world_->resolve(index_, generation_) : nullptr; }
-
 Engine& Component::engine() const { return object_->engine(); }
 
 GameObject::GameObject(World& world, std::string name, std::string tag, Space space)

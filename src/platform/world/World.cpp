@@ -9,7 +9,7 @@ World::World(Engine& engine) : engine_(engine) {}
 
 World::~World() {
     // Children first is not needed: components never touch other objects when they go.
-    for (auto& s : slots_) s.object.reset();
+    for (auto& s : slots_.slots) s.object.reset();
 }
 
 GameObject& World::create(std::string name, std::string tag, Space space, GameObject* parent) {
@@ -18,25 +18,19 @@ GameObject& World::create(std::string name, std::string tag, Space space, GameOb
         index = freeSlots_.back();
         freeSlots_.pop_back();
     } else {
-        index = static_cast<std::uint32_t>(slots_.size());
-        slots_.push_back({});
+        index = static_cast<std::uint32_t>(slots_.slots.size());
+        slots_.slots.push_back({});
     }
-    Slot& slot = slots_[index];
+    ObjectSlots::Slot& slot = slots_.slots[index];
     slot.object = std::make_unique<GameObject>(*this, std::move(name), std::move(tag), space);
     GameObject& o = *slot.object;
-    o.self_ = ObjectRef(this, index, slot.generation);
+    o.self_ = ObjectRef(&slots_, index, slot.generation);
     o.serial_ = nextSerial_++;
     if (parent) o.setParent(parent);
     sceneOrder_.push_back(&o);
     ordered_.push_back(&o);
     ++hierarchyEpoch_;
     return o;
-}
-
-GameObject* World::resolve(std::uint32_t index, std::uint32_t generation) const {
-    if (index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[index];
-    return s.generation == generation ? s.object.get() : nullptr;
 }
 
 ObjectRef World::find(std::string_view name) const {
@@ -126,10 +120,10 @@ void World::destroyNow(GameObject* o) {
     drop(ordered_);
     // Bump the slot's generation so every reference to the object reads as empty.
     const std::uint32_t i = o->self_.index();
-    assert(slots_[i].object.get() == o && "destroying an object the world does not own");
-    slots_[i].generation++;
+    assert(slots_.slots[i].object.get() == o && "destroying an object the world does not own");
+    slots_.slots[i].generation++;
     ++hierarchyEpoch_;
-    auto doomed = std::move(slots_[i].object);
+    auto doomed = std::move(slots_.slots[i].object);
     freeSlots_.push_back(i);
     doomed.reset();
 }

@@ -12,8 +12,7 @@ namespace tv {
 
 class Engine;
 
-// Owns every live object. Slots are reused with a new generation, so a stale
-// ObjectRef reads as empty instead of pointing at the newcomer.
+// Owns every live object, in slots that references read (see ObjectSlots).
 class World {
 public:
     explicit World(Engine& engine);
@@ -43,7 +42,9 @@ public:
     const std::vector<GameObject*>& ordered() const { return ordered_; }
     std::size_t liveCount() const { return ordered_.size(); }
 
-    GameObject* resolve(std::uint32_t index, std::uint32_t generation) const;
+    GameObject* resolve(std::uint32_t index, std::uint32_t generation) const {
+        return slots_.resolve(index, generation);
+    }
 
     // Changes whenever an object is created or destroyed, shown or hidden, re-parented
     // or given a component: what is active and what may need a start is known until then.
@@ -57,16 +58,12 @@ public:
     void destroyAll();
 
 private:
-    struct Slot {
-        std::unique_ptr<GameObject> object;
-        std::uint32_t generation = 1;
-    };
     void destroyNow(GameObject* o);
     void rebuildOrder();
     static bool underPersistent(const GameObject* o);
 
     Engine& engine_;
-    std::vector<Slot> slots_;
+    ObjectSlots slots_;
     std::vector<std::uint32_t> freeSlots_;
     std::vector<GameObject*> ordered_;  // persistent, then scene
     std::vector<GameObject*> persistentOrder_;
