@@ -1,10 +1,15 @@
 // The floor programs for start-up, bare SDL and SQLite with nothing of the game.
-//   floor [--settings FILE]
-//                     a 540 x 960 window showing one frame of 13 sprites and 4 texts,
-//                     made from pixels and the game's font at their drawn pixel size, on
-//                     SDL's software renderer presenting through X shared memory (the
-//                     cheapest way SDL shows a frame without a GPU); it prints
-//                     "first frame shown" once the frame is presented, and quits
+//   floor --picture FILE [--settings FILE]
+//                     a 540 x 960 window showing the game's own first frame, the same
+//                     pixels drawn the cheapest way SDL shows a frame without a GPU: FILE
+//                     holds them as the game's window shows them (540 x 960 words
+//                     0xAARRGGBB, top row first), read straight into one texture, which is
+//                     copied without blending on SDL's software renderer and presented
+//                     through X shared memory; it prints "first frame shown" once the
+//                     frame is presented, and quits
+//   floor --unpack PNG FILE
+//                     writes such a FILE from the game's picture of that frame (set-up,
+//                     before the floor is run)
 //   floor --headless [--settings FILE]
 //                     what the game's headless first frame does with SDL: loads it and
 //                     quits, calling only SDL_Quit as the game does at its end. The game
@@ -18,7 +23,7 @@
 // lets it remove the WAL's files at its close as the game does, leaving the folder as
 // it found it. A file it cannot read stops it.
 #include <SDL.h>
-#include <SDL_ttf.h>
+#include <png.h>
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -49,14 +54,61 @@ bool readSettings(const char* path) {
     return rc == SQLITE_OK;
 }
 
+constexpr int kWinW = 540, kWinH = 960;
+
+// A PNG of the window's size as raw 0xAARRGGBB words, top row first.
+bool unpack(const char* png, const char* raw) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, png)) return false;
+    image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(kWinW) * kWinH);
+    const bool ok = image.width == kWinW && image.height == kWinH &&
+                    png_image_finish_read(&image, nullptr, px.data(), kWinW * 4, nullptr);
+    png_image_free(&image);
+    std::FILE* out = ok ? std::fopen(raw, "wb") : nullptr;
+    const bool written = out && std::fwrite(px.data(), 4, px.size(), out) == px.size();
+    if (out) std::fclose(out);
+    if (!written) std::fprintf(stderr, "floor: cannot unpack %s (a %d x %d PNG) into %s\n", png, kWinW, kWinH, raw);
+    return written;
+}
+
+// The window's picture from a raw file, read into one texture, copied and presented.
+bool showPicture(SDL_Renderer* r, const char* path) {
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWinW, kWinH);
+    void* px = nullptr;
+    int pitch = 0;
+    std::FILE* in = std::fopen(path, "rb");
+    bool ok = t && in && SDL_LockTexture(t, nullptr, &px, &pitch) == 0;
+    for (int y = 0; ok && y < kWinH; ++y)
+        ok = std::fread(static_cast<std::uint8_t*>(px) + static_cast<std::ptrdiff_t>(y) * pitch, 4, kWinW, in) ==
+             static_cast<std::size_t>(kWinW);
+    if (in) std::fclose(in);
+    if (px) SDL_UnlockTexture(t);
+    if (ok) {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(r, t, nullptr, nullptr);
+        SDL_RenderPresent(r);
+    } else {
+        std::fprintf(stderr, "floor: cannot read the picture in %s\n", path);
+    }
+    if (t) SDL_DestroyTexture(t);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool headless = false;
     const char* settings = nullptr;
+    const char* picture = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--headless") == 0)
             headless = true;
+        else if (std::strcmp(argv[i], "--unpack") == 0 && i + 2 < argc)
+            return unpack(argv[i + 1], argv[i + 2]) ? 0 : 1;
+        else if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc)
+            picture = argv[++i];
         else if (std::strcmp(argv[i], "--settings") == 0 && i + 1 < argc)
             settings = argv[++i];
         else
@@ -67,51 +119,20 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return 0;
     }
-    constexpr int kWinW = 540, kWinH = 960, kSprites = 13, kTexts = 4, kSprite = 135;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) return 1;
+    if (!picture) return 2;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* win = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWinW, kWinH,
                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Renderer* r = win ? SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     if (!r) return 1;
-    const char* font = std::getenv("TOLVANE_FONT");
-    TTF_Font* f = TTF_OpenFont(font && *font ? font : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 48);
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(kSprite) * kSprite);
-    for (std::size_t i = 0; i < px.size(); ++i) px[i] = 0xff000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
-    std::vector<SDL_Texture*> tex;
-    for (int i = 0; i < kSprites; ++i) {
-        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSprite, kSprite);
-        SDL_UpdateTexture(t, nullptr, px.data(), kSprite * 4);
-        tex.push_back(t);
+    const bool shown = showPicture(r, picture);
+    if (shown) {
+        std::printf("first frame shown\n");
+        std::fflush(stdout);
     }
-    std::vector<SDL_Texture*> words;
-    for (int i = 0; f && i < kTexts; ++i) {
-        SDL_Surface* g = TTF_RenderUTF8_Blended(f, "00:00:00", SDL_Color{255, 255, 255, 255});
-        if (!g) continue;
-        words.push_back(SDL_CreateTextureFromSurface(r, g));
-        SDL_FreeSurface(g);
-    }
-    SDL_SetRenderDrawColor(r, 20, 20, 40, 255);
-    SDL_RenderClear(r);
-    for (std::size_t i = 0; i < tex.size(); ++i) {
-        const SDL_Rect dst{static_cast<int>(i % 4) * kSprite, static_cast<int>(i / 4) * 200, kSprite, kSprite};
-        SDL_RenderCopy(r, tex[i], nullptr, &dst);
-    }
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        int w = 0, h = 0;
-        SDL_QueryTexture(words[i], nullptr, nullptr, &w, &h);
-        const SDL_Rect dst{50, 100 * static_cast<int>(i) + 50, w, h};
-        SDL_RenderCopy(r, words[i], nullptr, &dst);
-    }
-    SDL_RenderPresent(r);
-    std::printf("first frame shown\n");
-    std::fflush(stdout);
-    for (SDL_Texture* t : tex) SDL_DestroyTexture(t);
-    for (SDL_Texture* t : words) SDL_DestroyTexture(t);
-    if (f) TTF_CloseFont(f);
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(win);
-    TTF_Quit();
     SDL_Quit();
-    return 0;
+    return shown ? 0 : 1;
 }

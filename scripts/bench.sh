@@ -34,6 +34,13 @@ game=("$b/tolvane" --scene ScoreMode --frames 1 --data-dir "$out/data")
 # The floors read the settings the game reads before its first frame.
 floor=("$b/floor" --settings "$out/data/settings.db")
 marker="first frame shown"
+# The window's floor shows the game's own first frame: the picture a 540 x 960 window
+# shows of it, taken from the game headless with the same store, unpacked once.
+picture() {
+  "${game[@]}" --headless --window 540x960 --screenshot "$out/first.png" >/dev/null 2>&1
+  "$b/floor" --unpack "$out/first.png" "$out/first.raw"
+}
+window_floor=("${floor[@]}" --picture "$out/first.raw")
 
 if ((short)); then
   "$b/frame_bench" --benchmark_min_time=0.000001 >/dev/null
@@ -45,7 +52,7 @@ if ((short)); then
   [[ -n "${DISPLAY:-}" ]] && "$b/tolvane" --autoplay 1 --frames 30 --frame-log "$out/frames.txt" --data-dir "$out/fl" >/dev/null 2>&1
   "${game[@]}" --headless >/dev/null 2>&1
   "$b/startup" --pairs 1 -- "${floor[@]}" --headless --vs "${game[@]}" --headless >/dev/null
-  [[ -n "${DISPLAY:-}" ]] && "$b/startup" --pairs 1 --marker "$marker" -- "${floor[@]}" --vs "${game[@]}" --verbose >/dev/null
+  [[ -n "${DISPLAY:-}" ]] && picture && "$b/startup" --pairs 1 --marker "$marker" -- "${window_floor[@]}" --vs "${game[@]}" --verbose >/dev/null
   echo "benchmarks ran once each"
   exit 0
 fi
@@ -102,7 +109,7 @@ fi
 # Start-up and peak memory, floor and game in interleaved pairs; the game's first start
 # in a new data folder is not what a player meets each time, so one goes first.
 "${game[@]}" --headless >/dev/null 2>&1
-[[ -n "${DISPLAY:-}" ]] && "${game[@]}" >/dev/null 2>&1
+[[ -n "${DISPLAY:-}" ]] && "${game[@]}" >/dev/null 2>&1 && picture
 : >"$out/startup.txt"
 # The shared libraries each program loads as it starts (SDL's own drivers come on top, alike).
 libs() { ldd "$1" | grep -c '=>'; }
@@ -111,9 +118,9 @@ echo "headless $("$b/startup" --pairs 31 -- "${floor[@]}" --headless --vs "${gam
 # Beside it, the floor that only loads the libraries, reading nothing.
 echo "headless-bare $("$b/startup" --pairs 31 -- "$b/floor" --headless --vs "${game[@]}" --headless)" >>"$out/startup.txt"
 if [[ -n "${DISPLAY:-}" ]]; then
-  echo "window $("$b/startup" --pairs 31 --marker "$marker" -- "${floor[@]}" --vs "${game[@]}" --verbose)" >>"$out/startup.txt"
+  echo "window $("$b/startup" --pairs 31 --marker "$marker" -- "${window_floor[@]}" --vs "${game[@]}" --verbose)" >>"$out/startup.txt"
   # The first start after a boot asks the GL driver (--renderer auto asks every time).
-  echo "window-probe $("$b/startup" --pairs 9 --marker "$marker" -- "${floor[@]}" --vs "${game[@]}" --verbose --renderer auto)" \
+  echo "window-probe $("$b/startup" --pairs 9 --marker "$marker" -- "${window_floor[@]}" --vs "${game[@]}" --verbose --renderer auto)" \
     >>"$out/startup.txt"
 fi
 if command -v godot3 >/dev/null && [[ -n "${DISPLAY:-}" ]]; then

@@ -256,8 +256,10 @@ w("Floors and game in interleaved pairs, 31 pairs each (9 for the first start af
   "from `wait4`, the median of the runs. On a shared machine a start's time to its first frame also holds its waits for a CPU and for the X "
   "server, so the ratio of the CPU times of each pair (median, last column) is given beside it as the steadier measure of the work done.\n")
 w("- **Window**: timed from fork to the first presented frame, the line \"first frame shown\" that each program prints right after it "
-  "(the game with `--verbose`, after the renderer's first present). The floor (`floor --settings`) reads the stored settings (see below), opens a 540 x 960 window, makes 13 sprites and 4 texts "
-  "at their drawn pixel size from pixels and the game's font, draws and presents one frame on SDL's software renderer with X shared memory, and quits. "
+  "(the game with `--verbose`, after the renderer's first present). The floor (`floor --picture --settings`) draws the game's own first frame, the same pixels, the cheapest way: it reads the stored settings "
+  "(see below), opens a 540 x 960 window, reads the picture that the game's window shows at its first frame (taken beforehand from the game "
+  "headless, `--window 540x960 --screenshot`, with the same store, and unpacked into raw pixels) straight into one texture, copies it without "
+  "blending and presents it on SDL's software renderer with X shared memory, and quits. "
   "The game is `tolvane --scene ScoreMode --frames 1`: its renderer choice, the store, the scene and its first frame. A start reads the choice's "
   "GL answer from the store, as every start after the first since boot does; the first start after a boot asks the GL driver (a GL context "
   "on a hidden window, which loads llvmpipe) in a short-lived process of its own, measured apart with `--renderer auto`, which always asks "
@@ -277,7 +279,8 @@ w("- **The settings**: a first frame shows what the player stored (ScoreMode's b
   "The rows are taken one after another, so their times move with the machine's load; compare each row's own ratio.")
 if "libraries" in st:
     libs = st["libraries"]
-    w(f"- **Libraries** loaded at start (`ldd`, SDL's drivers aside): the floor {libs['floor']} (SDL2 and SDL2_ttf with theirs, and SQLite, for both floors), "
+    w(f"- **Libraries** loaded at start (`ldd`, SDL's drivers aside): the floor {libs['floor']} (SDL2 and SDL2_ttf with theirs, and SQLite, for both floors; neither calls the font library, "
+      "which the game loads at start), "
       f"the game {libs['game']}.")
 w("")
 w("| | floor | game | game / floor | floor peak | game peak | game / floor | CPU time floor, game | game / floor |")
