@@ -48,25 +48,40 @@ Leaderboard::json row(const pqxx::row& r) {
             {"score", r[2].as<std::int64_t>()}};
 }
 
-}  // namespace
-
-Leaderboard::Raise Leaderboard::raise(Work& w, const std::string& board, std::int64_t player, std::int64_t score) {
-    lockBoard(w, board, false);
-    const std::optional<bool> banned = lockPlayer(w, player);
-    if (!banned || *banned) return Raise::Banned;
-    const pqxx::result old = w.exec_params("SELECT score FROM scores WHERE board = $1 AND player = $2", board, player);
-    if (!old.empty() && old[0][0].as<std::int64_t>() >= score) return Raise::Kept;
-    std::vector<std::pair<std::int64_t, int>> changes{{score, 1}};
-    if (!old.empty()) changes.push_back({old[0][0].as<std::int64_t>(), -1});
-    w.exec_params(
-        "INSERT INTO scores (board, player, score) VALUES ($1, $2, $3) "
-        "ON CONFLICT (board, player) DO UPDATE SET score = EXCLUDED.score, at = now()",
-        board, player, score);
-    count(w, board, std::move(changes));
-    return Raise::Raised;
+// A PostgreSQL array of texts, each quoted; an empty one stands for NULL.
+std::string textArray(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (const std::string& item : items) {
+        if (out.size() > 1) out += ',';
+        if (item.empty()) {
+            out += "NULL";
+            continue;
+        }
+        out += '"';
+        for (const char c : item) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
 }
 
-Leaderboard::json Leaderboard::entry(Work& w, const std::string& board, std::int64_t player) {
+}  // namespace
+
+bool Leaderboard::accept(pqxx::transaction_base& w, const Accepted& a) {
+    // One statement, one round trip: the function (Migrations) takes each board's
+    // lock and then the player's row lock, board by board in the order given.
+    std::vector<std::string> pruned = a.pruned;
+    pruned.resize(a.boards.size());
+    return w
+        .exec_params("SELECT accept_run($1, $2, $3, $4, $5::TEXT[], $6::TEXT[], $7::TEXT[], $8, $9)", kBoardLocks,
+                     a.ticket, a.player, a.score, textArray(a.earned), textArray(a.boards), textArray(pruned),
+                     a.keptRuns, a.recording)[0][0]
+        .as<bool>();
+}
+
+Leaderboard::json Leaderboard::entry(Read& w, const std::string& board, std::int64_t player) {
     const pqxx::result r = w.exec_params(std::string("SELECT s.score, ") + kRank +
                                              " FROM scores s JOIN players p ON p.id = s.player "
                                              "WHERE s.board = $1 AND s.player = $2 AND p.banned_at IS NULL",
@@ -90,7 +105,7 @@ Leaderboard::json entriesAndMine(const pqxx::result& rows) {
 
 }  // namespace
 
-Leaderboard::json Leaderboard::top(Work& w, const std::string& board, int limit, std::int64_t player,
+Leaderboard::json Leaderboard::top(Read& w, const std::string& board, int limit, std::int64_t player,
                                    std::int64_t skip) {
     // The list and the player's own entry in one statement: one snapshot for both.
     const std::string visible =
@@ -103,7 +118,7 @@ Leaderboard::json Leaderboard::top(Work& w, const std::string& board, int limit,
                                         board, limit, player, skip));
 }
 
-Leaderboard::json Leaderboard::around(Work& w, const std::string& board, std::int64_t player, int count) {
+Leaderboard::json Leaderboard::around(Read& w, const std::string& board, std::int64_t player, int count) {
     // Above: earlier in the list's own order (score down, then earlier first).
     const std::string visible =
         " FROM scores s JOIN players p ON p.id = s.player, me "

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <pqxx/pqxx>
 #include <string>
+#include <vector>
 
 namespace tolvane::server {
 
@@ -17,21 +18,32 @@ namespace tolvane::server {
 class Leaderboard {
 public:
     using Work = pqxx::work;
+    // The reads are one statement each: they need no transaction of their own.
+    using Read = pqxx::transaction_base;
     using json = nlohmann::json;
-
-    enum class Raise { Raised, Kept, Banned };
-    // The player's entry becomes score when that is higher than it was.
-    static Raise raise(Work& w, const std::string& board, std::int64_t player, std::int64_t score);
-
+    // A verified run's writes: its ticket accepted, what it earned unlocked, and its
+    // player's entry raised to score on each board in turn where that is higher, the
+    // recording kept beside each entry it raised. A board a month old (pruned, beside
+    // its board; empty for none) then keeps the runs of its top keptRuns rows only.
+    struct Accepted {
+        std::string ticket;
+        std::int64_t player = 0, score = 0;
+        std::vector<std::string> earned, boards, pruned;
+        int keptRuns = 0;
+        std::string recording;
+    };
+    // In one statement, so that it is one transaction even without one open; true
+    // when the player is banned (nothing was raised then).
+    static bool accept(pqxx::transaction_base& w, const Accepted& a);
     // {"score", "rank"} of the player's visible entry, or null.
-    static json entry(Work& w, const std::string& board, std::int64_t player);
+    static json entry(Read& w, const std::string& board, std::int64_t player);
     // {"entries", "me"}: the top visible entries, best first, each {"rank", "player",
     // "name", "score"}, and the player's own entry as entry() answers it. A page further
     // down starts after the first skip entries of the list.
-    static json top(Work& w, const std::string& board, int limit, std::int64_t player, std::int64_t skip = 0);
+    static json top(Read& w, const std::string& board, int limit, std::int64_t player, std::int64_t skip = 0);
     // {"entries", "me"}: the player's entry with up to count entries on either side
     // (none without one), and the player's own.
-    static json around(Work& w, const std::string& board, std::int64_t player, int count);
+    static json around(Read& w, const std::string& board, std::int64_t player, int count);
 
     // Operator actions, each keeping the ranks right. False when nothing changed.
     static bool ban(Work& w, std::int64_t player);

@@ -132,6 +132,57 @@ constexpr Step kSteps[] = {
      "  recording TEXT NOT NULL,"
      "  etag TEXT NOT NULL,"
      "  PRIMARY KEY (board, player));"},
+    // A verified report's writes in one call, so that a report costs one round trip
+    // to the database where it cost one for each of its statements. raise_score
+    // raises an entry (2 raised, 1 kept as high already, 0 banned or no such player)
+    // under the board's shared lock and the player's row lock, with the counts
+    // changed in ascending score order (Leaderboard.hpp says why). accept_run marks
+    // the ticket accepted, unlocks what the run earned and raises the player on each
+    // board in turn, keeping the recording where it raised and pruning a board a
+    // month old to the runs of its top rows; true when the player is banned.
+    {8,
+     "CREATE FUNCTION raise_score(a_locks INTEGER, a_board TEXT, a_player BIGINT, a_score BIGINT)"
+     "  RETURNS INTEGER LANGUAGE plpgsql AS $$"
+     "DECLARE v_banned BOOLEAN; v_old BIGINT;"
+     "BEGIN"
+     "  PERFORM pg_advisory_xact_lock_shared(a_locks, hashtext(a_board));"
+     "  SELECT p.banned_at IS NOT NULL INTO v_banned FROM players p WHERE p.id = a_player FOR NO KEY UPDATE;"
+     "  IF NOT FOUND OR v_banned THEN RETURN 0; END IF;"
+     "  SELECT s.score INTO v_old FROM scores s WHERE s.board = a_board AND s.player = a_player;"
+     "  IF FOUND AND v_old >= a_score THEN RETURN 1; END IF;"
+     "  INSERT INTO scores AS s (board, player, score) VALUES (a_board, a_player, a_score)"
+     "    ON CONFLICT (board, player) DO UPDATE SET score = EXCLUDED.score, at = now();"
+     "  IF v_old IS NOT NULL THEN"
+     "    INSERT INTO score_counts AS c (board, score, players) VALUES (a_board, v_old, -1)"
+     "      ON CONFLICT (board, score) DO UPDATE SET players = c.players + EXCLUDED.players;"
+     "  END IF;"
+     "  INSERT INTO score_counts AS c (board, score, players) VALUES (a_board, a_score, 1)"
+     "    ON CONFLICT (board, score) DO UPDATE SET players = c.players + EXCLUDED.players;"
+     "  RETURN 2;"
+     "END $$;"
+     "CREATE FUNCTION accept_run(a_locks INTEGER, a_ticket TEXT, a_player BIGINT, a_score BIGINT,"
+     "  a_earned TEXT[], a_boards TEXT[], a_pruned TEXT[], a_kept INTEGER, a_recording TEXT)"
+     "  RETURNS BOOLEAN LANGUAGE plpgsql AS $$"
+     "DECLARE v_banned BOOLEAN := FALSE; v_raised INTEGER; v_etag TEXT; v_old TEXT;"
+     "BEGIN"
+     "  UPDATE run_tickets SET accepted_at = now() WHERE id = a_ticket;"
+     "  INSERT INTO achievements (player, achievement) SELECT a_player, e FROM unnest(a_earned) e"
+     "    ON CONFLICT DO NOTHING;"
+     "  v_etag := encode(sha256(convert_to(a_recording, 'UTF8')), 'hex');"
+     "  FOR i IN 1 .. coalesce(array_length(a_boards, 1), 0) LOOP"
+     "    v_raised := raise_score(a_locks, a_boards[i], a_player, a_score);"
+     "    v_banned := v_banned OR v_raised = 0;"
+     "    CONTINUE WHEN v_raised <> 2;"
+     "    INSERT INTO runs AS r (board, player, score, recording, etag)"
+     "      VALUES (a_boards[i], a_player, a_score, a_recording, v_etag) ON CONFLICT (board, player) DO UPDATE"
+     "      SET score = EXCLUDED.score, recording = EXCLUDED.recording, etag = EXCLUDED.etag;"
+     "    v_old := a_pruned[i];"
+     "    CONTINUE WHEN v_old IS NULL;"
+     "    DELETE FROM runs WHERE board = v_old AND player IN (SELECT s.player FROM scores s WHERE s.board = v_old"
+     "      ORDER BY s.score DESC, s.at ASC OFFSET a_kept);"
+     "  END LOOP;"
+     "  RETURN v_banned;"
+     "END $$;"},
 };
 
 }  // namespace

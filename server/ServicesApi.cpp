@@ -175,23 +175,12 @@ void keptCount(pqxx::work& w) {
     w.commit();
 }
 
-// One transaction on a connection lent for it alone: a thread waiting on its client,
-// or on a verifier, holds none.
-void transact(DatabasePool& pool, const std::function<void(pqxx::work&)>& body) {
+// A connection lent for one body alone: a thread waiting on its client, or on a
+// verifier, holds none.
+void lent(DatabasePool& pool, const std::function<void(pqxx::connection&)>& body) {
     DatabasePool::Lease db = pool.acquire();
     try {
-        pqxx::work w(*db);
-        keepCount = false;
-        try {
-            body(w);
-            w.commit();
-        } catch (const Refusal&) {
-            keptCount(w);
-            throw;
-        } catch (const json::exception&) {
-            keptCount(w);
-            throw;
-        }
+        body(*db);
     } catch (const pqxx::broken_connection&) {
         db.discard();
         refuse(503, "the database went away; try again shortly");
@@ -201,11 +190,48 @@ void transact(DatabasePool& pool, const std::function<void(pqxx::work&)>& body) 
     }
 }
 
+// The body's statements in one transaction.
+void inWork(pqxx::connection& c, const std::function<void(pqxx::work&)>& body) {
+    pqxx::work w(c);
+    keepCount = false;
+    try {
+        body(w);
+        w.commit();
+    } catch (const Refusal&) {
+        keptCount(w);
+        throw;
+    } catch (const json::exception&) {
+        keptCount(w);
+        throw;
+    }
+}
+
+// Each of the body's statements a transaction of its own: for a body of one statement
+// (or of statements that stand alone), which then costs no round trips for BEGIN and
+// COMMIT.
+void inStatements(pqxx::connection& c, const std::function<void(pqxx::transaction_base&)>& body) {
+    pqxx::nontransaction n(c);
+    body(n);
+    n.commit();
+}
+
+enum class Tx { Each, One };
+
+// A stepped handler's database: each call lends a connection for its body alone, so
+// that work between them (a run played again) holds none.
+struct Steps {
+    DatabasePool& pool;
+    void transaction(const std::function<void(pqxx::work&)>& body) const {
+        lent(pool, [&](pqxx::connection& c) { inWork(c, body); });
+    }
+    void statements(const std::function<void(pqxx::transaction_base&)>& body) const {
+        lent(pool, [&](pqxx::connection& c) { inStatements(c, body); });
+    }
+};
+
 // Every handler: JSON in, JSON out; refusals and failures become clear answers,
-// never a crash. A stepped handler makes its own transactions (transact), so that
-// work between them holds no database connection.
-using Transact = std::function<void(const std::function<void(pqxx::work&)>&)>;
-using Stepped = std::function<json(const httplib::Request&, httplib::Response&, const Transact&)>;
+// never a crash.
+using Stepped = std::function<json(const httplib::Request&, httplib::Response&, const Steps&)>;
 using Handler = std::function<json(const httplib::Request&, httplib::Response&, pqxx::work&)>;
 
 httplib::Server::Handler answeredInSteps(DatabasePool& pool, Stepped h) {
@@ -213,7 +239,7 @@ httplib::Server::Handler answeredInSteps(DatabasePool& pool, Stepped h) {
         json out;
         try {
             res.status = 200;
-            out = h(req, res, [&pool](const std::function<void(pqxx::work&)>& body) { transact(pool, body); });
+            out = h(req, res, Steps{pool});
         } catch (const DatabasePool::Unavailable& e) {
             res.status = 503;
             out = json{{"error", e.what()}};
@@ -239,12 +265,12 @@ httplib::Server::Handler answeredInSteps(DatabasePool& pool, Stepped h) {
 }
 
 httplib::Server::Handler answered(DatabasePool& pool, Handler h) {
-    return answeredInSteps(
-        pool, [h = std::move(h)](const httplib::Request& req, httplib::Response& res, const Transact& inTransaction) {
-            json out;
-            inTransaction([&](pqxx::work& w) { out = h(req, res, w); });
-            return out;
-        });
+    return answeredInSteps(pool,
+                           [h = std::move(h)](const httplib::Request& req, httplib::Response& res, const Steps& db) {
+                               json out;
+                               db.transaction([&](pqxx::work& w) { out = h(req, res, w); });
+                               return out;
+                           });
 }
 
 void refusedBody(httplib::Response& res, int status, const char* why) {
@@ -306,7 +332,7 @@ struct Shared {
     }
 
     // Who sends the request, counted against their rate limit.
-    Player authenticate(const httplib::Request& req, pqxx::work& w) {
+    Player authenticate(const httplib::Request& req, pqxx::transaction_base& w) {
         // An address that keeps guessing is refused before its guesses cost a query.
         const std::string address = clientOf(req);
         if (failedAuth.exhausted(address))
@@ -321,54 +347,65 @@ struct Shared {
         if (header.compare(0, kBearer.size(), kBearer) != 0) failed("the request has no player's token");
         const std::string token = header.substr(kBearer.size());
         if (token.size() != 64 || !isHex(token)) failed("the token is not a token of this server");
+        // One statement, committed on its own before the request's work: the player,
+        // the retirement of the token a rotated one replaced (at its first use), and
+        // the request's count, which stays though the request is refused later on.
         const pqxx::result r = w.exec_params(
-            "SELECT p.id, p.public_id, p.name, t.revoked_at IS NOT NULL, t.replaces IS NOT NULL, "
-            "p.banned_at IS NOT NULL FROM tokens t "
-            "JOIN players p ON p.id = t.player WHERE t.hash = sha256(decode($1, 'hex'))",
-            token);
+            "WITH t AS (SELECT p.id, p.public_id, p.name, t.revoked_at IS NOT NULL AS revoked, "
+            "p.banned_at IS NOT NULL AS banned, t.hash, t.replaces FROM tokens t "
+            "JOIN players p ON p.id = t.player WHERE t.hash = sha256(decode($1, 'hex'))), "
+            "ok AS (SELECT * FROM t WHERE NOT revoked AND NOT banned), "
+            "retired AS (DELETE FROM tokens WHERE hash = (SELECT replaces FROM ok)), "
+            "rotated AS (UPDATE tokens SET replaces = NULL WHERE hash = (SELECT hash FROM ok WHERE replaces IS NOT "
+            "NULL)), "
+            "counted AS (" +
+                countRequests("'player:' || id", " FROM ok") +
+                ") "
+                "SELECT id, public_id, name, revoked, banned, (SELECT requests FROM counted) FROM t",
+            token, cfg.windowSeconds);
         if (r.empty()) failed("no player has this token");
         if (r[0][3].as<bool>())
             throw Refusal{401,
                           "this device was signed out everywhere; a link code from a signed-in device brings "
                           "the account back",
                           "signed-out"};
-        if (r[0][5].as<bool>()) refuse(403, "this player is banned from these services");
-        Player p{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(), r[0][2].as<std::string>()};
-        // The first use of a rotated token retires the one it replaced.
-        if (r[0][4].as<bool>()) {
-            w.exec_params(
-                "DELETE FROM tokens WHERE hash = (SELECT replaces FROM tokens WHERE hash = sha256(decode($1, "
-                "'hex')))",
-                token);
-            w.exec_params("UPDATE tokens SET replaces = NULL WHERE hash = sha256(decode($1, 'hex'))", token);
-        }
-        if (!counted(w, "player:" + std::to_string(p.id), cfg.requestsPerWindow, cfg.windowSeconds))
+        if (r[0][4].as<bool>()) refuse(403, "this player is banned from these services");
+        sweep(w);
+        if (r[0][5].as<int>() > cfg.requestsPerWindow)
             refuse(429, "too many requests; wait " + std::to_string(cfg.windowSeconds) + " seconds");
-        return p;
+        return Player{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(), r[0][2].as<std::string>()};
     }
 
-    // Counts one request of key in the current window, in the database that every
-    // process shares; false when it is over perWindow. The count stays though the
-    // request is refused later on: a refused request costs the server too.
+    // The statement that counts one request of each key the select gives in the
+    // current window ($2 seconds long), in the database that every process shares,
+    // and answers the window's count.
+    static std::string countRequests(const std::string& keys, const std::string& from) {
+        return "INSERT INTO rate_counts (key, window_start, requests) SELECT " + keys +
+               ", floor(extract(epoch FROM now()) / $2)::BIGINT * $2, 1" + from +
+               " ON CONFLICT (key, window_start) DO UPDATE SET requests = rate_counts.requests + 1 "
+               "RETURNING requests";
+    }
+
+    // Counts one request of key in the current window; false when it is over
+    // perWindow. The count stays though the request is refused later on: a refused
+    // request costs the server too.
     static bool counted(pqxx::work& w, const std::string& key, int perWindow, int windowSeconds) {
-        const int requests = w.exec_params1(
-                                  "INSERT INTO rate_counts (key, window_start, requests) "
-                                  "VALUES ($1, floor(extract(epoch FROM now()) / $2)::BIGINT * $2, 1) "
-                                  "ON CONFLICT (key, window_start) DO UPDATE SET requests = rate_counts.requests + 1 "
-                                  "RETURNING requests",
-                                  key, windowSeconds)[0]
-                                 .as<int>();
+        const int requests = w.exec_params1(countRequests("$1::TEXT", ""), key, windowSeconds)[0].as<int>();
         w.exec("SAVEPOINT counted");
         keepCount = true;
-        // Once a minute a process drops the windows that ended five minutes ago or
-        // more (the longest is a minute), so the table holds about one window's keys.
+        sweep(w);
+        return requests <= perWindow;
+    }
+
+    // Once a minute a process drops the windows that ended five minutes ago or more
+    // (the longest is a minute), so the table holds about one window's keys.
+    static void sweep(pqxx::transaction_base& w) {
         static std::atomic<std::int64_t> lastSweep{0};
         const std::int64_t minute =
             std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now().time_since_epoch())
                 .count();
         if (std::int64_t seen = lastSweep.load(); seen != minute && lastSweep.compare_exchange_strong(seen, minute))
             w.exec("DELETE FROM rate_counts WHERE window_start < extract(epoch FROM now()) - 300");
-        return requests <= perWindow;
     }
 
     // A guessed token is refused at once; an address that guesses this often in a
@@ -392,13 +429,37 @@ struct Routes {
         http.Post(pattern, bounded(shared->cfg.maxBody, answered(shared->db, std::move(h))));
     }
     void get(const std::string& pattern, Handler h) { http.Get(pattern, answered(shared->db, std::move(h))); }
+    // A signed-in player's requests: who sends it is known (and counted) in a
+    // statement of its own, then the handler runs in one transaction (Tx::One) or,
+    // for a handler of one statement, with no transaction around it (Tx::Each).
+    using PlayerHandler =
+        std::function<json(const httplib::Request&, httplib::Response&, pqxx::transaction_base&, const Player&)>;
+    httplib::Server::Handler asPlayer(Tx tx, PlayerHandler h) {
+        return answeredInSteps(shared->db, [s = shared, tx, h = std::move(h)](const httplib::Request& req,
+                                                                              httplib::Response& res, const Steps&) {
+            json out;
+            lent(s->db, [&](pqxx::connection& c) {
+                Player p;
+                inStatements(c, [&](pqxx::transaction_base& w) {
+                    p = s->authenticate(req, w);
+                    if (tx == Tx::Each) out = h(req, res, w, p);
+                });
+                if (tx == Tx::One) inWork(c, [&](pqxx::work& w) { out = h(req, res, w, p); });
+            });
+            return out;
+        });
+    }
+    void postAs(const std::string& pattern, Tx tx, PlayerHandler h) {
+        http.Post(pattern, bounded(shared->cfg.maxBody, asPlayer(tx, std::move(h))));
+    }
+    void getAs(const std::string& pattern, Tx tx, PlayerHandler h) { http.Get(pattern, asPlayer(tx, std::move(h))); }
     void postInSteps(const std::string& pattern, Stepped h) {
         http.Post(pattern, bounded(shared->cfg.maxBody, answeredInSteps(shared->db, std::move(h))));
     }
 };
 
 // False when this write was done already.
-bool firstTime(pqxx::work& w, const Player& p, const std::string& request) {
+bool firstTime(pqxx::transaction_base& w, const Player& p, const std::string& request) {
     if (request.empty()) return true;
     return w.exec_params("INSERT INTO done_requests (player, request) VALUES ($1, $2) ON CONFLICT DO NOTHING", p.id,
                          request)
@@ -424,7 +485,7 @@ void installCrossOrigin(httplib::Server& http, const ServicesApi::Config& cfg) {
 }
 
 // A new token of player's, of which only the SHA-256 is kept.
-std::string newToken(pqxx::work& w, std::int64_t player, const std::string& replaces = {}) {
+std::string newToken(pqxx::transaction_base& w, std::int64_t player, const std::string& replaces = {}) {
     const std::string token = randomHex(32);
     w.exec_params(
         "INSERT INTO tokens (hash, player, replaces) VALUES (sha256(decode($1, 'hex')), $2, "
@@ -463,28 +524,30 @@ std::string typedCode(std::string code) {
 void installTokens(Routes& routes) {
     // A new token for this device; the old one works until the new one is first used,
     // so an answer lost on the way costs nothing.
-    routes.post("/v1/tokens", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-        const Player p = s->authenticate(req, w);
-        return json{{"token", newToken(w, p.id, bearerOf(req))}};
-    });
+    routes.postAs("/v1/tokens", Tx::Each,
+                  [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
+                                      const Player& p) {
+                      return json{{"token", newToken(w, p.id, bearerOf(req))}};
+                  });
     // Sign out everywhere: every token of the player stops working, this one too, and
     // the link codes not yet used with them.
-    routes.post("/v1/tokens/revoke",
-                [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                    const Player p = s->authenticate(req, w);
-                    return json{{"revoked", Tokens::revokeAll(w, p.id)}};
-                });
-    routes.post("/v1/link-codes",
-                [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
-                    const Player p = s->authenticate(req, w);
-                    const std::string code = newLinkCode();
-                    w.exec_params(
-                        "INSERT INTO link_codes (hash, player, expires_at) VALUES (sha256($1::bytea), $2, now() + $3 * "
-                        "interval '1 minute')",
-                        code, p.id, kCodeMinutes);
-                    res.status = 201;
-                    return json{{"code", code}, {"seconds", kCodeMinutes * 60}};
-                });
+    routes.postAs(
+        "/v1/tokens/revoke", Tx::One,
+        [s = routes.shared](const httplib::Request&, httplib::Response&, pqxx::transaction_base& w, const Player& p) {
+            return json{{"revoked", Tokens::revokeAll(w, p.id)}};
+        });
+    routes.postAs(
+        "/v1/link-codes", Tx::Each,
+        [s = routes.shared](const httplib::Request&, httplib::Response& res, pqxx::transaction_base& w,
+                            const Player& p) {
+            const std::string code = newLinkCode();
+            w.exec_params(
+                "INSERT INTO link_codes (hash, player, expires_at) VALUES (sha256($1::bytea), $2, now() + $3 * "
+                "interval '1 minute')",
+                code, p.id, kCodeMinutes);
+            res.status = 201;
+            return json{{"code", code}, {"seconds", kCodeMinutes * 60}};
+        });
     // Another device takes the account with a code: a token of its own.
     routes.post("/v1/link", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
         if (!Shared::counted(w, "link:" + s->clientOf(req), 10, 60))
@@ -518,15 +581,17 @@ void installAccounts(Routes& routes) {
         return json{{"player", publicId}, {"name", name}, {"token", newToken(w, id)}};
     });
 
-    routes.post("/v1/session", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-        Player p = s->authenticate(req, w);
-        const json body = parseBody(req);
-        if (const std::string name = checkedName(body, false); !name.empty() && name != p.name) {
-            w.exec_params("UPDATE players SET name = $1 WHERE id = $2", name, p.id);
-            p.name = name;
-        }
-        return json{{"player", p.publicId}, {"name", p.name}};
-    });
+    routes.postAs("/v1/session", Tx::Each,
+                  [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
+                                      const Player& signedIn) {
+                      Player p = signedIn;
+                      const json body = parseBody(req);
+                      if (const std::string name = checkedName(body, false); !name.empty() && name != p.name) {
+                          w.exec_params("UPDATE players SET name = $1 WHERE id = $2", name, p.id);
+                          p.name = name;
+                      }
+                      return json{{"player", p.publicId}, {"name", p.name}};
+                  });
 }
 
 // A board's list size or the entries on either side of a player: 1 to 100.
@@ -568,7 +633,7 @@ std::int64_t nowOf(const ServicesApi::Config& cfg) {
     return cfg.clockAt ? *cfg.clockAt : static_cast<std::int64_t>(std::time(nullptr));
 }
 
-DailyChallenge::Challenge challengeNow(pqxx::work& w, const ServicesApi::Config& cfg) {
+DailyChallenge::Challenge challengeNow(pqxx::transaction_base& w, const ServicesApi::Config& cfg) {
     DailyChallenge::Challenge c = DailyChallenge::localAt(nowOf(cfg));
     c.seed =
         DailyChallenge::seedOf(c.day, w.exec("SELECT secret FROM daily_secret")[0][0].as<std::string>()) & kSeedMask;
@@ -583,34 +648,36 @@ json challengeJson(const DailyChallenge::Challenge& c) {
 // seeds for a good one, and binds it to one player and one report. A run of the
 // day's challenge ({"daily": true}) gets the day's seed and counts on its day's board.
 void installRuns(Routes& routes) {
-    routes.get("/v1/daily", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-        s->authenticate(req, w);
-        return challengeJson(challengeNow(w, s->cfg));
-    });
-    routes.post("/v1/runs", [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
-        const Player p = s->authenticate(req, w);
-        const bool daily = !req.body.empty() && parseBody(req).value("daily", false);
-        const pqxx::result open = w.exec_params(
-            "SELECT COUNT(*) FROM run_tickets WHERE player = $1 AND used_at IS NULL AND expires_at > now()", p.id);
-        if (open[0][0].as<std::int64_t>() >= ServicesApi::kMaxOpenTickets)
-            refuse(429, "this player holds " + std::to_string(ServicesApi::kMaxOpenTickets) +
-                            " unused runs already; play one of them first");
-        // Tickets long past use are of no report's use any more.
-        w.exec_params("DELETE FROM run_tickets WHERE player = $1 AND expires_at < now() - interval '7 days'", p.id);
-        const std::string id = randomHex(16);
-        std::optional<DailyChallenge::Challenge> challenge;
-        if (daily) challenge = challengeNow(w, s->cfg);
-        const std::uint64_t seed = challenge ? challenge->seed : std::stoull(randomHex(8), nullptr, 16) & kSeedMask;
-        w.exec_params(
-            "INSERT INTO run_tickets (id, player, seed, expires_at, challenge) VALUES ($1, $2, $3, now() + $4 * "
-            "interval '1 second', $5)",
-            id, p.id, static_cast<std::int64_t>(seed), s->cfg.ticketSeconds,
-            challenge ? std::optional<std::string>(challenge->board) : std::nullopt);
-        res.status = 201;
-        json out{{"ticket", id}, {"seed", seed}, {"expires_in", s->cfg.ticketSeconds}};
-        if (challenge) out["daily"] = challengeJson(*challenge);
-        return out;
-    });
+    routes.getAs("/v1/daily", Tx::Each,
+                 [s = routes.shared](const httplib::Request&, httplib::Response&, pqxx::transaction_base& w,
+                                     const Player&) { return challengeJson(challengeNow(w, s->cfg)); });
+    routes.postAs(
+        "/v1/runs", Tx::Each,
+        [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::transaction_base& w,
+                            const Player& p) {
+            const bool daily = !req.body.empty() && parseBody(req).value("daily", false);
+            const std::string id = randomHex(16);
+            std::optional<DailyChallenge::Challenge> challenge;
+            if (daily) challenge = challengeNow(w, s->cfg);
+            const std::uint64_t seed = challenge ? challenge->seed : std::stoull(randomHex(8), nullptr, 16) & kSeedMask;
+            // One statement: tickets long past use (of no report's use any more) go, and
+            // the new one is issued while the player holds fewer unused ones than allowed.
+            const pqxx::result issued = w.exec_params(
+                "WITH swept AS (DELETE FROM run_tickets WHERE player = $2 AND expires_at < now() - interval '7 days'), "
+                "issued AS (INSERT INTO run_tickets (id, player, seed, expires_at, challenge) "
+                "SELECT $1, $2, $3, now() + $4 * interval '1 second', $5 WHERE (SELECT COUNT(*) FROM run_tickets "
+                "WHERE player = $2 AND used_at IS NULL AND expires_at > now()) < $6 RETURNING 1) "
+                "SELECT COUNT(*) FROM issued",
+                id, p.id, static_cast<std::int64_t>(seed), s->cfg.ticketSeconds,
+                challenge ? std::optional<std::string>(challenge->board) : std::nullopt, ServicesApi::kMaxOpenTickets);
+            if (issued[0][0].as<std::int64_t>() == 0)
+                refuse(429, "this player holds " + std::to_string(ServicesApi::kMaxOpenTickets) +
+                                " unused runs already; play one of them first");
+            res.status = 201;
+            json out{{"ticket", id}, {"seed", seed}, {"expires_in", s->cfg.ticketSeconds}};
+            if (challenge) out["daily"] = challengeJson(*challenge);
+            return out;
+        });
 }
 
 struct Ticket {
@@ -623,53 +690,50 @@ struct Ticket {
 // report sent again (by its request id) may claim it again until it is accepted, as
 // a server may have gone away while checking it; once accepted it is answered alike:
 // nullopt.
-std::optional<Ticket> claimTicket(pqxx::work& w, const Player& p, const json& body, const std::string& request) {
+std::optional<Ticket> claimTicket(pqxx::transaction_base& w, const Player& p, const json& body,
+                                  const std::string& request) {
     const std::string id = checkedText(body, "ticket", 64, false);
     if (id.empty()) refuse(422, "a score needs the ticket of the run that made it (POST /v1/runs)");
     if (id.size() != 32 || !isHex(id)) refuse(422, "\"ticket\" is not a ticket of this server");
-    // Locked: of two reports naming one ticket, the second waits and finds it used.
+    // Claimed in one statement where it may be: of two reports naming one ticket, the
+    // second waits on the row and finds it used.
+    const pqxx::result claimed = w.exec_params(
+        "UPDATE run_tickets SET used_at = now(), request = NULLIF($3, '') WHERE id = $1 AND player = $2 AND "
+        "accepted_at IS NULL AND ((used_at IS NULL AND expires_at >= now()) OR "
+        "(used_at IS NOT NULL AND $3 <> '' AND request = $3)) "
+        "RETURNING seed, extract(epoch FROM now() - issued_at)::FLOAT8, COALESCE(challenge, '')",
+        id, p.id, request);
+    if (!claimed.empty())
+        return Ticket{static_cast<std::uint64_t>(claimed[0][0].as<std::int64_t>()), claimed[0][1].as<double>(),
+                      claimed[0][2].as<std::string>()};
+    // Not claimed: why not.
     const pqxx::result r = w.exec_params(
-        "SELECT player, seed, extract(epoch FROM now() - issued_at)::FLOAT8, expires_at < now(), used_at IS NOT NULL, "
-        "COALESCE(request, ''), accepted_at IS NOT NULL, COALESCE(challenge, '') FROM run_tickets WHERE id = $1 "
-        "FOR UPDATE",
+        "SELECT player, expires_at < now(), used_at IS NOT NULL, COALESCE(request, ''), accepted_at IS NOT NULL "
+        "FROM run_tickets WHERE id = $1",
         id);
     if (r.empty()) refuse(422, "the run's ticket is not one this server issued");
     if (r[0][0].as<std::int64_t>() != p.id) refuse(403, "the run's ticket was issued to another player");
-    if (r[0][4].as<bool>()) {
-        if (request.empty() || r[0][5].as<std::string>() != request)
+    if (r[0][2].as<bool>()) {
+        if (request.empty() || r[0][3].as<std::string>() != request)
             refuse(409, "the run's ticket was used by an earlier report");
-        if (r[0][6].as<bool>()) return std::nullopt;
-    } else if (r[0][3].as<bool>()) {
+        if (r[0][4].as<bool>()) return std::nullopt;
+    } else if (r[0][1].as<bool>()) {
         refuse(410, "the run's ticket expired before it was reported");
     }
-    w.exec_params("UPDATE run_tickets SET used_at = now(), request = NULLIF($2, '') WHERE id = $1", id, request);
-    return Ticket{static_cast<std::uint64_t>(r[0][1].as<std::int64_t>()), r[0][2].as<double>(),
-                  r[0][7].as<std::string>()};
+    // Claimable after all: another report of it changed it in between.
+    refuse(503, "the run's ticket changed while this report claimed it; send it again");
 }
 
-// The verified recording of a player's new best replaces the one of the old; a day's
-// board a month old keeps those of its top rows only.
-void keepRun(pqxx::work& w, const std::string& board, std::int64_t player, std::int64_t score,
-             const std::string& recording, std::int64_t now) {
-    w.exec_params(
-        "INSERT INTO runs (board, player, score, recording, etag) VALUES ($1, $2, $3, $4, "
-        "encode(sha256(convert_to($4, 'UTF8')), 'hex')) ON CONFLICT (board, player) DO UPDATE SET "
-        "score = EXCLUDED.score, recording = EXCLUDED.recording, etag = EXCLUDED.etag",
-        board, player, score, recording);
-    // The boards of a day or a week that turned a month old now: their top rows' alone.
+// A day's or a week's board, or a day's challenge, that turned a month old now (when
+// board is one of today's): its kept runs are cut to those of its top rows. Empty for
+// the board of all time.
+std::string prunedWith(const std::string& board, std::int64_t now) {
     const std::int64_t monthAgo = now - std::int64_t{ServicesApi::kChallengeDaysWhole} * 86400;
-    std::vector<std::string> old;
-    if (DailyChallenge::isChallengeBoard(board))
-        old.push_back(DailyChallenge::boardOf(DailyChallenge::dayOf(monthAgo)));
-    else if (board.find("_day_") != std::string::npos)
-        old.push_back(periodBoard(GPGSIds::leaderboard_best_score, "day", monthAgo));
-    else if (board.find("_week_") != std::string::npos)
-        old.push_back(periodBoard(GPGSIds::leaderboard_best_score, "week", monthAgo));
-    for (const std::string& b : old)
-        w.exec_params(
-            "DELETE FROM runs WHERE board = $1 AND player IN (SELECT player FROM scores WHERE board = $1 "
-            "ORDER BY score DESC, at ASC OFFSET $2)",
-            b, ServicesApi::kOldChallengeRunsKept);
+    if (DailyChallenge::isChallengeBoard(board)) return DailyChallenge::boardOf(DailyChallenge::dayOf(monthAgo));
+    if (board.find("_day_") != std::string::npos) return periodBoard(GPGSIds::leaderboard_best_score, "day", monthAgo);
+    if (board.find("_week_") != std::string::npos)
+        return periodBoard(GPGSIds::leaderboard_best_score, "week", monthAgo);
+    return {};
 }
 
 // The kept run of a visible entry: its recording and who played it, with an ETag of
@@ -703,31 +767,30 @@ constexpr const char* kRunRows =
 void installLeaderboards(Routes& routes) {
     // Watching: any signed-in player may fetch the kept run of an entry, by rank (of
     // the visible entries) or by its player.
-    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/ranks/([0-9]{1,9})/run)",
-               [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
-                   s->authenticate(req, w);
-                   const std::string board = boardFor(req, checkedBoard(req.matches[1]), s->cfg);
-                   const std::int64_t rank = std::stoll(req.matches[2]);
-                   if (rank < 1) refuse(400, "ranks start at 1");
-                   return answerRun(
-                       req, res,
-                       w.exec_params(std::string(kRunRows) + "AND p.banned_at IS NULL ORDER BY s.score DESC, s.at ASC "
-                                                             "OFFSET $2 LIMIT 1",
-                                     board, rank - 1));
-               });
-    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/players/([A-Za-z0-9_-]{1,64})/run)",
-               [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::work& w) {
-                   s->authenticate(req, w);
-                   const std::string board = boardFor(req, checkedBoard(req.matches[1]), s->cfg);
-                   return answerRun(req, res,
-                                    w.exec_params(std::string(kRunRows) + "AND p.public_id = $2", board,
-                                                  std::string(req.matches[2])));
-               });
+    routes.getAs(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/ranks/([0-9]{1,9})/run)", Tx::Each,
+                 [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::transaction_base& w,
+                                     const Player&) {
+                     const std::string board = boardFor(req, checkedBoard(req.matches[1]), s->cfg);
+                     const std::int64_t rank = std::stoll(req.matches[2]);
+                     if (rank < 1) refuse(400, "ranks start at 1");
+                     return answerRun(req, res,
+                                      w.exec_params(std::string(kRunRows) +
+                                                        "AND p.banned_at IS NULL ORDER BY s.score DESC, s.at ASC "
+                                                        "OFFSET $2 LIMIT 1",
+                                                    board, rank - 1));
+                 });
+    routes.getAs(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/players/([A-Za-z0-9_-]{1,64})/run)", Tx::Each,
+                 [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::transaction_base& w,
+                                     const Player&) {
+                     const std::string board = boardFor(req, checkedBoard(req.matches[1]), s->cfg);
+                     return answerRun(req, res,
+                                      w.exec_params(std::string(kRunRows) + "AND p.public_id = $2", board,
+                                                    std::string(req.matches[2])));
+                 });
 
     routes.postInSteps(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/scores)", [s = routes.shared](
                                                                               const httplib::Request& req,
-                                                                              httplib::Response& res,
-                                                                              const Transact& inTransaction) {
+                                                                              httplib::Response& res, const Steps& db) {
         const std::string board = checkedBoard(req.matches[1]);
         const json body = parseBody(req);
         if (!body.contains("score") || !body["score"].is_number_integer())
@@ -740,7 +803,7 @@ void installLeaderboards(Routes& routes) {
         std::optional<Ticket> ticket;
         json me;
         // The ticket is claimed first, and committed: of two reports naming it, one plays.
-        inTransaction([&](pqxx::work& w) {
+        db.statements([&](pqxx::transaction_base& w) {
             p = s->authenticate(req, w);
             ticket = claimTicket(w, p, body, request);
             if (!ticket) me = Leaderboard::entry(w, board, p.id);
@@ -749,8 +812,9 @@ void installLeaderboards(Routes& routes) {
         const std::string ticketId = body["ticket"].get<std::string>();
         // A day's board takes runs of its own day's challenge alone, started from its seed.
         if (DailyChallenge::isChallengeBoard(board) && ticket->challenge != board) {
-            inTransaction(
-                [&](pqxx::work& w) { w.exec_params("UPDATE run_tickets SET request = NULL WHERE id = $1", ticketId); });
+            db.statements([&](pqxx::transaction_base& w) {
+                w.exec_params("UPDATE run_tickets SET request = NULL WHERE id = $1", ticketId);
+            });
             refuse(422, ticket->challenge.empty()
                             ? "a run counts for a day's challenge only from a ticket of that challenge"
                             : "the run was of the challenge of another day (" + ticket->challenge + ")");
@@ -771,140 +835,141 @@ void installLeaderboards(Routes& routes) {
         auto refused = [&](const std::string& why) {
             // Said in the log too: the operator's first sight of a client that records wrongly.
             std::fprintf(stderr, "tolvane-server: a report of %s refused: %s\n", p.publicId.c_str(), why.c_str());
-            inTransaction(
-                [&](pqxx::work& w) { w.exec_params("UPDATE run_tickets SET request = NULL WHERE id = $1", ticketId); });
+            db.statements([&](pqxx::transaction_base& w) {
+                w.exec_params("UPDATE run_tickets SET request = NULL WHERE id = $1", ticketId);
+            });
             res.status = 422;
             return json{{"error", why}};
         };
         if (!v.ended) return refused("the run's recording was refused: " + v.why);
         if (v.score != score)
             return refused("the run's recording ends on " + std::to_string(v.score) + ", not " + std::to_string(score));
+        // A run of the day's challenge is a scored run as any other: it counts on the
+        // best scores too, from its one ticket; and every run counts on today's and
+        // this week's best scores, each keeping the run of its player's best there, to
+        // be watched from its own rows.
+        Leaderboard::Accepted accepted{ticketId,
+                                       p.id,
+                                       score,
+                                       v.achievements,
+                                       {board},
+                                       {},
+                                       ServicesApi::kOldChallengeRunsKept,
+                                       body["run"].get<std::string>()};
+        if (board != GPGSIds::leaderboard_best_score) accepted.boards.emplace_back(GPGSIds::leaderboard_best_score);
+        for (const char* period : {"day", "week"})
+            accepted.boards.push_back(periodBoard(GPGSIds::leaderboard_best_score, period, nowOf(s->cfg)));
+        for (const std::string& b : accepted.boards) accepted.pruned.push_back(prunedWith(b, nowOf(s->cfg)));
         bool banned = false;
-        inTransaction([&](pqxx::work& w) {
-            w.exec_params("UPDATE run_tickets SET accepted_at = now() WHERE id = $1", ticketId);
-            for (const std::string& id : v.achievements)
-                w.exec_params("INSERT INTO achievements (player, achievement) VALUES ($1, $2) ON CONFLICT DO NOTHING",
-                              p.id, id);
-            // A run of the day's challenge is a scored run as any other: it counts on
-            // the best scores too, from its one ticket.
-            std::vector<std::string> boards{board};
-            if (board != GPGSIds::leaderboard_best_score) boards.emplace_back(GPGSIds::leaderboard_best_score);
-            for (const std::string& b : boards) {
-                const Leaderboard::Raise raised = Leaderboard::raise(w, b, p.id, score);
-                banned = banned || raised == Leaderboard::Raise::Banned;
-                if (raised == Leaderboard::Raise::Raised)
-                    keepRun(w, b, p.id, score, body["run"].get<std::string>(), nowOf(s->cfg));
-            }
-            // Counted on today's and this week's best scores too, each keeping the
-            // run of its player's best there, to be watched from its own rows.
-            for (const char* period : {"day", "week"}) {
-                const std::string b = periodBoard(GPGSIds::leaderboard_best_score, period, nowOf(s->cfg));
-                if (Leaderboard::raise(w, b, p.id, score) == Leaderboard::Raise::Raised)
-                    keepRun(w, b, p.id, score, body["run"].get<std::string>(), nowOf(s->cfg));
-            }
-            me = Leaderboard::entry(w, board, p.id);
+        db.statements([&](pqxx::transaction_base& w) {
+            banned = Leaderboard::accept(w, accepted);
+            if (!banned) me = Leaderboard::entry(w, board, p.id);
         });
         if (banned) refuse(403, "this player may not report scores");
         res.status = 200;
         return json{{"accepted", true}, {"me", me}, {"earned", v.achievements}};
     });
 
-    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/me)", [s = routes.shared](const httplib::Request& req,
-                                                                                  httplib::Response&, pqxx::work& w) {
-        const Player p = s->authenticate(req, w);
-        return json{{"me", Leaderboard::entry(w, boardFor(req, checkedBoard(req.matches[1]), s->cfg), p.id)}};
-    });
+    routes.getAs(
+        R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/me)", Tx::Each,
+        [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
+                            const Player& p) {
+            return json{{"me", Leaderboard::entry(w, boardFor(req, checkedBoard(req.matches[1]), s->cfg), p.id)}};
+        });
 
-    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/around)",
-               [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                   const Player p = s->authenticate(req, w);
-                   const std::string board = boardFor(req, checkedBoard(req.matches[1]), s->cfg);
-                   return Leaderboard::around(w, board, p.id, countParam(req, "count", 5));
-               });
+    routes.getAs(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64})/around)", Tx::Each,
+                 [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
+                                     const Player& p) {
+                     const std::string board = boardFor(req, checkedBoard(req.matches[1]), s->cfg);
+                     return Leaderboard::around(w, board, p.id, countParam(req, "count", 5));
+                 });
 
-    routes.get(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64}))", [s = routes.shared](const httplib::Request& req,
-                                                                               httplib::Response&, pqxx::work& w) {
-        const Player p = s->authenticate(req, w);
-        const std::string board = boardFor(req, checkedBoard(req.matches[1]), s->cfg);
-        // Pages: ?start=R begins the list at its R-th entry (1, the best, unless given).
-        std::int64_t start = 1;
-        if (req.has_param("start")) {
-            const std::string v = req.get_param_value("start");
-            if (v.empty() || v.size() > 9 || !std::all_of(v.begin(), v.end(), ::isdigit) || (start = std::stoll(v)) < 1)
-                refuse(400, "\"start\" must be a place in the list from 1");
-        }
-        return Leaderboard::top(w, board, countParam(req, "limit", 10), p.id, start - 1);
-    });
+    routes.getAs(R"(/v1/leaderboards/([A-Za-z0-9_]{1,64}))", Tx::Each,
+                 [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
+                                     const Player& p) {
+                     const std::string board = boardFor(req, checkedBoard(req.matches[1]), s->cfg);
+                     // Pages: ?start=R begins the list at its R-th entry (1, the best, unless given).
+                     std::int64_t start = 1;
+                     if (req.has_param("start")) {
+                         const std::string v = req.get_param_value("start");
+                         if (v.empty() || v.size() > 9 || !std::all_of(v.begin(), v.end(), ::isdigit) ||
+                             (start = std::stoll(v)) < 1)
+                             refuse(400, "\"start\" must be a place in the list from 1");
+                     }
+                     return Leaderboard::top(w, board, countParam(req, "limit", 10), p.id, start - 1);
+                 });
 }
 
 void installAchievements(Routes& routes) {
     // The tutorial's achievement, from the recording of a tutorial played from its
     // ticket up to the moment its guide says it is complete.
-    routes.postInSteps(
-        "/v1/achievements/tutorial",
-        [s = routes.shared](const httplib::Request& req, httplib::Response& res, const Transact& inTransaction) {
-            const json body = parseBody(req);
-            if (!body.contains("run") || !body["run"].is_string())
-                refuse(422, "the tutorial's achievement needs the recording of the tutorial");
-            const std::string request = requestId(body);
-            Player p;
-            std::optional<Ticket> ticket;
-            inTransaction([&](pqxx::work& w) {
-                p = s->authenticate(req, w);
-                ticket = claimTicket(w, p, body, request);
-            });
-            const std::string ticketId = body["ticket"].get<std::string>();
-            const std::string id = GPGSIds::achievement_ready_to_start;
-            if (!ticket) return json{{"unlocked", id}};
-            run::RunLimits limits;
-            limits.seed = ticket->seed;
-            limits.wallSeconds = ticket->age + s->cfg.wallSlackSeconds;
-            limits.cpuSeconds = s->cfg.verifyCpuSeconds;
-            std::string why;
-            if (!s->pool.run([&] { why = run::replayTutorial(body["run"].get_ref<const std::string&>(), limits); }))
-                refuse(503, "the server has more runs to check than it can take now; send it again shortly");
-            inTransaction([&](pqxx::work& w) {
-                if (!why.empty()) {
-                    w.exec_params("UPDATE run_tickets SET request = NULL WHERE id = $1", ticketId);
-                    return;
-                }
-                w.exec_params("UPDATE run_tickets SET accepted_at = now() WHERE id = $1", ticketId);
-                w.exec_params("INSERT INTO achievements (player, achievement) VALUES ($1, $2) ON CONFLICT DO NOTHING",
-                              p.id, id);
-            });
-            if (!why.empty()) {
-                res.status = 422;
-                return json{{"error", "the tutorial's recording was refused: " + why}};
-            }
-            return json{{"unlocked", id}};
-        });
-
-    // Unlocked by the server from the runs it verified; asking for one changes nothing.
-    routes.post("/v1/achievements", [s = routes.shared](const httplib::Request& req, httplib::Response&,
-                                                        pqxx::work& w) {
-        const Player p = s->authenticate(req, w);
+    routes.postInSteps("/v1/achievements/tutorial", [s = routes.shared](const httplib::Request& req,
+                                                                        httplib::Response& res, const Steps& db) {
         const json body = parseBody(req);
-        const std::string id = checkedText(body, "achievement", 64);
-        if (std::find(GPGSIds::achievements.begin(), GPGSIds::achievements.end(), id) == GPGSIds::achievements.end())
-            refuse(404, "there is no achievement \"" + id + "\"");
-        if (w.exec_params("SELECT 1 FROM achievements WHERE player = $1 AND achievement = $2", p.id, id).empty())
-            refuse(403, "\"" + id + "\" is unlocked by a run the server verified, not by asking");
+        if (!body.contains("run") || !body["run"].is_string())
+            refuse(422, "the tutorial's achievement needs the recording of the tutorial");
+        const std::string request = requestId(body);
+        Player p;
+        std::optional<Ticket> ticket;
+        db.statements([&](pqxx::transaction_base& w) {
+            p = s->authenticate(req, w);
+            ticket = claimTicket(w, p, body, request);
+        });
+        const std::string ticketId = body["ticket"].get<std::string>();
+        const std::string id = GPGSIds::achievement_ready_to_start;
+        if (!ticket) return json{{"unlocked", id}};
+        run::RunLimits limits;
+        limits.seed = ticket->seed;
+        limits.wallSeconds = ticket->age + s->cfg.wallSlackSeconds;
+        limits.cpuSeconds = s->cfg.verifyCpuSeconds;
+        std::string why;
+        if (!s->pool.run([&] { why = run::replayTutorial(body["run"].get_ref<const std::string&>(), limits); }))
+            refuse(503, "the server has more runs to check than it can take now; send it again shortly");
+        db.transaction([&](pqxx::work& w) {
+            if (!why.empty()) {
+                w.exec_params("UPDATE run_tickets SET request = NULL WHERE id = $1", ticketId);
+                return;
+            }
+            w.exec_params("UPDATE run_tickets SET accepted_at = now() WHERE id = $1", ticketId);
+            w.exec_params("INSERT INTO achievements (player, achievement) VALUES ($1, $2) ON CONFLICT DO NOTHING", p.id,
+                          id);
+        });
+        if (!why.empty()) {
+            res.status = 422;
+            return json{{"error", "the tutorial's recording was refused: " + why}};
+        }
         return json{{"unlocked", id}};
     });
 
-    routes.get("/v1/achievements", [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-        const Player p = s->authenticate(req, w);
-        json list = json::array();
-        for (const auto& row :
-             w.exec_params("SELECT achievement, extract(epoch FROM at)::BIGINT FROM achievements WHERE player = $1 "
-                           "ORDER BY at",
-                           p.id))
-            list.push_back({{"achievement", row[0].as<std::string>()}, {"at", row[1].as<std::int64_t>()}});
-        return json{{"unlocked", list}};
-    });
+    // Unlocked by the server from the runs it verified; asking for one changes nothing.
+    routes.postAs(
+        "/v1/achievements", Tx::Each,
+        [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
+                            const Player& p) {
+            const json body = parseBody(req);
+            const std::string id = checkedText(body, "achievement", 64);
+            if (std::find(GPGSIds::achievements.begin(), GPGSIds::achievements.end(), id) ==
+                GPGSIds::achievements.end())
+                refuse(404, "there is no achievement \"" + id + "\"");
+            if (w.exec_params("SELECT 1 FROM achievements WHERE player = $1 AND achievement = $2", p.id, id).empty())
+                refuse(403, "\"" + id + "\" is unlocked by a run the server verified, not by asking");
+            return json{{"unlocked", id}};
+        });
+
+    routes.getAs(
+        "/v1/achievements", Tx::Each,
+        [s = routes.shared](const httplib::Request&, httplib::Response&, pqxx::transaction_base& w, const Player& p) {
+            json list = json::array();
+            for (const auto& row :
+                 w.exec_params("SELECT achievement, extract(epoch FROM at)::BIGINT FROM achievements WHERE player = $1 "
+                               "ORDER BY at",
+                               p.id))
+                list.push_back({{"achievement", row[0].as<std::string>()}, {"at", row[1].as<std::int64_t>()}});
+            return json{{"unlocked", list}};
+        });
 }
 
-json newestVersion(pqxx::work& w, const Player& p, const std::string& name) {
+json newestVersion(pqxx::transaction_base& w, const Player& p, const std::string& name) {
     const pqxx::result r =
         w.exec_params("SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = $1 AND name = $2", p.id, name);
     return json{{"version", r[0][0].as<std::int64_t>()}};
@@ -913,50 +978,53 @@ json newestVersion(pqxx::work& w, const Player& p, const std::string& name) {
 // Every commit is a new version and an open takes the newest: the conflict rule
 // "keep the most recently saved".
 void installSaves(Routes& routes) {
-    routes.post(R"(/v1/saves/([A-Za-z0-9_]{1,64})/open)",
-                [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                    const Player p = s->authenticate(req, w);
-                    const std::string name = checkedSave(req.matches[1]);
-                    const json body = parseBody(req);
-                    if (body.value("policy", std::string("most-recent")) != "most-recent")
-                        refuse(400, "the only conflict rule is \"most-recent\"");
-                    return newestVersion(w, p, name);
-                });
+    routes.postAs(R"(/v1/saves/([A-Za-z0-9_]{1,64})/open)", Tx::Each,
+                  [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
+                                      const Player& p) {
+                      const std::string name = checkedSave(req.matches[1]);
+                      const json body = parseBody(req);
+                      if (body.value("policy", std::string("most-recent")) != "most-recent")
+                          refuse(400, "the only conflict rule is \"most-recent\"");
+                      return newestVersion(w, p, name);
+                  });
 
-    routes.get(R"(/v1/saves/([A-Za-z0-9_]{1,64})/([0-9]{1,18}))",
-               [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::work& w) {
-                   const Player p = s->authenticate(req, w);
-                   const std::string name = checkedSave(req.matches[1]);
-                   const std::int64_t version = std::stoll(req.matches[2]);
-                   if (version == 0) return json{{"data", ""}, {"description", ""}};
-                   const pqxx::result r = w.exec_params(
-                       "SELECT encode(data, 'hex'), description FROM saves WHERE player = $1 AND name = $2 AND "
-                       "version = $3",
-                       p.id, name, version);
-                   if (r.empty()) refuse(404, "this save has no such version");
-                   return json{{"data", r[0][0].as<std::string>()}, {"description", r[0][1].as<std::string>()}};
-               });
+    routes.getAs(R"(/v1/saves/([A-Za-z0-9_]{1,64})/([0-9]{1,18}))", Tx::Each,
+                 [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
+                                     const Player& p) {
+                     const std::string name = checkedSave(req.matches[1]);
+                     const std::int64_t version = std::stoll(req.matches[2]);
+                     if (version == 0) return json{{"data", ""}, {"description", ""}};
+                     const pqxx::result r = w.exec_params(
+                         "SELECT encode(data, 'hex'), description FROM saves WHERE player = $1 AND name = $2 AND "
+                         "version = $3",
+                         p.id, name, version);
+                     if (r.empty()) refuse(404, "this save has no such version");
+                     return json{{"data", r[0][0].as<std::string>()}, {"description", r[0][1].as<std::string>()}};
+                 });
 
-    routes.post(R"(/v1/saves/([A-Za-z0-9_]{1,64}))", [s = routes.shared](const httplib::Request& req,
-                                                                         httplib::Response&, pqxx::work& w) {
-        const Player p = s->authenticate(req, w);
-        const std::string name = checkedSave(req.matches[1]);
-        const json body = parseBody(req);
-        const std::string data = checkedText(body, "data", 2 * ServicesApi::kMaxSave, false);
-        if (data.size() % 2 != 0 || !isHex(data))
-            refuse(400, "\"data\" must be the save's bytes in lowercase hexadecimal");
-        const std::string description = checkedText(body, "description", ServicesApi::kMaxDescription, false);
-        const std::string request = requestId(body);
-        // One writer of a player's save at a time, so versions never collide.
-        w.exec_params("SELECT pg_advisory_xact_lock($1)", p.id);
-        if (firstTime(w, p, request))
-            w.exec_params(
-                "INSERT INTO saves (player, name, version, data, description) "
-                "SELECT $1, $2, COALESCE(MAX(version), 0) + 1, decode($3, 'hex'), $4 FROM saves "
-                "WHERE player = $1 AND name = $2",
-                p.id, name, data, description);
-        return newestVersion(w, p, name);
-    });
+    routes.postAs(
+        R"(/v1/saves/([A-Za-z0-9_]{1,64}))", Tx::One,
+        [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
+                            const Player& p) {
+            const std::string name = checkedSave(req.matches[1]);
+            const json body = parseBody(req);
+            const std::string data = checkedText(body, "data", 2 * ServicesApi::kMaxSave, false);
+            if (data.size() % 2 != 0 || !isHex(data))
+                refuse(400, "\"data\" must be the save's bytes in lowercase hexadecimal");
+            const std::string description = checkedText(body, "description", ServicesApi::kMaxDescription, false);
+            const std::string request = requestId(body);
+            // One writer of a player's save at a time, so versions never collide.
+            w.exec_params("SELECT pg_advisory_xact_lock($1)", p.id);
+            // Under the lock the version written is the newest.
+            if (firstTime(w, p, request))
+                return json{
+                    {"version", w.exec_params("INSERT INTO saves (player, name, version, data, description) "
+                                              "SELECT $1, $2, COALESCE(MAX(version), 0) + 1, decode($3, 'hex'), $4 "
+                                              "FROM saves WHERE player = $1 AND name = $2 RETURNING version",
+                                              p.id, name, data, description)[0][0]
+                                    .as<std::int64_t>()}};
+            return newestVersion(w, p, name);
+        });
 }
 
 // The health check, and the answers for what no handler took.

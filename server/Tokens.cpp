@@ -2,7 +2,7 @@
 
 namespace tolvane::server {
 
-std::int64_t Tokens::revokeAll(pqxx::work& w, std::int64_t player) {
+std::int64_t Tokens::revokeAll(pqxx::transaction_base& w, std::int64_t player) {
     const auto n =
         w.exec_params("UPDATE tokens SET revoked_at = now() WHERE player = $1 AND revoked_at IS NULL", player)
             .affected_rows();
