@@ -309,9 +309,9 @@ struct Shared {
           db(cfg.database, cfg.databaseConnections, std::chrono::seconds(5)),
           pool(verifierCount(cfg), queueCapacity(cfg)) {}
 
-    // Runs are played again by a pool of their own: the request threads, many more
-    // than cores as most of their time goes waiting on the database, never play more
-    // runs at once than there are cores to play them.
+    // Runs are played again on the request threads in a bounded number of places: the
+    // threads, many more than cores as most of their time goes waiting on the
+    // database, never play more runs at once than there are cores to play them.
     static int verifierCount(const ServicesApi::Config& cfg) {
         int n = cfg.verifiers > 0 ? cfg.verifiers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         if (cfg.requestThreads > 0) n = std::min(n, std::max(1, cfg.requestThreads / 4));

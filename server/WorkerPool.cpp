@@ -1,56 +1,43 @@
 #include "WorkerPool.hpp"
 
-#include <exception>
-
 namespace tolvane::server {
 
-WorkerPool::WorkerPool(int workers, std::size_t capacity) : capacity_(capacity) {
-    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
-}
-
-WorkerPool::~WorkerPool() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-}
-
 bool WorkerPool::run(const std::function<void()>& job) {
-    Task task{&job, nullptr};
-    std::unique_lock lock(mutex_);
-    if (queue_.size() >= capacity_) return false;
-    queue_.push_back(&task);
-    wake_.notify_one();
-    finished_.wait(lock, [&task] { return task.done; });
-    if (task.error) std::rethrow_exception(task.error);
+    {
+        std::unique_lock lock(mutex_);
+        if (busy_ < workers_ && queue_.empty()) {
+            ++busy_;
+        } else {
+            if (queue_.size() >= capacity_) return false;
+            // Woken only when a place is handed to this caller, never in a crowd.
+            Waiter me;
+            queue_.push_back(&me);
+            me.placed.wait(lock, [&me] { return me.go; });
+        }
+    }
+    struct Held {
+        WorkerPool& pool;
+        ~Held() { pool.release(); }
+    } held{*this};
+    job();
     return true;
+}
+
+void WorkerPool::release() {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) {
+        --busy_;
+        return;
+    }
+    Waiter* next = queue_.front();
+    queue_.pop_front();
+    next->go = true;
+    next->placed.notify_one();
 }
 
 std::size_t WorkerPool::waiting() const {
     std::lock_guard lock(mutex_);
     return queue_.size();
-}
-
-void WorkerPool::work() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        // What waits is still played, so nobody waiting is left without an answer.
-        if (queue_.empty()) return;
-        Task* task = queue_.front();
-        queue_.pop_front();
-        lock.unlock();
-        try {
-            (*task->job)();
-        } catch (...) {
-            task->error = std::current_exception();
-        }
-        lock.lock();
-        task->done = true;
-        finished_.notify_all();
-    }
 }
 
 }  // namespace tolvane::server
