@@ -183,6 +183,26 @@ constexpr Step kSteps[] = {
      "  END LOOP;"
      "  RETURN v_banned;"
      "END $$;"},
+    // A save's commit in one call, as a report's: one writer of a player's saves at a
+    // time (so versions never collide), a write sent again done once, and the newest
+    // version answered.
+    {9,
+     "CREATE FUNCTION commit_save(a_player BIGINT, a_name TEXT, a_request TEXT, a_data BYTEA, a_description TEXT)"
+     "  RETURNS BIGINT LANGUAGE plpgsql AS $$"
+     "DECLARE v_version BIGINT;"
+     "BEGIN"
+     "  PERFORM pg_advisory_xact_lock(a_player);"
+     "  IF a_request <> '' THEN"
+     "    INSERT INTO done_requests (player, request) VALUES (a_player, a_request) ON CONFLICT DO NOTHING;"
+     "    IF NOT FOUND THEN"
+     "      RETURN (SELECT COALESCE(MAX(s.version), 0) FROM saves s WHERE s.player = a_player AND s.name = a_name);"
+     "    END IF;"
+     "  END IF;"
+     "  INSERT INTO saves (player, name, version, data, description)"
+     "    SELECT a_player, a_name, COALESCE(MAX(s.version), 0) + 1, a_data, a_description FROM saves s"
+     "    WHERE s.player = a_player AND s.name = a_name RETURNING version INTO v_version;"
+     "  RETURN v_version;"
+     "END $$;"},
 };
 
 }  // namespace

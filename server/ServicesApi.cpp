@@ -458,14 +458,6 @@ struct Routes {
     }
 };
 
-// False when this write was done already.
-bool firstTime(pqxx::transaction_base& w, const Player& p, const std::string& request) {
-    if (request.empty()) return true;
-    return w.exec_params("INSERT INTO done_requests (player, request) VALUES ($1, $2) ON CONFLICT DO NOTHING", p.id,
-                         request)
-               .affected_rows() == 1;
-}
-
 // The browser asks before a request with a token or a JSON body.
 void installCrossOrigin(httplib::Server& http, const ServicesApi::Config& cfg) {
     http.Options(R"(/v1/.*)", [cfg](const httplib::Request& req, httplib::Response& res) {
@@ -1002,29 +994,23 @@ void installSaves(Routes& routes) {
                      return json{{"data", r[0][0].as<std::string>()}, {"description", r[0][1].as<std::string>()}};
                  });
 
-    routes.postAs(
-        R"(/v1/saves/([A-Za-z0-9_]{1,64}))", Tx::One,
-        [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
-                            const Player& p) {
-            const std::string name = checkedSave(req.matches[1]);
-            const json body = parseBody(req);
-            const std::string data = checkedText(body, "data", 2 * ServicesApi::kMaxSave, false);
-            if (data.size() % 2 != 0 || !isHex(data))
-                refuse(400, "\"data\" must be the save's bytes in lowercase hexadecimal");
-            const std::string description = checkedText(body, "description", ServicesApi::kMaxDescription, false);
-            const std::string request = requestId(body);
-            // One writer of a player's save at a time, so versions never collide.
-            w.exec_params("SELECT pg_advisory_xact_lock($1)", p.id);
-            // Under the lock the version written is the newest.
-            if (firstTime(w, p, request))
-                return json{
-                    {"version", w.exec_params("INSERT INTO saves (player, name, version, data, description) "
-                                              "SELECT $1, $2, COALESCE(MAX(version), 0) + 1, decode($3, 'hex'), $4 "
-                                              "FROM saves WHERE player = $1 AND name = $2 RETURNING version",
-                                              p.id, name, data, description)[0][0]
-                                    .as<std::int64_t>()}};
-            return newestVersion(w, p, name);
-        });
+    routes.postAs(R"(/v1/saves/([A-Za-z0-9_]{1,64}))", Tx::Each,
+                  [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
+                                      const Player& p) {
+                      const std::string name = checkedSave(req.matches[1]);
+                      const json body = parseBody(req);
+                      const std::string data = checkedText(body, "data", 2 * ServicesApi::kMaxSave, false);
+                      if (data.size() % 2 != 0 || !isHex(data))
+                          refuse(400, "\"data\" must be the save's bytes in lowercase hexadecimal");
+                      const std::string description =
+                          checkedText(body, "description", ServicesApi::kMaxDescription, false);
+                      const std::string request = requestId(body);
+                      // One statement (Migrations): one writer of a player's saves at a time, a
+                      // write sent again done once, the newest version answered.
+                      return json{{"version", w.exec_params("SELECT commit_save($1, $2, $3, decode($4, 'hex'), $5)",
+                                                            p.id, name, request, data, description)[0][0]
+                                                  .as<std::int64_t>()}};
+                  });
 }
 
 // The health check, and the answers for what no handler took.
