@@ -37,23 +37,23 @@ inline std::uint32_t div255Lanes(std::uint32_t x) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Eight pixels at a time where the processor has AVX2 (asked once): the same arithmetic
-// as below, in 256-bit registers.
+// as below, in 256-bit registers, each product divided by 255 as (x * 0x8081) >> 23,
+// exact for every product of two bytes too.
 __attribute__((target("avx2"))) int blendRowAvx2(const std::uint32_t* src, std::uint32_t* dst, int n, const Blend& k,
                                                  bool alpha) {
-    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
     const __m256i inva = _mm256_set1_epi16(static_cast<short>(k.inva));
     const __m256i add = _mm256_set1_epi32(static_cast<int>(k.add));
-    const __m256i keep = _mm256_set1_epi32(alpha ? -1 : 0x00FFFFFF);
-    const auto lanes = [&](__m256i x) __attribute__((target("avx2"))) {
-        x = _mm256_mullo_epi16(x, inva);
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
-    };
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i high = _mm256_set1_epi32(alpha ? 0x00FF00FF : 0x000000FF);
+    const __m256i magic = _mm256_set1_epi16(static_cast<short>(0x8081));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const __m256i d =
-            _mm256_packus_epi16(lanes(_mm256_unpacklo_epi8(p, zero)), lanes(_mm256_unpackhi_epi8(p, zero)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_add_epi32(_mm256_and_si256(d, keep), add));
+        const __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(p, low), inva);
+        const __m256i ag = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(p, 8), high), inva);
+        const __m256i d = _mm256_or_si256(_mm256_srli_epi16(_mm256_mulhi_epu16(rb, magic), 7),
+                                          _mm256_slli_epi32(_mm256_srli_epi16(_mm256_mulhi_epu16(ag, magic), 7), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_add_epi32(d, add));
     }
     return i;
 }
@@ -72,19 +72,19 @@ void blendRow(const std::uint32_t* src, std::uint32_t* dst, int n, const Blend& 
     if (hasAvx2()) i = blendRowAvx2(src, dst, n, k, kAlpha);
 #endif
 #ifdef __SSE2__
-    // Four pixels at a time, each byte widened to a 16-bit lane: the same arithmetic.
-    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    // Four pixels at a time: the same arithmetic.
     const __m128i inva = _mm_set1_epi16(static_cast<short>(k.inva));
     const __m128i add = _mm_set1_epi32(static_cast<int>(k.add));
-    const __m128i keep = _mm_set1_epi32(kAlpha ? -1 : 0x00FFFFFF);
-    const auto lanes = [&](__m128i x) {
-        x = _mm_mullo_epi16(x, inva);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-    };
+    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    const __m128i high = _mm_set1_epi32(static_cast<int>(kHigh));
+    const __m128i magic = _mm_set1_epi16(static_cast<short>(0x8081));
     for (; i + 4 <= n; i += 4) {  // what is left of the row, or all of it
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i d = _mm_packus_epi16(lanes(_mm_unpacklo_epi8(p, zero)), lanes(_mm_unpackhi_epi8(p, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi32(_mm_and_si128(d, keep), add));
+        const __m128i rb = _mm_mullo_epi16(_mm_and_si128(p, low), inva);
+        const __m128i ag = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(p, 8), high), inva);
+        const __m128i d = _mm_or_si128(_mm_srli_epi16(_mm_mulhi_epu16(rb, magic), 7),
+                                       _mm_slli_epi32(_mm_srli_epi16(_mm_mulhi_epu16(ag, magic), 7), 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi32(d, add));
     }
 #endif
     for (; i < n; ++i) {
@@ -173,6 +173,17 @@ void SdlPixelLayer::capture(const SDL_Surface* target, const SDL_Rect& area) {
         std::memcpy(pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(area.w),
                     static_cast<const std::uint8_t*>(target->pixels) + (area.y + y) * target->pitch + area.x * 4,
                     static_cast<std::size_t>(area.w) * 4);
+}
+
+void SdlPixelLayer::update(const SDL_Surface* target, const SDL_Rect& part) {
+    SDL_Rect at;
+    const SDL_Rect kept{x_, y_, w_, h_};
+    if (!SDL_IntersectRect(&part, &kept, &at)) return;
+    for (int y = at.y; y < at.y + at.h; ++y)
+        std::memcpy(pixels_.data() + static_cast<std::size_t>(y - y_) * static_cast<std::size_t>(w_) +
+                        static_cast<std::size_t>(at.x - x_),
+                    static_cast<const std::uint8_t*>(target->pixels) + y * target->pitch + at.x * 4,
+                    static_cast<std::size_t>(at.w) * 4);
 }
 
 void SdlPixelLayer::blendOnto(SDL_Surface* target, Color c) const {

@@ -25,6 +25,8 @@ public:
 
     // Keeps area of target (the picture before the fill).
     void capture(const SDL_Surface* target, const SDL_Rect& area);
+    // Takes part (inside the kept area) of the kept picture from target again.
+    void update(const SDL_Surface* target, const SDL_Rect& part);
     // The kept picture under a blended fill of c, written to the target at its area.
     void blendOnto(SDL_Surface* target, Color c) const;
     bool holds(const SDL_Surface* target, const SDL_Rect& area) const;

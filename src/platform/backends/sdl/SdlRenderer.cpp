@@ -628,7 +628,7 @@ bool SdlRenderer::clipsExactly(const Command& c) const {
     return tw == static_cast<int>(c.w) && th == static_cast<int>(c.h);
 }
 
-bool SdlRenderer::redrawOnly(const SDL_Rect& area) {
+bool SdlRenderer::redrawOnly(const SDL_Rect& area, std::size_t n, const std::vector<Command>& was) {
     const auto grow = [](SDL_Rect& a, const SDL_Rect& b) {
         if (a.w <= 0) {
             a = b;
@@ -641,14 +641,14 @@ bool SdlRenderer::redrawOnly(const SDL_Rect& area) {
     };
     // The places that differ: each changed draw where it was and where it is now.
     dirty_.clear();
-    const std::size_t n = std::max(commands_.size(), shown_.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const Command* now = i < commands_.size() ? &commands_[i] : nullptr;
-        const Command* was = i < shown_.size() ? &shown_[i] : nullptr;
-        if (now && was && *now == *was && !touched(*now)) continue;
+    const auto drawn = commands_.begin(), drawnEnd = drawn + static_cast<std::ptrdiff_t>(n);
+    for (std::size_t i = 0; i < std::max(n, was.size()); ++i) {
+        const Command* now = i < n ? &commands_[i] : nullptr;
+        const Command* then = i < was.size() ? &was[i] : nullptr;
+        if (now && then && *now == *then && !touched(*now)) continue;
         SDL_Rect box{0, 0, 0, 0};
         if (now) grow(box, bounds(*now));
-        if (was) grow(box, bounds(*was));
+        if (then) grow(box, bounds(*then));
         dirty_.push_back(box);
     }
     // Few places, each widened to the whole of any draw in it that a clip would not cut
@@ -656,7 +656,8 @@ bool SdlRenderer::redrawOnly(const SDL_Rect& area) {
     for (bool again = true; again;) {
         again = false;
         for (SDL_Rect& d : dirty_) {
-            for (const Command& c : commands_) {
+            for (auto it = drawn; it != drawnEnd; ++it) {
+                const Command& c = *it;
                 const SDL_Rect b = bounds(c);
                 if (clipsExactly(c) || !SDL_HasIntersection(&b, &d)) continue;
                 SDL_Rect u;
@@ -685,7 +686,7 @@ bool SdlRenderer::redrawOnly(const SDL_Rect& area) {
     // Most of the screen changed: drawing it all is as cheap.
     if (dirtyArea * 2 > static_cast<long long>(area.w) * area.h) return false;
     clearPending_ = false;
-    const Command* first = commands_.empty() ? nullptr : &commands_.front();
+    const Command* first = n == 0 ? nullptr : &commands_.front();
     const SDL_FRect game{fit_.x, fit_.y, fit_.scale * static_cast<float>(w_), fit_.scale * static_cast<float>(h_)};
     const bool covered = first && first->opaque && first->x <= game.x + 0.5f && first->y <= game.y + 0.5f &&
                          first->x + first->w >= game.x + game.w - 0.5f && first->y + first->h >= game.y + game.h - 0.5f;
@@ -697,12 +698,18 @@ bool SdlRenderer::redrawOnly(const SDL_Rect& area) {
             SDL_SetRenderDrawColor(r_, clear_.r, clear_.g, clear_.b, clear_.a);
             SDL_RenderFillRect(r_, &d);
         }
-        for (const Command& c : commands_) {
-            const SDL_Rect b = bounds(c);
-            if (SDL_HasIntersection(&b, &d)) execute(c);
+        for (auto it = drawn; it != drawnEnd; ++it) {
+            const SDL_Rect b = bounds(*it);
+            if (SDL_HasIntersection(&b, &d)) execute(*it);
         }
     }
-    SDL_RenderSetClipRect(r_, nullptr);
+    // What follows is drawn over the whole screen, never over the bars.
+    if (letterbox_) {
+        const SDL_Rect screen = gameRect();
+        SDL_RenderSetClipRect(r_, &screen);
+    } else {
+        SDL_RenderSetClipRect(r_, nullptr);
+    }
     ++framesPartial_;
     return true;
 }
@@ -714,32 +721,54 @@ void SdlRenderer::drawCommands() {
     if (at == commands_.size() || !SdlPixelLayer::matchesSdl(target->format->format, commands_[at].color)) {
         // A window keeps its last picture: only the places where this frame differs from
         // it are drawn again.
-        const bool partial = target && window_ && drawnOnTarget_ && !changed_ && redrawOnly(area);
+        const bool partial =
+            target && window_ && drawnOnTarget_ && !changed_ && redrawOnly(area, commands_.size(), shown_);
         drawnOnTarget_ = target && window_;
         if (partial) return;
         for (const Command& c : commands_) execute(c);
         settleClear(nullptr);
         return;
     }
+    // The window's picture is the last frame's, the last frame drawn whole.
+    const bool shownOnTarget = window_ && drawnOnTarget_ && !changed_ && textureEpoch_ == shownEpoch_;
     drawnOnTarget_ = window_ != nullptr;
     const Color shade = commands_[at].color;
-    const bool kept = layer_.holds(target, area) && layerEpoch_ == textureEpoch_ && layerClear_ == clear_ &&
-                      layerOf_.size() == at && std::equal(layerOf_.begin(), layerOf_.end(), commands_.begin());
+    const auto under = commands_.begin() + static_cast<std::ptrdiff_t>(at);
+    const bool layerValid = layer_.holds(target, area) && layerEpoch_ == textureEpoch_ && layerClear_ == clear_;
+    const bool kept =
+        layerValid && layerOf_.size() == at && std::equal(layerOf_.begin(), layerOf_.end(), commands_.begin());
+    // Only the bars around the screen are drawn; the screen is the kept picture.
+    const SDL_FRect whole{static_cast<float>(area.x - 1), static_cast<float>(area.y - 1),
+                          static_cast<float>(area.w + 2), static_cast<float>(area.h + 2)};
+    const auto keepUnder = [&] {
+        layerOf_.assign(commands_.begin(), under);
+        layerEpoch_ = textureEpoch_;
+        layerClear_ = clear_;
+    };
     if (kept) {
-        // Only the bars around the screen are drawn; the screen is the kept picture.
-        const SDL_FRect whole{static_cast<float>(area.x - 1), static_cast<float>(area.y - 1),
-                              static_cast<float>(area.w + 2), static_cast<float>(area.h + 2)};
         settleClear(&whole);
         SDL_RenderFlush(r_);
         layer_.blendOnto(target, shade);
+    } else if (layerValid && !changed_ && redrawOnly(area, at, layerOf_)) {
+        // The picture under it changed in a few places (the pause's own button): they
+        // are drawn again on the target and copied into the kept picture.
+        SDL_RenderFlush(r_);
+        for (const SDL_Rect& d : dirty_) layer_.update(target, d);
+        keepUnder();
+        layer_.blendOnto(target, shade);
+    } else if (shownOnTarget && redrawOnly(area, at, shown_)) {
+        // The first darkened frame: the window shows the last frame, the picture under
+        // the darkener but for a few places, which are drawn again before it is kept.
+        SDL_RenderFlush(r_);
+        layer_.capture(target, area);
+        keepUnder();
+        SdlPixelLayer::blendFill(target, area, shade);
     } else {
-        for (std::size_t i = 0; i < at; ++i) execute(commands_[i]);
+        for (auto it = commands_.begin(); it != under; ++it) execute(*it);
         settleClear(nullptr);
         SDL_RenderFlush(r_);
         layer_.capture(target, area);
-        layerOf_.assign(commands_.begin(), commands_.begin() + static_cast<std::ptrdiff_t>(at));
-        layerEpoch_ = textureEpoch_;
-        layerClear_ = clear_;
+        keepUnder();
         SdlPixelLayer::blendFill(target, area, shade);
     }
     for (std::size_t i = at + 1; i < commands_.size(); ++i) execute(commands_[i]);

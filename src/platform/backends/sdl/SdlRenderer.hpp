@@ -147,10 +147,11 @@ private:
     // The first command that blends one colour over the whole of the drawn area, or the
     // number of commands.
     std::size_t darkeningAt(const SDL_Rect& area) const;
-    // A window's picture of the last frame drawn again only where this frame differs
-    // from it (each place clipped, every draw over it drawn again); false, drawing
-    // nothing, when most of the screen changed.
-    bool redrawOnly(const SDL_Rect& area);
+    // A picture of the draws was (a window's of the last frame) drawn again as the
+    // frame's first n draws only where they differ from it (each place clipped, every
+    // draw over it drawn again; the places left in dirty_); false, drawing nothing,
+    // when most of the screen changed.
+    bool redrawOnly(const SDL_Rect& area, std::size_t n, const std::vector<Command>& was);
     // Where a draw can leave pixels on the target, in whole pixels.
     SDL_Rect bounds(const Command& c) const;
     // Whether a clip cuts the draw's pixels without changing those it leaves.

@@ -83,19 +83,25 @@ TEST(SdlPixelLayer, BlendsAsSdlsOwnFillDoesAndOnlyInsideItsArea) {
 }
 
 // A paused game's frames: the same picture under a darkener of rising alpha (from the
-// layer), the picture under it moving (drawn again and kept anew), a sprite over the
-// darkener moving, no darkener, and the darkener back. Each frame is the one SDL draws
-// with no layer, pixel for pixel, on an offscreen target and a letterboxed one.
+// layer), the picture under it moving (drawn again where it moved and kept anew), a
+// sprite over the darkener moving, no darkener, the darkener back over the same picture
+// and over one moved since the frame without it (a window's last picture drawn again
+// where it moved). Each frame is the one SDL draws with no layer, pixel for pixel, on an
+// offscreen target, a letterboxed one and a window.
 TEST(SdlPixelLayer, ARendererWithLayersDrawsEveryFrameAsOneWithout) {
     const tv::Sprite backdrop(1, "backdrop", 8, 8, 1.0f, paintBackdrop);
     const tv::Sprite ball(2, "ball", 8, 8, 1.0f, paintBall);
+    const tv::Sprite spark(3, "spark", 8, 8, 1.0f, paintBall);
     struct Frame {
         Vec2 under, over;
-        std::uint8_t dark;  // 0: no darkener
+        std::uint8_t dark;   // 0: no darkener
+        bool fresh = false;  // the sprite on top a new one (a picture made, the kept one unusable)
     };
-    const Frame frames[] = {{{300, 900}, {500, 500}, 10}, {{300, 900}, {500, 500}, 40}, {{300, 900}, {560, 520}, 70},
-                            {{320, 900}, {560, 520}, 70}, {{320, 900}, {560, 520}, 0},  {{320, 900}, {560, 520}, 100},
-                            {{320, 900}, {560, 520}, 100}};
+    const Frame frames[] = {{{300, 900}, {500, 500}, 10},  {{300, 900}, {500, 500}, 40},
+                            {{300, 900}, {560, 520}, 70},  {{320, 900}, {560, 520}, 70},
+                            {{320, 900}, {560, 520}, 0},   {{320, 900}, {560, 520}, 100},
+                            {{320, 900}, {560, 520}, 100}, {{300, 900}, {560, 520}, 0, true},
+                            {{340, 880}, {560, 520}, 30},  {{340, 880}, {560, 520}, 60}};
     // A software renderer's window too, which draws into the window's own surface.
     const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     std::vector<SDL_Window*> windows;
@@ -134,7 +140,7 @@ TEST(SdlPixelLayer, ARendererWithLayersDrawsEveryFrameAsOneWithout) {
                 r->drawSprite(ball, f.under, {300, 300}, 0, {255, 255, 255, 255});
                 r->drawSprite(ball, {800, 300}, {200, 200}, 0, {255, 200, 200, 180});
                 if (f.dark) r->drawRect({540, 960}, {1400, 2400}, {0, 0, 0, f.dark});
-                r->drawSprite(ball, f.over, {240, 240}, 0, {255, 255, 255, 255});
+                r->drawSprite(f.fresh ? spark : ball, f.over, {240, 240}, 0, {255, 255, 255, 255});
                 r->endFrame();
             }
             const std::vector<std::uint32_t> a = pixelsOf(*with), b = pixelsOf(*without);
