@@ -10,7 +10,8 @@
 // per frame). Floor and game take turns, pair after pair, each pair the same frames;
 // each figure is the median of the per-pair ratios. The paused frame is measured the
 // same way against the play frame, once the darkener has faded in and while it fades
-// in (the ten frames after the pause, the pause lifted again between pairs, untimed).
+// in (the ten frames after the pause, the pause lifted again between pairs, untimed),
+// and while it fades in against the physical floor too.
 //   draw_bench [--pairs N] [--frames K]        the paired figures
 // The physical floor, one clear and one full-window copy (the present) a frame, is paired
 // with the game the same way.
@@ -497,19 +498,20 @@ void pairs(const char* name, int n, int frames, A&& a, B&& b) {
         *std::max_element(ratio.begin(), ratio.end()), median(aa), median(ba), n);
 }
 
-// Pairs of play frames and the fading frames of a pause, re-armed untimed between pairs.
-void fadePairs(int n, DrawnGame& play, FadingGame& fade) {
+// Pairs of other frames (a's) and the fading frames of a pause, re-armed untimed between pairs.
+template <class A>
+void fadePairs(const char* name, int n, A&& a, FadingGame& fade) {
     std::vector<double> ratio, am, bm;
     for (int i = 0; i < n; ++i) {
         fade.rearm();
-        const Run x = timed(FadingGame::kFadeFrames, [&] { play.step(); });
+        const Run x = timed(FadingGame::kFadeFrames, a);
         const Run y = timed(FadingGame::kFadeFrames, [&] { fade.step(); });
         ratio.push_back(y.cpuMs / x.cpuMs);
         am.push_back(x.cpuMs);
         bm.push_back(y.cpuMs);
     }
-    std::printf("fade a_ms=%.4f b_ms=%.4f ratio=%.3f ratio_min=%.3f ratio_max=%.3f pairs=%d\n", median(am), median(bm),
-                median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+    std::printf("%s a_ms=%.4f b_ms=%.4f ratio=%.3f ratio_min=%.3f ratio_max=%.3f pairs=%d\n", name, median(am),
+                median(bm), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
                 *std::max_element(ratio.begin(), ratio.end()), n);
 }
 
@@ -633,6 +635,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "draw_bench: no pause to fade in\n");
         return 1;
     }
-    fadePairs(std::max(n, 15), play, fade);
+    fadePairs(
+        "fade", std::max(n, 15), [&] { play.step(); }, fade);
+    // A fading frame changes every pixel of the window: beside it, the least such a
+    // frame costs, the physical floor's clear of the whole window and its present.
+    PhysicalFloor physical;
+    if (!physical.ok()) {
+        std::fprintf(stderr, "draw_bench: no window for the physical floor\n");
+        return 1;
+    }
+    fadePairs(
+        "fade-physical", std::max(n, 15), [&] { physical.frame(); }, fade);
     return 0;
 }

@@ -177,11 +177,22 @@ if "fade" in draw:
     w("|---|---|---|---|")
     w(f"| CPU time per frame | {float(f['a_ms']):.3f} ms | {float(f['b_ms']):.3f} ms | {r:.2f} ({float(f['ratio_min']):.2f}–{float(f['ratio_max']):.2f}) |")
     w("")
-    w("What a fading frame does: the picture under the darkener does not change while the game is paused, so it is kept from the first "
-      "fading frame, and each later one writes it darkened in one pass (SDL's own arithmetic, eight pixels at a time with AVX2, checked against "
-      "SDL's fill once per format and colour) and draws only the panel over it. A fading frame still changes every pixel of the window, "
-      "where a play frame now draws again only the places that moved (above), so the ratio is that of one full-window pass against a few small "
-      "places, not of two full frames.\n")
+    w("What a fading frame does: the picture under the darkener is kept, pixel for pixel as SDL draws it. The first fading frame takes it from "
+      "the window, which still shows the last play frame, drawing again only the places where the picture under the darkener differs from "
+      "that frame (the pause's own button); a later frame whose picture under the darkener changed draws again only where it changed and "
+      "takes those places into the kept picture; each frame then writes the kept picture darkened in one pass (SDL's own arithmetic, eight "
+      "pixels at a time with AVX2, checked against SDL's fill once per format and colour) and draws only the panel over it. A fading frame "
+      "still changes every pixel of the window, where a play frame draws again only the places that moved (above), so the ratio is that of "
+      "one full-window pass against a few small places.\n")
+    if "fade-physical" in draw:
+        fp = kv(draw["fade-physical"])
+        w("Every pixel of the window changes in a fading frame, so beside it is the least a frame that changes every pixel costs, the physical "
+          f"floor's clear of the whole window and its present (above), in {fp['pairs']} pairs of ten of its frames and the ten fading frames:\n")
+        w("| | physical floor | fading in | fading / physical floor |")
+        w("|---|---|---|---|")
+        w(f"| CPU time per frame | {float(fp['a_ms']):.3f} ms | {float(fp['b_ms']):.3f} ms | {float(fp['ratio']):.2f} "
+          f"({float(fp['ratio_min']):.2f}–{float(fp['ratio_max']):.2f}) |")
+        w("")
     goals.append(("a paused frame while the darkener fades in ≤ 1.1 × a play frame, CPU time", f"{r:.2f}", r <= 1.1))
 if "draw" not in draw:
     w("Skipped: no display.\n")
