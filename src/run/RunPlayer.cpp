@@ -14,8 +14,6 @@ namespace tolvane::run {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
-// Ten minutes of play: far more than any of these games lasts.
-constexpr int kMaxFrames = 36000;
 
 std::unique_ptr<tv::Engine> quietGame(std::uint64_t seed, const char* scene) {
     tv::EngineConfig config;
@@ -48,7 +46,7 @@ struct BotGame {
     // One frame, in the order the game's own loop makes it; false once the game has
     // had all its frames.
     bool frame(double seconds = kFrame) {
-        if (++frames_ > kMaxFrames) return false;
+        if (++frames_ > kLongestRunFrames) return false;
         player.beforeFrame(seconds);
         recorder.beforeFrame(seconds);
         engine->runFrame(seconds);
@@ -57,7 +55,7 @@ struct BotGame {
     }
 
 private:
-    int frames_ = 0;
+    std::size_t frames_ = 0;
 };
 
 }  // namespace

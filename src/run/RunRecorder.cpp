@@ -68,6 +68,8 @@ void RunRecorder::afterFrame() {
 
 void RunRecorder::startRun(const std::string& scene) {
     run_ = tv::Replay{};
+    // Room for a whole run, taken once: a run's frames allocate nothing as they go.
+    run_.frames.reserve(kLongestRunFrames);
     run_.fingerprint = contentFingerprint(engine_);
     run_.seed = engine_.config().seed;
     // A server that takes scores only from runs it started gives the run its random

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,6 +13,9 @@ class Engine;
 }
 
 namespace tolvane::run {
+
+// Ten minutes of play at 60 frames a second: far more than any of these games lasts.
+inline constexpr std::size_t kLongestRunFrames = 36000;
 
 // Keeps the recording of the scored run (or the tutorial) being played, from its scene start, and
 // the recording of the run that set the device's best in the data folder, so that a
