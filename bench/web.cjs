@@ -22,7 +22,17 @@ async function serve(extra) {
   fs.cpSync(site, path.join(dir, 'site'), { recursive: true });
   for (const [name, text] of Object.entries(extra)) fs.writeFileSync(path.join(dir, 'site', name), text);
   const nginx = await startNginx(path.join(dir, 'nginx'), path.join(dir, 'site'));
-  return { url: nginx.url, close: async () => { await nginx.stop(); fs.rmSync(dir, { recursive: true, force: true }); } };
+  return { url: nginx.url, log: path.join(dir, 'nginx/logs/access.log'),
+           close: async () => { await nginx.stop(); fs.rmSync(dir, { recursive: true, force: true }); } };
+}
+
+// What nginx sent since byte `from` of its access log (the configuration's combined
+// format): each request's path, status, body bytes and the page or worker that asked.
+function sentSince(log, from) {
+  const text = fs.readFileSync(log, 'utf8').slice(from);
+  const re = /"GET (\S+) [^"]*" (\d+) (\d+) "([^"]*)" "([^"]*)"/;
+  return text.split('\n').map((l) => l.match(re)).filter((m) => m && m[5] !== '-')
+    .map((m) => ({ path: m[1], status: Number(m[2]), bytes: Number(m[3]), referer: m[4] }));
 }
 
 // Replays one frame's canvas calls, recorded from the game, on a plain page.
@@ -66,7 +76,9 @@ async function mainThreadPerFrame(page, cdp, counter, seconds) {
                                           args: process.getuid() === 0 ? ['--no-sandbox'] : [] });
   const out = {};
 
-  // A first visit: everything the page and its service worker fetch, as sent.
+  // A first visit: everything the page and its service worker fetch, as sent. The
+  // page's fetches are counted by the browser (headers too); the worker's script and
+  // what its install fetches are another target's, counted from nginx's log (bodies).
   {
     const context = await browser.newContext(phone);
     const page = await context.newPage();
@@ -74,17 +86,28 @@ async function mainThreadPerFrame(page, cdp, counter, seconds) {
     await cdp.send('Network.enable');
     let bytes = 0;
     cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+    const logFrom = fs.statSync(server.log).size;
     await page.goto(url);
     await page.waitForFunction(() => window.tolvane && window.tolvane.frames > 5);
     await page.waitForFunction(() => navigator.serviceWorker.controller || navigator.serviceWorker.ready);
+    await page.waitForFunction(async () => (await caches.keys()).length > 0);
     await page.waitForTimeout(1500);
-    // The worker's own fetches are in its target, counted from the files it caches.
     const cached = await page.evaluate(async () => {
       let n = 0;
       for (const name of await caches.keys()) n += (await (await caches.open(name)).keys()).length;
       return n;
     });
+    const sent = sentSince(server.log, logFrom);
+    const worker = sent.filter((r) => r.path === '/sw.js' || r.referer.endsWith('/sw.js'));
+    // The install takes what the page already has from the browser's cache: a file
+    // sent whole twice is the build fetched a second time.
+    const whole = sent.filter((r) => r.status === 200).map((r) => (r.path === '/' ? '/index.html' : r.path));
+    const twice = whole.filter((p, i) => whole.indexOf(p) !== i);
+    if (twice.length) throw new Error('a first visit fetched these files twice: ' + twice.join(', '));
     out.firstVisitPageBytes = bytes;
+    out.firstVisitWorkerBytes = worker.reduce((n, r) => n + r.bytes, 0);
+    out.firstVisitBytes = bytes + out.firstVisitWorkerBytes;
+    out.firstVisitWorkerFetches = worker.map((r) => `${r.path} ${r.status} ${r.bytes}`);
     out.cachedFiles = cached;
     await context.close();
   }

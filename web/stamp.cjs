@@ -44,8 +44,9 @@ for (const f of KEPT.filter((k) => k !== 'sw.js' && files.includes(k))) {
 }
 
 // The offline cache: every file of the site under the build's own version, so a new
-// build replaces the old cache whole.
-const list = ['./', ...files.filter((f) => f !== 'sw.js').map((f) => renamed.get(f) || f)];
+// build replaces the old cache whole. The page is kept once, as './' (the worker answers
+// for index.html from it), so the install does not fetch it a second time.
+const list = ['./', ...files.filter((f) => f !== 'sw.js' && f !== 'index.html').map((f) => renamed.get(f) || f)];
 const version = hash(list.map((f) => f === './' ? '' : f + ':' + hash(fs.readFileSync(path.join(site, f)))).join('\n')).slice(0, 16);
 const worker = fs.readFileSync(path.join(__dirname, 'sw.js'), 'utf8')
   .replace('@VERSION@', version).replace('@FILES@', list.map((f) => `'${f}'`).join(', '));

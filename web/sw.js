@@ -23,10 +23,11 @@ self.addEventListener('fetch', (e) => {
   const scope = new URL(self.registration.scope);
   if (e.request.method !== 'GET' || url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
   const name = url.pathname.slice(scope.pathname.length) || './';
-  // Anything else (a recording to replay) goes to the network untouched.
-  if (!NAMES.has(name)) return;
-  // The page is asked for with its query (?seed=5); the cached copy has none.
+  // The page by either of its names, kept once as './'.
   const page = name === './' || name === 'index.html';
-  e.respondWith(caches.open(CACHE).then((c) => c.match(page ? name : e.request, { ignoreSearch: page }))
+  // Anything else (a recording to replay) goes to the network untouched.
+  if (!page && !NAMES.has(name)) return;
+  // The page is asked for with its query (?seed=5); the cached copy has none.
+  e.respondWith(caches.open(CACHE).then((c) => c.match(page ? './' : e.request, { ignoreSearch: page }))
     .then((hit) => hit || fetch(e.request)));
 });

@@ -48,6 +48,9 @@ test('the game installs to the home screen and starts offline after the first vi
     await ready(page);
     await page.waitForFunction(() => window.tolvane.frames > 10);
     assert.strictEqual(parseState(await state(page)).scene, 'MainMenu');
+    // The page by its other name, kept once.
+    await page.goto(server.url + 'index.html?seed=4');
+    await ready(page);
     noProblems(problems);
   } finally {
     await context.close();
