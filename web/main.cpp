@@ -72,6 +72,7 @@ struct Game {
     std::unique_ptr<tolvane::run::RunWatcher> watcher;
     tv::Input watchKeys;
     int framesRun = 0;
+    int framesAsked = 0;  // by the page, whatever they ran
     bool over = false;
     std::string result;  // what the page may read: the state, a replay's verdict
 
@@ -225,6 +226,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int tv_web_frame(double seconds) {
     if (!game || game->over) return 1;
     Game& g = *game;
+    // The page has shown the first frame: the files a first visit makes come now.
+    if (++g.framesAsked == 2) g.start->firstFrameDrawn();
     if (!g.opt.replay.empty()) {
         tv::Renderer* r = g.backend.renderer();
         g.engine.setRenderer(nullptr);
@@ -442,6 +445,9 @@ tolvane::start::Startup::Host pageHost() {
     };
     // The page tells the player what was lost in its own words, over the canvas.
     host.engineMade = [](tv::Engine& engine) { engine.log().setOnError({}); };
+    // A first visit's files wait for its first frame: every byte and every moment
+    // before it is waited for on a phone.
+    host.firstFrameFirst = true;
     host.autoplay = [](tolvane::Autoplayer::Config& bc) {
         if (!useHands) return;
         // Runs that end soon and no detours: a walk through every screen once.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 
 #include "core/ArrowMotion.hpp"
 #include "core/Catalog.hpp"
@@ -49,10 +49,13 @@ Autoplayer::Autoplayer(tv::Engine& engine, Config config) : engine_(engine), con
 }
 
 std::size_t Autoplayer::residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    if (!(statm >> pages >> resident)) return 0;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    // Read with stdio: a stream would bring the whole of iostreams into the page.
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return 0;
+    unsigned long long pages = 0, resident = 0;
+    const bool read = std::fscanf(statm, "%llu %llu", &pages, &resident) == 2;
+    std::fclose(statm);
+    return read ? static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
 void Autoplayer::say(const std::string& line) {

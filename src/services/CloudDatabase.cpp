@@ -119,7 +119,7 @@ constexpr std::int64_t kOldChallengeRunsKept = 100;
 
 }  // namespace
 
-CloudDatabase::CloudDatabase(std::string path, tv::DatabaseFile::Tell tell)
+CloudDatabase::CloudDatabase(std::string path, tv::DatabaseFile::Tell tell, bool makeLater)
     : path_(std::move(path)),
       file_({"game-services file", kSchema, [this](sqlite3* db) { return readCloud(db); },
              tell ? std::move(tell)
@@ -136,7 +136,7 @@ CloudDatabase::CloudDatabase(std::string path, tv::DatabaseFile::Tell tell)
         std::filesystem::permissions(parent, std::filesystem::perms::owner_all, ec);
     // No file yet, or something else in its place, is settled now: a path that
     // cannot hold the cloud stops the program at its start.
-    if (tv::DatabaseFile::openable(path_))
+    if (tv::DatabaseFile::openable(path_) || (makeLater && tv::DatabaseFile::absent(path_)))
         waiting_ = true;
     else
         attach();

@@ -24,7 +24,8 @@ public:
     // already there is opened at its first use (a start and its first frames make
     // none); what its path alone tells is settled at once.
     // tell: how the player hears of damage and trouble; the terminal when none.
-    explicit CloudDatabase(std::string path, tv::DatabaseFile::Tell tell = {});
+    // makeLater: a missing file too is made only at its first use.
+    explicit CloudDatabase(std::string path, tv::DatabaseFile::Tell tell = {}, bool makeLater = false);
     ~CloudDatabase();
     CloudDatabase(const CloudDatabase&) = delete;
     CloudDatabase& operator=(const CloudDatabase&) = delete;

@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 
@@ -159,10 +160,33 @@ bool accountLines(const std::string& path, std::vector<std::string>& lines, std:
     std::string text;
     // Opened without waiting on a FIFO, and only as a regular file, not through a link.
     if (tv::readWhole(path, text, error, O_NOFOLLOW) == tv::ReadResult::Failed) return false;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (end > at) lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
     return true;
+}
+
+// A line's words, split at spaces and tabs. Read by hand: a string stream would bring
+// the whole of iostreams into the page.
+std::vector<std::string> wordsOf(std::string_view line) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t start = line.find_first_not_of(" \t\r", at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
+        words.emplace_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+// A whole number at the start of a word, as a stream reads it.
+template <class Int>
+bool numberOf(const std::string& word, Int& out) {
+    const char* begin = word.data() + (word.size() > 1 && word[0] == '+' ? 1 : 0);
+    return std::from_chars(begin, word.data() + word.size(), out).ec == std::errc();
 }
 
 std::string urlOf(const std::string& line) { return line.substr(0, line.find(' ')); }
@@ -184,16 +208,15 @@ bool HttpGameServices::loadAccount() {
         return false;
     }
     for (const std::string& line : lines) {
-        std::istringstream in(line);
-        std::string url, token, player;
-        std::int64_t issued = 0;
+        const std::vector<std::string> words = wordsOf(line);
         // An account belongs to the server that made it.
-        if (in >> url >> token >> player && url == options_.url && token.size() == 64) {
-            if (!(in >> issued)) issued = 0;
+        if (words.size() >= 3 && words[0] == options_.url && words[1].size() == 64) {
+            std::int64_t issued = 0;
+            if (words.size() < 4 || !numberOf(words[3], issued)) issued = 0;
             std::lock_guard lock(mutex_);
-            token_ = token;
+            token_ = words[1];
             tokenIssued_ = issued;
-            playerId_ = player;
+            playerId_ = words[2];
             return true;
         }
     }
@@ -229,10 +252,13 @@ void HttpGameServices::loadTickets() {
     std::string error;
     if (!accountLines(options_.dataDir + "/" + kTicketFile, lines, error)) return;
     for (const std::string& line : lines) {
-        std::istringstream fields(line);
-        std::string url;
+        const std::vector<std::string> fields = wordsOf(line);
         KeptTicket t;
-        if (fields >> url >> t.ticket.id >> t.ticket.seed >> t.expires && url == options_.url) tickets_.push_back(t);
+        if (fields.size() >= 4 && fields[0] == options_.url && numberOf(fields[2], t.ticket.seed) &&
+            numberOf(fields[3], t.expires)) {
+            t.ticket.id = fields[1];
+            tickets_.push_back(t);
+        }
     }
 }
 

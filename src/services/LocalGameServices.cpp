@@ -29,7 +29,7 @@ std::string LocalGameServices::systemUserName() {
 }
 
 LocalGameServices::LocalGameServices(Options options)
-    : options_(std::move(options)), cloud_(options_.cloudPath, options_.tell) {}
+    : options_(std::move(options)), cloud_(options_.cloudPath, options_.tell, options_.makeCloudLater) {}
 
 LocalGameServices::Snapshot* LocalGameServices::snapshotOf(std::uint64_t handle) {
     auto it = snapshots_.find(handle);

@@ -32,6 +32,8 @@ public:
         std::function<std::int64_t()> clock;
         // How the player hears of trouble with the cloud's file; the terminal when none.
         std::function<void(const std::string&)> tell;
+        // A missing cloud file is made at its first use, not at the start.
+        bool makeCloudLater = false;
     };
     // The player of this program: the system user, by id and name.
     static std::string systemUserName();

@@ -102,6 +102,8 @@ std::optional<int> Startup::open() {
                        std::to_string(opt_.screenHeight) + ", data in " + dataDir_);
     if (replaying())
         engine.store().openInMemory();
+    else if (host_.firstFrameFirst)
+        engine.store().openOrMakeLater(dataDir_ + "/settings.db");
     else
         engine.store().open(dataDir_ + "/settings.db");
     // The store has said why; nothing of the player's was touched.
@@ -159,6 +161,7 @@ std::optional<int> Startup::installServices() {
     services.playerId = playerId;
     services.playerName = playerName;
     services.tell = tell;
+    services.makeCloudLater = host_.firstFrameFirst;
     listGameIds(services);
     auto client = std::make_unique<LocalGameServices>(std::move(services));
     if (client->cloudUnusable())
@@ -185,6 +188,10 @@ std::optional<int> Startup::begin(tv::Backend& backend) {
     // A replay plays a recording; every other game keeps its runs for the leaderboard.
     if (!replaying()) runs_ = std::make_unique<run::RunRecorder>(engine, dataDir_ + "/best-run.rec");
     return std::nullopt;
+}
+
+void Startup::firstFrameDrawn() {
+    if (engine_) engine_->store().makeFile();
 }
 
 // A replay starts from its recording's settings, if the recording fits this build; a

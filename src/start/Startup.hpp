@@ -58,6 +58,11 @@ public:
         std::function<void(tv::Engine&)> engineMade;
         // The autoplayer's settings, as the program wants them played.
         std::function<void(Autoplayer::Config&)> autoplay;
+        // The files a first start makes (the settings, the local cloud) are made after
+        // the first frame, at firstFrameDrawn() and the cloud's first use, so that
+        // frame comes sooner: what is set until then waits in memory and goes into the
+        // file as it is made.
+        bool firstFrameFirst = false;
     };
 
     Startup(Options options, Host host);
@@ -67,6 +72,9 @@ public:
 
     std::optional<int> open();
     std::optional<int> begin(tv::Backend& backend);
+    // Once the first frame is on the screen: makes the settings file a first start
+    // left for later (see Host::firstFrameFirst).
+    void firstFrameDrawn();
 
     // The options as played: a replay's seed, screen and scene are its recording's.
     const Options& options() const { return opt_; }

@@ -116,5 +116,27 @@ TEST(CloudDatabase, AFileAlreadyThereIsOpenedAtItsFirstUse) {
     EXPECT_TRUE(folder.unusable()) << "known at the start";
 }
 
+// Asked to, a missing file too waits for the first use (a page's first frame comes
+// sooner for it); a path that cannot hold one is still known at the start.
+TEST(CloudDatabase, AMissingFileCanWaitForItsFirstUse) {
+    namespace fs = std::filesystem;
+    CloudFile file;
+    {
+        CloudDatabase cloud(file.path(), {}, true);
+        EXPECT_FALSE(cloud.unusable());
+        EXPECT_FALSE(fs::exists(file.path())) << "made before its first use";
+        EXPECT_TRUE(cloud.enrol("ana", "Ana"));
+        EXPECT_TRUE(cloud.reportScore("board", "ana", 12));
+    }
+    CloudDatabase again(file.path());
+    const auto s = again.standing("board", "ana");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->score, 12);
+
+    const fs::path folder = fs::path(file.path()).parent_path() / "folder.db";
+    fs::create_directory(folder);
+    EXPECT_TRUE(CloudDatabase(folder.string(), {}, true).unusable()) << "known at the start";
+}
+
 }  // namespace
 }  // namespace tolvane

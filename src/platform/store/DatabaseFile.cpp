@@ -166,6 +166,12 @@ bool DatabaseFile::openable(const std::string& path) {
            notRegular(path + "-shm", false).empty();
 }
 
+bool DatabaseFile::absent(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT && notRegular(path + "-wal", false).empty() &&
+           notRegular(path + "-shm", false).empty();
+}
+
 DatabaseFile::State DatabaseFile::attach(const std::string& path) {
     close();
     path_ = path;

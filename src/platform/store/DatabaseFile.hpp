@@ -63,6 +63,9 @@ public:
     // nothing: attaching to it can find it readable, damaged or in trouble, never
     // unusable, so an owner may leave it closed until the file is first needed.
     static bool openable(const std::string& path);
+    // Nothing is at path, and at its journals' places a regular file or nothing:
+    // attaching would make a fresh file, so an owner may leave making it for later.
+    static bool absent(const std::string& path);
     State attach() { return attach(path_); }
     void close();
 

@@ -40,12 +40,35 @@ Store::~Store() {
 
 void Store::openInMemory() {
     file_.close();
+    later_.clear();
     known_ = true;
     values_.clear();
     pending_.clear();
 }
 
+void Store::openOrMakeLater(const std::string& path) {
+    // Anything at all there, or a path that cannot be looked at, is settled now, as
+    // open() settles it.
+    if (!DatabaseFile::absent(path)) {
+        open(path);
+        return;
+    }
+    openInMemory();
+    later_ = path;
+}
+
+void Store::makeFile() {
+    if (later_.empty()) return;
+    const std::string path = std::move(later_);
+    later_.clear();
+    // A fresh file takes everything the store holds (see attach).
+    attach(path);
+    file_.setPatience(0);
+    flush();
+}
+
 bool Store::open(const std::string& path) {
+    later_.clear();
     values_.clear();
     pending_.clear();
     quarantined_.clear();
@@ -196,7 +219,8 @@ void Store::deleteKey(std::string_view key) {
 }
 
 void Store::flush() {
-    if (pending_.empty()) return;
+    // Kept pending for the file to be made: nothing is written until then.
+    if (pending_.empty() || !later_.empty()) return;
     using State = DatabaseFile::State;
     if (file_.state() == State::Closed || file_.state() == State::Unusable) {
         pending_.clear();  // in memory only

@@ -29,9 +29,17 @@ public:
     // trouble). Returns true when changes are being saved; otherwise the store works
     // in memory with what it could read, and tries again now and then.
     bool open(const std::string& path);
+    // As open(), but a first start, with nothing at path yet, makes no file now: the
+    // settings start in memory, and the file is made at makeFile() with everything
+    // set until then (a page's first frame comes sooner for it).
+    void openOrMakeLater(const std::string& path);
+    // Makes the file openOrMakeLater() left for later and writes what the store holds
+    // into it; nothing when none was left.
+    void makeFile();
+    bool fileLeftForLater() const { return !later_.empty(); }
     // In memory only, for tests and replays.
     void openInMemory();
-    const std::string& path() const { return file_.path(); }
+    const std::string& path() const { return later_.empty() ? file_.path() : later_; }
     // Nothing can ever be kept at the path (a folder in the file's place, a name SQLite
     // refuses): the program should stop and say so.
     bool unusable() const { return file_.state() == DatabaseFile::State::Unusable; }
@@ -39,7 +47,8 @@ public:
     // A file stands behind the store (saving or trying to); false when it works in
     // memory only.
     bool keepsFile() const {
-        return file_.state() != DatabaseFile::State::Closed && file_.state() != DatabaseFile::State::Unusable;
+        return !later_.empty() ||
+               (file_.state() != DatabaseFile::State::Closed && file_.state() != DatabaseFile::State::Unusable);
     }
     // What the player was last told about the file; empty when nothing went wrong.
     const std::string& problem() const { return file_.problem(); }
@@ -60,6 +69,7 @@ public:
     // frame anyway, so this only writes sooner (and tries a file in trouble at once).
     void save() {
         retryIn_ = 0;
+        makeFile();
         flush();
     }
     // Engine side: end of frame.
@@ -92,6 +102,7 @@ private:
     Log& log_;
     DatabaseFile file_;
     std::string quarantined_;
+    std::string later_;  // the file openOrMakeLater() left to be made
     Values values_;
     Values read_;                                       // what the last look at the file read
     std::map<std::string, bool, std::less<>> pending_;  // key -> deleted

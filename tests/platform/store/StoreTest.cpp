@@ -209,4 +209,47 @@ TEST_F(StoreFile, AReadOnlyFolderKeepsChangesInMemory) {
     fs::permissions(dir, fs::perms::owner_all);
 }
 
+// A first start leaves its file for later: none is made at the open, what is set and
+// flushed meanwhile waits, and all of it is in the file once made. A file already
+// there is read at once, as open() reads it.
+TEST_F(StoreFile, AFirstStartMakesItsFileLaterWithEverythingSetMeanwhile) {
+    {
+        tv::Store s(log);
+        s.openOrMakeLater(db());
+        EXPECT_TRUE(s.fileLeftForLater());
+        EXPECT_TRUE(s.keepsFile()) << "a best waits for the file, not for nothing";
+        s.setInt("Score", 3);
+        s.setString("Best", "3");
+        s.deleteKey("Best");
+        s.setString("Best", "7");
+        s.flush();
+        EXPECT_FALSE(fs::exists(db())) << "no file before makeFile()";
+        EXPECT_TRUE(s.dirty());
+        s.makeFile();
+        EXPECT_FALSE(s.fileLeftForLater());
+        EXPECT_FALSE(s.dirty());
+        s.setFloat("MusicVolume", 0.25f);
+        s.flush();
+    }
+    tv::Store again(log);
+    again.openOrMakeLater(db());
+    EXPECT_FALSE(again.fileLeftForLater()) << "a file already there is opened at once";
+    EXPECT_EQ(again.getInt("Score"), 3);
+    EXPECT_EQ(again.getString("Best"), "7");
+    EXPECT_EQ(again.getFloat("MusicVolume"), 0.25f);
+
+    // Ended before the file was made: the last attempt makes it.
+    fs::remove(db());
+    {
+        tv::Store s(log);
+        s.openOrMakeLater(db());
+        s.setInt("Score", 9);
+        std::string unwritten;
+        EXPECT_TRUE(s.lastAttempt(unwritten)) << unwritten;
+    }
+    tv::Store last(log);
+    ASSERT_TRUE(last.open(db()));
+    EXPECT_EQ(last.getInt("Score"), 9);
+}
+
 }  // namespace
