@@ -208,11 +208,15 @@ if replay:
     w("`replay_bench` plays each of four kept runs again (the autoplayer's best runs of seeds 1 to 4, headless) the way the services server "
       "checks a reported score (`replayRun`: the recording read, a fresh engine with an in-memory store, every frame played to the result "
       "screen), 50 rounds on one thread; its CPU time. Beside it the autoplayer itself, `tolvane --headless --autoplay 100`, its settings and "
-      "local cloud on disk as a player's are, the process's CPU time from start to exit (the median of 5).\n")
+      "local cloud on disk as a player's are, the process's CPU time from start to exit (the median of 5). The floor: the same check of "
+      "each run's header alone, without its frames, played in turn with the whole runs.\n")
     w("| | figure |")
     w("|---|---|")
     w(f"| runs verified per second of one core | {float(replay['runs_per_core_second']):.0f} |")
     w(f"| CPU per verified run | {float(replay['ms_per_run']):.3f} ms |")
+    if "floor_ms_per_run" in replay:
+        w(f"| the floor: CPU per run before its first frame (its header alone: read, checked, an engine set to its start) | "
+          f"{float(replay['floor_ms_per_run']):.3f} ms |")
     w(f"| CPU per verified minute of play | {float(replay['ms_per_minute_of_play']):.2f} ms |")
     if auto:
         auto.sort()
