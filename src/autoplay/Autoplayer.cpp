@@ -181,7 +181,13 @@ void Autoplayer::menu() {
     // The start button flies in; it is pressed once it stands still.
     const int visit = menuVisits_ + 1;
     const char* target = names::StartButton;
-    if (config_.detourEvery > 0 && visit % config_.detourEvery == 0) {
+    if (config_.daily) {
+        // The Daily button flies with the menu, so it stands still only while the menu
+        // does: not while the menu flies out to a challenge that is ready.
+        target = names::DailyButton;
+        if (const tv::GameObject* note = engine_.world().find(names::SignInNote).get())
+            if (const tv::Text* t = note->get<tv::Text>(); t && !t->text().empty()) return;
+    } else if (config_.detourEvery > 0 && visit % config_.detourEvery == 0) {
         static constexpr const char* kDetours[] = {names::SettingsButton, names::CreditsButton, names::TutorialButton};
         target = kDetours[(visit / config_.detourEvery) % 3];
     }

@@ -38,6 +38,10 @@ public:
         float pauseShare = 0.3f;
         // Every this many menu visits it looks at the settings, credits or tutorial.
         int detourEvery = 5;
+        // Its runs are the day's challenge's: on the menu it presses Daily, never Start
+        // and no detour, and presses nothing while the menu says the challenge is on its
+        // way or the menu is flying out to it.
+        bool daily = false;
         // Lines such as "best shown: 12" go here as they happen (flushed at once).
         std::FILE* report = nullptr;
         // When set, its taps go here instead of into the engine's input: a browser test

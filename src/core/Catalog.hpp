@@ -118,6 +118,7 @@ inline constexpr const char* DailyButton = "DailyButton";
 inline constexpr const char* DailyMark = "DailyMark";
 inline constexpr const char* DailyText = "DailyText";
 inline constexpr const char* SignInButton = "SignInButton";
+inline constexpr const char* SignInNote = "SignInNote";
 inline constexpr const char* MusicToggle = "MusicToggle";
 inline constexpr const char* ScoreText = "ScoreText";
 inline constexpr const char* BestText = "BestText";

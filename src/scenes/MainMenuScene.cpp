@@ -97,7 +97,7 @@ void buildMainMenu(tv::Engine& engine) {
     kit.text(dailyLabel, "DAILY", 52).bold = true;
 
     // Between the two rows of icons: "Signing in…" while a tap waits for its sign-in.
-    tv::GameObject& note = kit.ui("SignInNote", kit.at(midX, 1072), {kit.px(600), kit.px(56)});
+    tv::GameObject& note = kit.ui(names::SignInNote, kit.at(midX, 1072), {kit.px(600), kit.px(56)});
     kit.text(note, "", 40, {220, 224, 230, 255});
     note.add<SignInNote>().text = note.getRef<tv::Text>();
 

@@ -11,8 +11,8 @@ void SignInNote::onUpdate() {
     if (!text) return;
     // Whichever manager lives now: one kept from an earlier visit may answer.
     const auto m = engine().world().findComponent<PlayServicesManager>(names::PlayServicesManager);
-    const bool waiting = m && m->signingInToShow();
-    const std::string_view want = waiting ? kSigningIn : "";
+    const bool signingIn = m && (m->signingInToShow() || m->dailyWaitsForSignIn());
+    const std::string_view want = signingIn ? kSigningIn : m && m->dailyOnItsWay() ? kGettingDaily : "";
     if (text->text() != want) text->setText(std::string(want));
 }
 

@@ -156,8 +156,10 @@ void PlayServicesManager::signInToShow(After what) {
         std::function<void()> daily;
         std::swap(daily, m.dailyAfterSignIn_);
         if (!success) {
-            if (daily)
+            if (daily) {
+                m.dailyAsked_ = false;
                 m.engine().log().error("The daily challenge needs the game services; sign in, then press Daily again.");
+            }
             return;
         }
         m.OpenSave(false);
@@ -206,6 +208,7 @@ void PlayServicesManager::UnlockAchivement(std::string_view id) {
 void PlayServicesManager::StartDaily(std::function<void()> ready) {
     Client* c = client();
     if (!c) return;
+    dailyAsked_ = true;
     // A server hands the day's challenge to a signed-in player, with its ticket: the
     // Daily button may come before the launch's sign-in.
     if (!c->isSignedIn()) {
@@ -215,6 +218,7 @@ void PlayServicesManager::StartDaily(std::function<void()> ready) {
     }
     c->loadDailyChallenge(
         guarded([ready = std::move(ready)](PlayServicesManager& m, bool ok, const Client::DailyChallenge& challenge) {
+            m.dailyAsked_ = false;
             if (!ok) {
                 m.engine().log().error(
                     "The daily challenge could not be fetched from the game services; check the connection and "

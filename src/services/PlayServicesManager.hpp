@@ -56,6 +56,10 @@ public:
     // manager is the challenge's.
     void StartDaily(std::function<void()> ready);
     void EndDaily() { daily_.reset(); }
+    // From a start of the day's challenge until the services answer it: waiting for
+    // its sign-in, or for the challenge itself. The menu says so.
+    bool dailyOnItsWay() const { return dailyAsked_; }
+    bool dailyWaitsForSignIn() const { return static_cast<bool>(dailyAfterSignIn_); }
     const std::optional<tv::GameServicesClient::DailyChallenge>& daily() const { return daily_; }
     // Seconds until the next day's challenge, counted from the services' answer.
     std::int64_t dailySecondsLeft() const;
@@ -104,6 +108,7 @@ private:
 
     std::optional<tv::GameServicesClient::DailyChallenge> daily_;
     std::chrono::steady_clock::time_point dailyAnswered_{};
+    bool dailyAsked_ = false;
 
     tv::Ref<StartGame> st;
     tv::Ref<ColorCollapse> cL;

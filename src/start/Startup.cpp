@@ -162,6 +162,7 @@ std::optional<int> Startup::installServices() {
     services.playerName = playerName;
     services.tell = tell;
     services.makeCloudLater = host_.firstFrameFirst;
+    services.clock = host_.clock;
     listGameIds(services);
     auto client = std::make_unique<LocalGameServices>(std::move(services));
     if (client->cloudUnusable())
@@ -179,12 +180,13 @@ std::optional<int> Startup::begin(tv::Backend& backend) {
         Autoplayer::Config bc;
         bc.seed = engine.config().seed;
         bc.runs = opt_.autoplay;
+        bc.daily = startsDaily();
         bc.report = stdout;
         if (host_.autoplay) host_.autoplay(bc);
         bot_ = std::make_unique<Autoplayer>(engine, bc);
     }
     engine.loadSceneNow(scene_);
-    if (opt_.daily && !opt_.watchRank && !replaying() && scene_ == scenes::MainMenu) startDailyChallenge(engine);
+    if (startsDaily() && !replaying() && scene_ == scenes::MainMenu) startDailyChallenge(engine);
     // A replay plays a recording; every other game keeps its runs for the leaderboard.
     if (!replaying()) runs_ = std::make_unique<run::RunRecorder>(engine, dataDir_ + "/best-run.rec");
     return std::nullopt;

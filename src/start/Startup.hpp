@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +64,9 @@ public:
         // frame comes sooner: what is set until then waits in memory and goes into the
         // file as it is made.
         bool firstFrameFirst = false;
+        // Seconds since 1970, UTC, as the local services read them; not set: the
+        // system's clock. Tests set the day with it.
+        std::function<std::int64_t()> clock;
     };
 
     Startup(Options options, Host host);
@@ -100,6 +104,9 @@ private:
     std::optional<int> loadReplay();
     std::optional<int> installServices();
     std::optional<int> startRecordOrReplay();
+    // --daily: from the menu into the day's challenge at once (with --watch-rank it
+    // names the board instead).
+    bool startsDaily() const { return opt_.daily && !opt_.watchRank; }
 
     Options opt_;
     Host host_;
