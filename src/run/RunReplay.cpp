@@ -13,6 +13,7 @@
 
 #include "core/Catalog.hpp"
 #include "platform/world/Engine.hpp"
+#include "services/DailyChallenge.hpp"
 #include "services/LocalGameServices.hpp"
 
 namespace tolvane::run {
@@ -32,6 +33,11 @@ constexpr float kMaxHit = 1000.0f;
 // random draws and its step clock as they were at its first frame.
 constexpr const char* kRandomNote = "random";
 constexpr const char* kClockNote = "clock";
+// The day's challenge the game's services gave it ("DAY BOARD SEED"), and "daily" in
+// the start note when the game went into it at once.
+constexpr const char* kChallengeNote = "challenge";
+constexpr const char* kStartNote = "start";
+constexpr const char* kDailyStart = "daily";
 
 void mix(std::uint64_t& h, std::string_view s) {
     for (const char c : s) {
@@ -154,6 +160,38 @@ void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& 
         cloud->commitSave(handle, "replay", std::vector<std::uint8_t>(note->value.begin(), note->value.end()), nullptr);
     cloud->pump();
     cloud->signOut();
+}
+
+void captureChallenge(const Challenge& challenge, bool atOnce, tv::Replay& header) {
+    header.notes.push_back(
+        {kChallengeNote, challenge.day + " " + challenge.board + " " + std::to_string(challenge.seed)});
+    if (atOnce) header.notes.push_back({kStartNote, kDailyStart});
+}
+
+bool recordedChallenge(const tv::Replay& replay, std::optional<Challenge>& challenge) {
+    challenge.reset();
+    const tv::Replay::Note* n = replay.note(kChallengeNote);
+    if (!n) return true;
+    const std::string& v = n->value;
+    const std::size_t a = v.find(' '), b = a == std::string::npos ? a : v.find(' ', a + 1);
+    if (b == std::string::npos) return false;
+    Challenge c;
+    c.day = v.substr(0, a);
+    c.board = v.substr(a + 1, b - a - 1);
+    const char* seed = v.data() + b + 1;
+    const auto [end, ec] = std::from_chars(seed, v.data() + v.size(), c.seed);
+    // A challenge's board names its own day, as every server and the local cloud name it.
+    std::string boardDay;
+    if (ec != std::errc() || end != v.data() + v.size() || end == seed ||
+        !DailyChallenge::isChallengeBoard(c.board, &boardDay) || boardDay != c.day)
+        return false;
+    challenge = std::move(c);
+    return true;
+}
+
+bool startsWithChallenge(const tv::Replay& replay) {
+    const tv::Replay::Note* n = replay.note(kStartNote);
+    return n && n->value == kDailyStart && replay.note(kChallengeNote);
 }
 
 void feedEvents(tv::Engine& engine, const tv::Replay::Frame& frame) {

@@ -1,8 +1,10 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/record/Replay.hpp"
+#include "platform/world/GameServicesClient.hpp"
 
 namespace tv {
 class Engine;
@@ -36,6 +38,16 @@ void applyStart(tv::Engine& engine, LocalGameServices* cloud, const tv::Replay& 
 // false when a recording's are not such values.
 void captureClock(tv::Engine& engine, tv::Replay& header);
 bool applyClock(tv::Engine& engine, const tv::Replay& replay);
+
+// The day's challenge a recorded game was given by its services (its day, board and
+// seed), and whether the game went from the menu into it at once (--daily), and back.
+// A replay's services give it the recorded challenge, whatever day it is replayed on.
+using Challenge = tv::GameServicesClient::DailyChallenge;
+void captureChallenge(const Challenge& challenge, bool atOnce, tv::Replay& header);
+// Nothing when the recording holds no challenge; false when it holds one this build
+// cannot read.
+bool recordedChallenge(const tv::Replay& replay, std::optional<Challenge>& challenge);
+bool startsWithChallenge(const tv::Replay& replay);
 
 // Gives the engine's input one recorded frame's events, as they reached it then.
 void feedEvents(tv::Engine& engine, const tv::Replay::Frame& frame);

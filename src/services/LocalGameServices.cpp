@@ -92,7 +92,14 @@ void LocalGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply
 
 void LocalGameServices::loadDailyChallenge(DailyReply reply) {
     // The date alone: every player of this cloud, and of every other, gets the day's seed.
-    replies_.post([reply = std::move(reply), challenge = tolvane::DailyChallenge::localAt(now())] {
+    tv::GameServicesClient::DailyChallenge challenge = tolvane::DailyChallenge::localAt(now());
+    if (options_.challenge) {
+        // A held challenge's time left is the clock's while its day lasts; then none.
+        const std::int64_t left = challenge.day == options_.challenge->day ? challenge.secondsLeft : 0;
+        challenge = *options_.challenge;
+        challenge.secondsLeft = left;
+    }
+    replies_.post([reply = std::move(reply), challenge = std::move(challenge)] {
         if (reply) reply(true, challenge);
     });
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ public:
         std::function<std::string(std::int64_t score)> runOf;
         // Seconds since 1970, UTC; empty: the system's clock. Tests set the day with it.
         std::function<std::int64_t()> clock;
+        // The day's challenge every request for it is answered with, whatever the day:
+        // the one a recorded game started on. Empty: the clock's day's.
+        std::optional<tv::GameServicesClient::DailyChallenge> challenge;
         // How the player hears of trouble with the cloud's file; the terminal when none.
         std::function<void(const std::string&)> tell;
         // A missing cloud file is made at its first use, not at the start.

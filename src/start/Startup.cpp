@@ -1,6 +1,7 @@
 #include "start/Startup.hpp"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "core/Catalog.hpp"
 #include "run/RunReplay.hpp"
 #include "scenes/Game.hpp"
+#include "services/DailyChallenge.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
 
@@ -67,6 +69,10 @@ int Startup::fail(const std::string& why, bool usage) const {
 std::optional<int> Startup::loadReplay() {
     std::string error;
     if (!tv::Replay::load(opt_.replay, replay_, error)) return fail("cannot replay: " + error, true);
+    if (!run::recordedChallenge(replay_, challenge_)) {
+        std::fprintf(stderr, "tolvane: %s holds a day's challenge this build cannot read\n", opt_.replay.c_str());
+        return run::kReplayMismatch;
+    }
     opt_.seed = replay_.seed;
     opt_.screenWidth = replay_.screenWidth;
     opt_.screenHeight = replay_.screenHeight;
@@ -163,6 +169,12 @@ std::optional<int> Startup::installServices() {
     services.tell = tell;
     services.makeCloudLater = host_.firstFrameFirst;
     services.clock = host_.clock;
+    // A recorded game keeps the day's challenge it started on, so that its replay, on
+    // whatever day, is given the same one.
+    if (!replaying() && !opt_.record.empty())
+        challenge_ =
+            DailyChallenge::localAt(host_.clock ? host_.clock() : static_cast<std::int64_t>(std::time(nullptr)));
+    services.challenge = challenge_;
     listGameIds(services);
     auto client = std::make_unique<LocalGameServices>(std::move(services));
     if (client->cloudUnusable())
@@ -186,7 +198,9 @@ std::optional<int> Startup::begin(tv::Backend& backend) {
         bot_ = std::make_unique<Autoplayer>(engine, bc);
     }
     engine.loadSceneNow(scene_);
-    if (startsDaily() && !replaying() && scene_ == scenes::MainMenu) startDailyChallenge(engine);
+    // A replay goes into the day's challenge at once when its recording did.
+    if (scene_ == scenes::MainMenu && (replaying() ? run::startsWithChallenge(replay_) : startsDaily()))
+        startDailyChallenge(engine);
     // A replay plays a recording; every other game keeps its runs for the leaderboard.
     if (!replaying()) runs_ = std::make_unique<run::RunRecorder>(engine, dataDir_ + "/best-run.rec");
     return std::nullopt;
@@ -224,6 +238,9 @@ std::optional<int> Startup::startRecordOrReplay() {
         header.screenHeight = opt_.screenHeight;
         header.scene = scene_;
         run::captureStart(engine, cloud_, header);
+        // From its launch a game draws from the seed line, and a run of the day's
+        // challenge from the challenge's seed: both are all the random state it needs.
+        if (challenge_) run::captureChallenge(*challenge_, startsDaily() && scene_ == scenes::MainMenu, header);
         std::string error;
         if (!recorder_->open(opt_.record, header, error)) return fail(error, true);
         recorder_->attach(engine);

@@ -10,6 +10,7 @@
 #include "platform/record/Replay.hpp"
 #include "platform/world/Engine.hpp"
 #include "run/RunRecorder.hpp"
+#include "run/RunReplay.hpp"
 #include "services/HttpGameServices.hpp"
 #include "start/Options.hpp"
 
@@ -117,6 +118,8 @@ private:
     std::unique_ptr<Autoplayer> bot_;
     std::unique_ptr<run::RunRecorder> runs_;
     LocalGameServices* cloud_ = nullptr;
+    // The day's challenge a recording or a replay holds its local services to.
+    std::optional<run::Challenge> challenge_;
 };
 
 }  // namespace tolvane::start
