@@ -1,8 +1,10 @@
 // A game recorded while the autoplayer plays replays to the same stored state, and
 // recordings that do not fit are refused with a reason.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -241,3 +243,26 @@ TEST(Replay, TheTouchTargetsSizeTravelsWithTheRecording) {
 }
 
 }  // namespace
+
+// A recording whose first lines cannot be written (here a file-size limit, as a full
+// disk would) says which file and why, rather than nothing.
+TEST(Replay, ARecordingThatCannotStartSaysWhy) {
+    const std::string path = testing::TempDir() + "replay-limit-" + std::to_string(::getpid()) + ".txt";
+    tv::Replay header;
+    header.scene = tolvane::scenes::MainMenu;
+    header.settings.push_back({'s', "Long", std::string(64 * 1024, 'x')});
+    const auto openUnderALimit = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        tv::Recorder rec;
+        std::string error;
+        const bool opened = rec.open(path, header, error);
+        std::fprintf(stderr, "opened=%d error=%s\n", opened, error.c_str());
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(openUnderALimit(), testing::ExitedWithCode(0),
+                "opened=0 error=cannot write the recording: .*replay-limit-.*: File too large");
+    std::remove(path.c_str());
+}

@@ -28,6 +28,7 @@ bool Recorder::open(const std::string& path, const Replay& header, std::string& 
     }
     path_ = path;
     line(header.header());
+    if (failed_) error = "cannot write the recording: " + path + ": " + std::strerror(failed_);
     return !failed_;
 }
 
