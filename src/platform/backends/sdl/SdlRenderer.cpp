@@ -50,15 +50,13 @@ std::vector<std::string> defaultFonts(const char* file) {
 }
 
 // Reads the first file of the list that is a usable font.
-std::vector<unsigned char> loadFirstFont(const std::vector<std::string>& paths, std::string& tried) {
+MappedFile loadFirstFont(const std::vector<std::string>& paths, std::string& tried) {
     for (const std::string& p : paths) {
         if (!tried.empty()) tried += ", ";
         tried += p;
-        std::size_t size = 0;
-        void* data = SDL_LoadFile(p.c_str(), &size);
-        if (!data) continue;
-        std::vector<unsigned char> bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-        SDL_free(data);
+        std::string why;
+        MappedFile bytes(p, why);
+        if (bytes.empty()) continue;
         TTF_Font* probe = TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, 16);
         if (!probe) continue;
         TTF_CloseFont(probe);

@@ -11,6 +11,7 @@
 #include "render/Renderer.hpp"
 #include "render/TextCache.hpp"
 #include "render/TextLayout.hpp"
+#include "store/MappedFile.hpp"
 
 struct SDL_FRect;
 struct SDL_Rect;
@@ -236,7 +237,7 @@ private:
     std::vector<SpriteTexture> spriteTextures_;                // by small id
     std::unordered_map<std::uint32_t, SpriteTexture> bigIds_;  // any other id
 
-    std::vector<unsigned char> fontData_[2];  // regular, bold; TTF reads them in place
+    MappedFile fontData_[2];  // regular, bold; TTF reads them in place
     // The bold face is read at the first bold text, from these files; most scenes have none.
     std::vector<std::string> boldFontFiles_;
     std::vector<Font> fonts_;
