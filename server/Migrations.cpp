@@ -203,6 +203,48 @@ constexpr Step kSteps[] = {
      "    WHERE s.player = a_player AND s.name = a_name RETURNING version INTO v_version;"
      "  RETURN v_version;"
      "END $$;"},
+    // Who sends a request, in a function a request's own statement can start from, so
+    // that a request of one statement costs one round trip: the player, the retirement
+    // of the token a rotated one replaced (at its first use), and the request's count
+    // in its window, which stays though the request is refused later on; no count for
+    // a revoked token or a banned player. A run's ticket issued in one call too.
+    {10,
+     "CREATE FUNCTION count_request(a_key TEXT, a_window INTEGER) RETURNS INTEGER LANGUAGE sql AS $$"
+     "  INSERT INTO rate_counts AS c (key, window_start, requests)"
+     "    VALUES (a_key, floor(extract(epoch FROM now()) / a_window)::BIGINT * a_window, 1)"
+     "    ON CONFLICT (key, window_start) DO UPDATE SET requests = c.requests + 1 RETURNING requests $$;"
+     "CREATE FUNCTION authenticate(a_token TEXT, a_window INTEGER)"
+     "  RETURNS TABLE (player BIGINT, public_id TEXT, name TEXT, revoked BOOLEAN, banned BOOLEAN, requests INTEGER)"
+     "  LANGUAGE plpgsql AS $$"
+     "#variable_conflict use_column\n"
+     "DECLARE v RECORD;"
+     "BEGIN"
+     "  SELECT p.id, p.public_id, p.name, t.revoked_at IS NOT NULL AS revoked, p.banned_at IS NOT NULL AS banned,"
+     "    t.hash, t.replaces INTO v FROM tokens t JOIN players p ON p.id = t.player"
+     "    WHERE t.hash = sha256(decode(a_token, 'hex'));"
+     "  IF NOT FOUND THEN RETURN; END IF;"
+     "  player := v.id; public_id := v.public_id; name := v.name; revoked := v.revoked; banned := v.banned;"
+     "  IF NOT v.revoked AND NOT v.banned THEN"
+     "    IF v.replaces IS NOT NULL THEN"
+     "      DELETE FROM tokens WHERE hash = v.replaces;"
+     "      UPDATE tokens SET replaces = NULL WHERE hash = v.hash;"
+     "    END IF;"
+     "    requests := count_request('player:' || v.id, a_window);"
+     "  END IF;"
+     "  RETURN NEXT;"
+     "END $$;"
+     // Tickets long past use (of no report's use any more) go, and the new one is
+     // issued while the player holds fewer unused ones than a_most; false when not.
+     "CREATE FUNCTION issue_ticket(a_id TEXT, a_player BIGINT, a_seed BIGINT, a_seconds INTEGER, a_challenge TEXT,"
+     "  a_most INTEGER) RETURNS BOOLEAN LANGUAGE plpgsql AS $$"
+     "BEGIN"
+     "  DELETE FROM run_tickets WHERE player = a_player AND expires_at < now() - interval '7 days';"
+     "  IF (SELECT COUNT(*) FROM run_tickets WHERE player = a_player AND used_at IS NULL AND expires_at > now())"
+     "    >= a_most THEN RETURN FALSE; END IF;"
+     "  INSERT INTO run_tickets (id, player, seed, expires_at, challenge)"
+     "    VALUES (a_id, a_player, a_seed, now() + a_seconds * interval '1 second', a_challenge);"
+     "  RETURN TRUE;"
+     "END $$;"},
 };
 
 }  // namespace

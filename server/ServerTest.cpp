@@ -437,6 +437,26 @@ TEST_F(Probe, VerifiedRunsUnlockWhatTheyEarn) {
     EXPECT_EQ(before.body["unlocked"][0]["achievement"], id);
 }
 
+// A player holds at most ten unused tickets; a save sent again (its answer lost) is
+// written once, and only a new request makes a new version.
+TEST_F(Probe, TicketsAreBoundedAndASaveSentAgainIsWrittenOnce) {
+    const std::string token = signUp("Tess");
+    int issued = 0;
+    for (int i = 0; i < 11; ++i) issued += call("POST", "/v1/runs", "{}", token).status == 201;
+    EXPECT_EQ(issued, 10);
+    EXPECT_EQ(call("POST", "/v1/runs", "{}", token).status, 429);
+    const auto save = [&](const char* request) {
+        const Reply r = call("POST", "/v1/saves/Best",
+                             json{{"data", "3939"}, {"description", "x"}, {"request", request}}.dump(), token);
+        EXPECT_EQ(r.status, 200) << r.body.dump();
+        return r.body.value("version", -1);
+    };
+    EXPECT_EQ(save("a1"), 1);
+    EXPECT_EQ(save("a1"), 1);
+    EXPECT_EQ(save("b2"), 2);
+    EXPECT_EQ(call("POST", "/v1/saves/Best/open", "{}", token).body.value("version", -1), 2);
+}
+
 // Requests over the player's limit are refused with "try later", and only theirs.
 TEST_F(Probe, RateLimitedPerPlayer) {
     const std::string busy = signUp("Busy"), calm = signUp("Calm");

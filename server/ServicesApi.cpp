@@ -333,6 +333,17 @@ struct Shared {
 
     // Who sends the request, counted against their rate limit.
     Player authenticate(const httplib::Request& req, pqxx::transaction_base& w) {
+        const pqxx::row r = authenticate(req, w, "NULL");
+        return Player{r[0].as<std::int64_t>(), r[1].as<std::string>(), r[2].as<std::string>()};
+    }
+
+    // The same in one statement with the request's own: then, an expression of the
+    // player's id (a.player) and of args ($4 on), is evaluated only for a player let
+    // through, and is the row's last field. The statement commits on its own: the
+    // request's count stays though the request is refused later on.
+    template <class... Args>
+    pqxx::row authenticate(const httplib::Request& req, pqxx::transaction_base& w, const std::string& then,
+                           Args&&... args) {
         // An address that keeps guessing is refused before its guesses cost a query.
         const std::string address = clientOf(req);
         if (failedAuth.exhausted(address))
@@ -347,22 +358,11 @@ struct Shared {
         if (header.compare(0, kBearer.size(), kBearer) != 0) failed("the request has no player's token");
         const std::string token = header.substr(kBearer.size());
         if (token.size() != 64 || !isHex(token)) failed("the token is not a token of this server");
-        // One statement, committed on its own before the request's work: the player,
-        // the retirement of the token a rotated one replaced (at its first use), and
-        // the request's count, which stays though the request is refused later on.
         const pqxx::result r = w.exec_params(
-            "WITH t AS (SELECT p.id, p.public_id, p.name, t.revoked_at IS NOT NULL AS revoked, "
-            "p.banned_at IS NOT NULL AS banned, t.hash, t.replaces FROM tokens t "
-            "JOIN players p ON p.id = t.player WHERE t.hash = sha256(decode($1, 'hex'))), "
-            "ok AS (SELECT * FROM t WHERE NOT revoked AND NOT banned), "
-            "retired AS (DELETE FROM tokens WHERE hash = (SELECT replaces FROM ok)), "
-            "rotated AS (UPDATE tokens SET replaces = NULL WHERE hash = (SELECT hash FROM ok WHERE replaces IS NOT "
-            "NULL)), "
-            "counted AS (" +
-                countRequests("'player:' || id", " FROM ok") +
-                ") "
-                "SELECT id, public_id, name, revoked, banned, (SELECT requests FROM counted) FROM t",
-            token, cfg.windowSeconds);
+            "SELECT a.player, a.public_id, a.name, a.revoked, a.banned, a.requests, CASE WHEN NOT a.revoked AND NOT "
+            "a.banned AND a.requests <= $3 THEN (" +
+                then + ") END FROM authenticate($1, $2) a",
+            token, cfg.windowSeconds, cfg.requestsPerWindow, std::forward<Args>(args)...);
         if (r.empty()) failed("no player has this token");
         if (r[0][3].as<bool>())
             throw Refusal{401,
@@ -373,24 +373,14 @@ struct Shared {
         sweep(w);
         if (r[0][5].as<int>() > cfg.requestsPerWindow)
             refuse(429, "too many requests; wait " + std::to_string(cfg.windowSeconds) + " seconds");
-        return Player{r[0][0].as<std::int64_t>(), r[0][1].as<std::string>(), r[0][2].as<std::string>()};
-    }
-
-    // The statement that counts one request of each key the select gives in the
-    // current window ($2 seconds long), in the database that every process shares,
-    // and answers the window's count.
-    static std::string countRequests(const std::string& keys, const std::string& from) {
-        return "INSERT INTO rate_counts (key, window_start, requests) SELECT " + keys +
-               ", floor(extract(epoch FROM now()) / $2)::BIGINT * $2, 1" + from +
-               " ON CONFLICT (key, window_start) DO UPDATE SET requests = rate_counts.requests + 1 "
-               "RETURNING requests";
+        return r[0];
     }
 
     // Counts one request of key in the current window; false when it is over
     // perWindow. The count stays though the request is refused later on: a refused
     // request costs the server too.
     static bool counted(pqxx::work& w, const std::string& key, int perWindow, int windowSeconds) {
-        const int requests = w.exec_params1(countRequests("$1::TEXT", ""), key, windowSeconds)[0].as<int>();
+        const int requests = w.exec_params1("SELECT count_request($1, $2)", key, windowSeconds)[0].as<int>();
         w.exec("SAVEPOINT counted");
         keepCount = true;
         sweep(w);
@@ -643,33 +633,41 @@ void installRuns(Routes& routes) {
     routes.getAs("/v1/daily", Tx::Each,
                  [s = routes.shared](const httplib::Request&, httplib::Response&, pqxx::transaction_base& w,
                                      const Player&) { return challengeJson(challengeNow(w, s->cfg)); });
-    routes.postAs(
-        "/v1/runs", Tx::Each,
-        [s = routes.shared](const httplib::Request& req, httplib::Response& res, pqxx::transaction_base& w,
-                            const Player& p) {
-            const bool daily = !req.body.empty() && parseBody(req).value("daily", false);
-            const std::string id = randomHex(16);
-            std::optional<DailyChallenge::Challenge> challenge;
-            if (daily) challenge = challengeNow(w, s->cfg);
-            const std::uint64_t seed = challenge ? challenge->seed : std::stoull(randomHex(8), nullptr, 16) & kSeedMask;
-            // One statement: tickets long past use (of no report's use any more) go, and
-            // the new one is issued while the player holds fewer unused ones than allowed.
-            const pqxx::result issued = w.exec_params(
-                "WITH swept AS (DELETE FROM run_tickets WHERE player = $2 AND expires_at < now() - interval '7 days'), "
-                "issued AS (INSERT INTO run_tickets (id, player, seed, expires_at, challenge) "
-                "SELECT $1, $2, $3, now() + $4 * interval '1 second', $5 WHERE (SELECT COUNT(*) FROM run_tickets "
-                "WHERE player = $2 AND used_at IS NULL AND expires_at > now()) < $6 RETURNING 1) "
-                "SELECT COUNT(*) FROM issued",
-                id, p.id, static_cast<std::int64_t>(seed), s->cfg.ticketSeconds,
-                challenge ? std::optional<std::string>(challenge->board) : std::nullopt, ServicesApi::kMaxOpenTickets);
-            if (issued[0][0].as<std::int64_t>() == 0)
-                refuse(429, "this player holds " + std::to_string(ServicesApi::kMaxOpenTickets) +
-                                " unused runs already; play one of them first");
-            res.status = 201;
-            json out{{"ticket", id}, {"seed", seed}, {"expires_in", s->cfg.ticketSeconds}};
-            if (challenge) out["daily"] = challengeJson(*challenge);
-            return out;
-        });
+    routes.postInSteps("/v1/runs",
+                       [s = routes.shared](const httplib::Request& req, httplib::Response& res, const Steps& db) {
+                           const bool daily = !req.body.empty() && parseBody(req).value("daily", false);
+                           const std::string id = randomHex(16);
+                           std::uint64_t seed = std::stoull(randomHex(8), nullptr, 16) & kSeedMask;
+                           std::optional<DailyChallenge::Challenge> challenge;
+                           bool issued = false;
+                           // Tickets long past use (of no report's use any more) go, and the new one is
+                           // issued while the player holds fewer unused ones than allowed (issue_ticket).
+                           db.statements([&](pqxx::transaction_base& w) {
+                               if (!daily) {
+                                   // Who asks and the ticket in one statement.
+                                   issued = s->authenticate(req, w, "issue_ticket($4, a.player, $5, $6, NULL, $7)", id,
+                                                            static_cast<std::int64_t>(seed), s->cfg.ticketSeconds,
+                                                            ServicesApi::kMaxOpenTickets)[6]
+                                                .as<bool>();
+                                   return;
+                               }
+                               // A day's ticket: who asks first, then the day's seed, known to the server alone.
+                               const Player p = s->authenticate(req, w);
+                               challenge = challengeNow(w, s->cfg);
+                               seed = challenge->seed;
+                               issued = w.exec_params1("SELECT issue_ticket($1, $2, $3, $4, $5, $6)", id, p.id,
+                                                       static_cast<std::int64_t>(seed), s->cfg.ticketSeconds,
+                                                       challenge->board, ServicesApi::kMaxOpenTickets)[0]
+                                            .as<bool>();
+                           });
+                           if (!issued)
+                               refuse(429, "this player holds " + std::to_string(ServicesApi::kMaxOpenTickets) +
+                                               " unused runs already; play one of them first");
+                           res.status = 201;
+                           json out{{"ticket", id}, {"seed", seed}, {"expires_in", s->cfg.ticketSeconds}};
+                           if (challenge) out["daily"] = challengeJson(*challenge);
+                           return out;
+                       });
 }
 
 struct Ticket {
@@ -961,24 +959,26 @@ void installAchievements(Routes& routes) {
         });
 }
 
-json newestVersion(pqxx::transaction_base& w, const Player& p, const std::string& name) {
-    const pqxx::result r =
-        w.exec_params("SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = $1 AND name = $2", p.id, name);
-    return json{{"version", r[0][0].as<std::int64_t>()}};
-}
-
 // Every commit is a new version and an open takes the newest: the conflict rule
 // "keep the most recently saved".
 void installSaves(Routes& routes) {
-    routes.postAs(R"(/v1/saves/([A-Za-z0-9_]{1,64})/open)", Tx::Each,
-                  [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
-                                      const Player& p) {
-                      const std::string name = checkedSave(req.matches[1]);
-                      const json body = parseBody(req);
-                      if (body.value("policy", std::string("most-recent")) != "most-recent")
-                          refuse(400, "the only conflict rule is \"most-recent\"");
-                      return newestVersion(w, p, name);
-                  });
+    routes.postInSteps(R"(/v1/saves/([A-Za-z0-9_]{1,64})/open)",
+                       [s = routes.shared](const httplib::Request& req, httplib::Response&, const Steps& db) {
+                           const std::string name = checkedSave(req.matches[1]);
+                           const json body = parseBody(req);
+                           if (body.value("policy", std::string("most-recent")) != "most-recent")
+                               refuse(400, "the only conflict rule is \"most-recent\"");
+                           // Who asks and the newest version in one statement.
+                           json out;
+                           db.statements([&](pqxx::transaction_base& w) {
+                               out = json{{"version", s->authenticate(req, w,
+                                                                      "SELECT COALESCE(MAX(s.version), 0) FROM saves s "
+                                                                      "WHERE s.player = a.player AND s.name = $4",
+                                                                      name)[6]
+                                                          .as<std::int64_t>()}};
+                           });
+                           return out;
+                       });
 
     routes.getAs(R"(/v1/saves/([A-Za-z0-9_]{1,64})/([0-9]{1,18}))", Tx::Each,
                  [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
@@ -994,23 +994,26 @@ void installSaves(Routes& routes) {
                      return json{{"data", r[0][0].as<std::string>()}, {"description", r[0][1].as<std::string>()}};
                  });
 
-    routes.postAs(R"(/v1/saves/([A-Za-z0-9_]{1,64}))", Tx::Each,
-                  [s = routes.shared](const httplib::Request& req, httplib::Response&, pqxx::transaction_base& w,
-                                      const Player& p) {
-                      const std::string name = checkedSave(req.matches[1]);
-                      const json body = parseBody(req);
-                      const std::string data = checkedText(body, "data", 2 * ServicesApi::kMaxSave, false);
-                      if (data.size() % 2 != 0 || !isHex(data))
-                          refuse(400, "\"data\" must be the save's bytes in lowercase hexadecimal");
-                      const std::string description =
-                          checkedText(body, "description", ServicesApi::kMaxDescription, false);
-                      const std::string request = requestId(body);
-                      // One statement (Migrations): one writer of a player's saves at a time, a
-                      // write sent again done once, the newest version answered.
-                      return json{{"version", w.exec_params("SELECT commit_save($1, $2, $3, decode($4, 'hex'), $5)",
-                                                            p.id, name, request, data, description)[0][0]
-                                                  .as<std::int64_t>()}};
-                  });
+    routes.postInSteps(R"(/v1/saves/([A-Za-z0-9_]{1,64}))", [s = routes.shared](const httplib::Request& req,
+                                                                                httplib::Response&, const Steps& db) {
+        const std::string name = checkedSave(req.matches[1]);
+        const json body = parseBody(req);
+        const std::string data = checkedText(body, "data", 2 * ServicesApi::kMaxSave, false);
+        if (data.size() % 2 != 0 || !isHex(data))
+            refuse(400, "\"data\" must be the save's bytes in lowercase hexadecimal");
+        const std::string description = checkedText(body, "description", ServicesApi::kMaxDescription, false);
+        const std::string request = requestId(body);
+        // Who asks and the commit in one statement (commit_save, Migrations): one
+        // writer of a player's saves at a time, a write sent again done once, the
+        // newest version answered.
+        json out;
+        db.statements([&](pqxx::transaction_base& w) {
+            out = json{{"version", s->authenticate(req, w, "commit_save(a.player, $4, $5, decode($6, 'hex'), $7)", name,
+                                                   request, data, description)[6]
+                                       .as<std::int64_t>()}};
+        });
+        return out;
+    });
 }
 
 // The health check, and the answers for what no handler took.
