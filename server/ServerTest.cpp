@@ -420,10 +420,17 @@ TEST_F(Probe, HostileBodiesAreRefusedWithoutACrash) {
 // What a verified run earned is unlocked once, by the server; asking for it again
 // keeps the first unlock.
 TEST_F(Probe, VerifiedRunsUnlockWhatTheyEarn) {
-    const std::string token = signUp("Una");
-    // Even a strong player loses early now and then.
-    PlayedTicket strong = startRun(token);
-    for (std::uint64_t seed = 1; seed < 9 && strong.score < 10; ++seed) strong = play(startRun(token), seed, true);
+    // A ticket's seed decides most of a run: nearly half of them end before 10 however
+    // well they are played. So a strong player plays tickets, the ten a player may hold,
+    // of one account after another until a run scores 10: all 40 ending early is about
+    // one chance in 10^14.
+    std::string token;
+    PlayedTicket strong;
+    for (int account = 0; account < 4 && strong.score < 10; ++account) {
+        token = signUp("Una");
+        for (std::uint64_t t = 1; t <= 10 && strong.score < 10; ++t)
+            strong = play(startRun(token), static_cast<std::uint64_t>(account) * 10 + t, true);
+    }
     ASSERT_GE(strong.score, 10);
     const Reply r = report(token, strong);
     ASSERT_EQ(r.status, 200) << r.body.dump();
@@ -457,13 +464,37 @@ TEST_F(Probe, TicketsAreBoundedAndASaveSentAgainIsWrittenOnce) {
     EXPECT_EQ(call("POST", "/v1/saves/Best/open", "{}", token).body.value("version", -1), 2);
 }
 
-// Requests over the player's limit are refused with "try later", and only theirs.
+// Requests over the player's limit are refused with "try later", and only theirs. The
+// server counts them in fixed windows (its default, 120 in 10 s): requests sent in less
+// than a window's time fall in at most two of them, so wherever the windows' edges lie
+// the 241st is refused, and never fewer than 120 are let through. A burst that took a
+// window or longer (a machine too busy to send them) proves nothing and is sent again
+// by another player.
 TEST_F(Probe, RateLimitedPerPlayer) {
-    const std::string busy = signUp("Busy"), calm = signUp("Calm");
-    int refused = 0;
-    for (int i = 0; i < 200; ++i) refused += call("GET", "/v1/achievements", "", busy).status == 429;
-    EXPECT_GT(refused, 0);
-    EXPECT_EQ(call("GET", "/v1/achievements", "", calm).status, 200);
+    constexpr int kRate = 120;
+    constexpr auto kWindow = std::chrono::seconds(10);
+    const std::string calm = signUp("Calm");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string busy = signUp("Busy");
+        const auto start = std::chrono::steady_clock::now();
+        int passed = 0, refused = 0;
+        while (refused == 0 && passed <= 2 * kRate) {
+            const Reply r = call("GET", "/v1/achievements", "", busy);
+            ASSERT_TRUE(r.status == 200 || r.status == 429) << r.status << " " << r.body.dump();
+            passed += r.status == 200;
+            if (r.status == 429) {
+                ++refused;
+                EXPECT_NE(r.body.value("error", std::string()).find("too many requests"), std::string::npos)
+                    << r.body.dump();
+            }
+        }
+        if (std::chrono::steady_clock::now() - start >= kWindow) continue;
+        EXPECT_EQ(refused, 1) << "241 requests within one window's time were all let through";
+        EXPECT_GE(passed, kRate);
+        EXPECT_EQ(call("GET", "/v1/achievements", "", calm).status, 200);
+        return;
+    }
+    FAIL() << "no burst of requests fitted in a window's time";
 }
 
 // New players are limited per address (TOLVANE_TEST_REGISTER_RATE a minute): another
