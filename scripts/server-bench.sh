@@ -56,10 +56,13 @@ server_pid=$proc_pid url=$proc_url
 echo "cores: $(nproc); server $url"
 
 # Each simulated player plays its runs from the server's tickets (the autoplayer,
-# headless) and reports them; first what a ticket costs.
+# headless) and reports them; first what a ticket costs. The players' requests reach
+# the process as a deployment's do, over connections kept open as nginx keeps them
+# (scripts/server.sh: two workers, each keeping 8 idle ones).
+keep_alive=16
 pg_before=$(pg_cpu)
 "$build/server/tolvane-load" --url "$url" --dir "$tmp/load" --players "$players" --rounds "$rounds" \
-  --server-pid "$server_pid" --ticket-cost 200 2>&1 | tee "$tmp/load.out"
+  --keep-alive "$keep_alive" --server-pid "$server_pid" --ticket-cost 200 2>&1 | tee "$tmp/load.out"
 pg_after=$(pg_cpu)
 { grep -v "schema at step" "$tmp/server.err" || true; } | tail -3 | sed 's/^/server said: /'
 requests=$(sed -n 's/^players [0-9]*, requests \([0-9]*\) answered.*/\1/p' "$tmp/load.out")
@@ -77,7 +80,8 @@ sql -c "SELECT COUNT(*), SUM(pg_column_size(recording)), SUM(length(recording)),
 for abusers in 0 8; do
   echo "-- 20 players, 10 rounds, with $abusers abusing accounts"
   "$build/server/tolvane-load" --url "$url" --dir "$tmp/abuse$abusers" --players 20 --rounds 10 \
-    --server-pid "$server_pid" --abusers "$abusers" --abuse-frames 108000 2>&1 | grep -v "signed in"
+    --keep-alive "$keep_alive" --server-pid "$server_pid" --abusers "$abusers" --abuse-frames 108000 2>&1 |
+    grep -v "signed in"
 done
 
 # The same load through the front door, twice: the processes straight to PostgreSQL,

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -70,6 +72,7 @@ double percentile(std::vector<double> v, double p) {
 struct Options {
     std::string url, dir, ca;
     int abusers = 0, abuseFrames = 100000, ticketCost = 0;
+    int keepAlive = 0;  // connections kept open to the server, as nginx keeps them; 0: one per request
     int players = 20, rounds = 3;
     long serverPid = 0;
     double limit = 120;
@@ -92,6 +95,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.abusers = std::max(0, std::atoi(v.c_str()));
         else if (a == "--abuse-frames")
             o.abuseFrames = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--keep-alive")
+            o.keepAlive = std::max(0, std::atoi(v.c_str()));
         else if (a == "--ticket-cost")
             o.ticketCost = std::max(0, std::atoi(v.c_str()));
         else if (a == "--players")
@@ -112,14 +117,116 @@ bool parseOptions(int argc, char** argv, Options& o) {
     if (o.url.empty() || o.dir.empty()) {
         std::fprintf(stderr,
                      "usage: tolvane-load --url URL --dir DIR [--players N] [--rounds N] [--server-pid PID] "
-                     "[--seconds S] [--ca FILE] [--abusers N [--abuse-frames F]] [--ticket-cost N]\n");
+                     "[--seconds S] [--ca FILE] [--abusers N [--abuse-frames F]] [--ticket-cost N] [--keep-alive N]\n");
         return false;
     }
     return true;
 }
 
+// The connections nginx keeps open to a services process (its upstream keepalive):
+// a request takes an idle one or opens its own, and gives it back after unless as
+// many as nginx keeps are idle already, or it has been idle as long as nginx keeps
+// one (4 s); any other is closed. Players reach a deployed server this way, through
+// the door; straight to a process, a request of its own connection each measures a
+// shape no deployment has.
+class KeptConnections {
+public:
+    KeptConnections(const std::string& url, std::size_t most) : most_(most) {
+        const std::string rest = url.substr(url.find("//") + 2);
+        host_ = rest.substr(0, rest.rfind(':'));
+        port_ = std::atoi(rest.c_str() + rest.rfind(':') + 1);
+    }
+    std::unique_ptr<httplib::Client> take() {
+        {
+            std::lock_guard lock(mutex_);
+            while (!idle_.empty()) {
+                Idle kept = std::move(idle_.back());
+                idle_.pop_back();
+                if (Clock::now() - kept.since < kIdleTime) return std::move(kept.client);
+            }
+        }
+        auto c = std::make_unique<httplib::Client>(host_, port_);
+        c->set_keep_alive(true);
+        c->set_connection_timeout(5, 0);
+        c->set_read_timeout(20, 0);
+        c->set_write_timeout(10, 0);
+        c->set_tcp_nodelay(true);
+        return c;
+    }
+    void give(std::unique_ptr<httplib::Client> c) {
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < most_) idle_.push_back({std::move(c), Clock::now()});
+    }
+
+private:
+    static constexpr std::chrono::seconds kIdleTime{4};
+    struct Idle {
+        std::unique_ptr<httplib::Client> client;
+        Clock::time_point since;
+    };
+    std::string host_;
+    int port_ = 80;
+    std::size_t most_;
+    std::mutex mutex_;
+    std::vector<Idle> idle_;
+};
+
+// A player's requests over the kept connections, in order, on a thread of its own
+// as the game's transport sends them.
+class KeptAliveTransport : public tolvane::ServicesTransport {
+public:
+    explicit KeptAliveTransport(KeptConnections& connections)
+        : connections_(connections), worker_([this] { work(); }) {}
+    ~KeptAliveTransport() override {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
+    }
+    void send(Request request, Done done) override {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.emplace_back(std::move(request), std::move(done));
+        }
+        wake_.notify_all();
+    }
+
+private:
+    Answer deliver(const Request& request) {
+        std::unique_ptr<httplib::Client> c = connections_.take();
+        httplib::Headers headers;
+        if (!request.token.empty()) headers.emplace("Authorization", "Bearer " + request.token);
+        const httplib::Result r = request.method == "GET"
+                                      ? c->Get(request.path, headers)
+                                      : c->Post(request.path, headers, request.body, "application/json");
+        if (!r) return {};  // the connection goes with it
+        connections_.give(std::move(c));
+        return {r->status, r->body};
+    }
+    void work() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            auto [request, done] = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            done(deliver(request));
+            lock.lock();
+        }
+    }
+    KeptConnections& connections_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::pair<Request, Done>> queue_;
+    bool stop_ = false;
+    std::thread worker_;
+};
+
 // A client per player, each with a data folder of its own under the given one.
-std::vector<Player> makePlayers(const Options& opts) {
+std::vector<Player> makePlayers(const Options& opts, KeptConnections* kept) {
     std::vector<Player> all(static_cast<std::size_t>(opts.players));
     std::size_t at = 0;
     for (int k = 0; k < opts.players; ++k) {
@@ -134,6 +241,7 @@ std::vector<Player> makePlayers(const Options& opts) {
         o.leaderboards = {tolvane::GPGSIds::leaderboard_best_score};
         o.runOf = [&p = all[at++]](std::int64_t) { return p.run; };
         o.tell = [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); };
+        if (kept) o.transport = std::make_unique<KeptAliveTransport>(*kept);
         all[static_cast<std::size_t>(k)].client = std::make_unique<HttpGameServices>(std::move(o));
     }
     return all;
@@ -400,7 +508,14 @@ int main(int argc, char** argv) {
     // Declared before the clients: an answer that comes late, as they are checked or
     // closed, still finds its tally.
     Tally tally;
-    std::vector<Player> all = makePlayers(opts);
+    if (opts.keepAlive > 0 && opts.url.rfind("http://", 0) != 0) {
+        std::fprintf(stderr, "tolvane-load: --keep-alive is for a process reached straight, by http://\n");
+        return 2;
+    }
+    std::unique_ptr<KeptConnections> kept =
+        opts.keepAlive > 0 ? std::make_unique<KeptConnections>(opts.url, static_cast<std::size_t>(opts.keepAlive))
+                           : nullptr;
+    std::vector<Player> all = makePlayers(opts, kept.get());
     if (!signInAll(all)) return 1;
     if (opts.ticketCost > 0) ticketCost(opts);
     Abusers abusers(opts);

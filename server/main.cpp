@@ -172,6 +172,10 @@ int main(int argc, char** argv) {
     http.set_read_timeout(readTimeout);
     http.set_write_timeout(readTimeout);
     http.set_keep_alive_timeout(idleTimeout);
+    // nginx keeps its connections to a process open for many requests (its upstream
+    // keepalive_requests, 1000 by default); the library's own bound of 5 would make it connect
+    // again every fifth.
+    http.set_keep_alive_max_count(1000);
     http.set_tcp_nodelay(true);
     tolvane::server::ServicesApi(config).install(http);
     const int bound = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
