@@ -245,6 +245,15 @@ constexpr Step kSteps[] = {
      "    VALUES (a_id, a_player, a_seed, now() + a_seconds * interval '1 second', a_challenge);"
      "  RETURN TRUE;"
      "END $$;"},
+    // A report's ticket claimed in the statement that checks who sends it: the
+    // ticket's seed, its age in seconds and its challenge's board, or NULL when it
+    // cannot be claimed (the report then asks why, at the cost of a refusal alone).
+    {11,
+     "CREATE FUNCTION claim_ticket(a_id TEXT, a_player BIGINT, a_request TEXT) RETURNS TEXT LANGUAGE sql AS $$"
+     "  UPDATE run_tickets SET used_at = now(), request = NULLIF(a_request, '') WHERE id = a_id AND player = a_player"
+     "    AND accepted_at IS NULL AND ((used_at IS NULL AND expires_at >= now()) OR"
+     "    (used_at IS NOT NULL AND a_request <> '' AND request = a_request))"
+     "  RETURNING seed || ' ' || extract(epoch FROM now() - issued_at)::FLOAT8 || ' ' || COALESCE(challenge, '') $$;"},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <pqxx/pqxx>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -676,27 +677,10 @@ struct Ticket {
     std::string challenge;  // the day's board of a challenge run; empty for any other
 };
 
-// The report's ticket, claimed for it; refusals say why it cannot be used. The same
-// report sent again (by its request id) may claim it again until it is accepted, as
-// a server may have gone away while checking it; once accepted it is answered alike:
-// nullopt.
-std::optional<Ticket> claimTicket(pqxx::transaction_base& w, const Player& p, const json& body,
-                                  const std::string& request) {
-    const std::string id = checkedText(body, "ticket", 64, false);
-    if (id.empty()) refuse(422, "a score needs the ticket of the run that made it (POST /v1/runs)");
-    if (id.size() != 32 || !isHex(id)) refuse(422, "\"ticket\" is not a ticket of this server");
-    // Claimed in one statement where it may be: of two reports naming one ticket, the
-    // second waits on the row and finds it used.
-    const pqxx::result claimed = w.exec_params(
-        "UPDATE run_tickets SET used_at = now(), request = NULLIF($3, '') WHERE id = $1 AND player = $2 AND "
-        "accepted_at IS NULL AND ((used_at IS NULL AND expires_at >= now()) OR "
-        "(used_at IS NOT NULL AND $3 <> '' AND request = $3)) "
-        "RETURNING seed, extract(epoch FROM now() - issued_at)::FLOAT8, COALESCE(challenge, '')",
-        id, p.id, request);
-    if (!claimed.empty())
-        return Ticket{static_cast<std::uint64_t>(claimed[0][0].as<std::int64_t>()), claimed[0][1].as<double>(),
-                      claimed[0][2].as<std::string>()};
-    // Not claimed: why not.
+// A ticket the report could not claim: why not, as its refusal; nullopt when its
+// report was accepted already (sent again after a lost answer).
+std::optional<Ticket> whyNotClaimed(pqxx::transaction_base& w, const Player& p, const std::string& id,
+                                    const std::string& request) {
     const pqxx::result r = w.exec_params(
         "SELECT player, expires_at < now(), used_at IS NOT NULL, COALESCE(request, ''), accepted_at IS NOT NULL "
         "FROM run_tickets WHERE id = $1",
@@ -712,6 +696,37 @@ std::optional<Ticket> claimTicket(pqxx::transaction_base& w, const Player& p, co
     }
     // Claimable after all: another report of it changed it in between.
     refuse(503, "the run's ticket changed while this report claimed it; send it again");
+}
+
+// The report's ticket, claimed for it; refusals say why it cannot be used. The same
+// report sent again (by its request id) may claim it again until it is accepted, as
+// a server may have gone away while checking it; once accepted it is answered alike:
+// nullopt.
+//
+// Claimed in one statement with the check of who sends it (claim_ticket): of two
+// reports naming one ticket, the second waits on the row and finds it used. A ticket
+// that is not even of the right form is refused after the check alone.
+std::optional<Ticket> claimTicket(Shared& s, const httplib::Request& req, pqxx::transaction_base& w, Player& p,
+                                  const json& body, const std::string& request) {
+    const json* given = body.contains("ticket") ? &body["ticket"] : nullptr;
+    const std::string* id = given && given->is_string() ? &given->get_ref<const std::string&>() : nullptr;
+    if (!id || id->size() != 32 || !isHex(*id)) {
+        p = s.authenticate(req, w);
+        const std::string text = checkedText(body, "ticket", 64, false);
+        if (text.empty()) refuse(422, "a score needs the ticket of the run that made it (POST /v1/runs)");
+        refuse(422, "\"ticket\" is not a ticket of this server");
+    }
+    const pqxx::row r = s.authenticate(req, w, "claim_ticket($4, a.player, $5)", *id, request);
+    p = Player{r[0].as<std::int64_t>(), r[1].as<std::string>(), r[2].as<std::string>()};
+    if (!r[6].is_null()) {
+        std::istringstream claimed(r[6].as<std::string>());
+        Ticket t;
+        std::int64_t seed = 0;
+        claimed >> seed >> t.age >> t.challenge;
+        t.seed = static_cast<std::uint64_t>(seed);
+        return t;
+    }
+    return whyNotClaimed(w, p, *id, request);
 }
 
 // A day's or a week's board, or a day's challenge, that turned a month old now (when
@@ -794,8 +809,7 @@ void installLeaderboards(Routes& routes) {
         json me;
         // The ticket is claimed first, and committed: of two reports naming it, one plays.
         db.statements([&](pqxx::transaction_base& w) {
-            p = s->authenticate(req, w);
-            ticket = claimTicket(w, p, body, request);
+            ticket = claimTicket(*s, req, w, p, body, request);
             if (!ticket) me = Leaderboard::entry(w, board, p.id);
         });
         if (!ticket) return json{{"accepted", true}, {"me", me}};
@@ -901,10 +915,7 @@ void installAchievements(Routes& routes) {
         const std::string request = requestId(body);
         Player p;
         std::optional<Ticket> ticket;
-        db.statements([&](pqxx::transaction_base& w) {
-            p = s->authenticate(req, w);
-            ticket = claimTicket(w, p, body, request);
-        });
+        db.statements([&](pqxx::transaction_base& w) { ticket = claimTicket(*s, req, w, p, body, request); });
         const std::string ticketId = body["ticket"].get<std::string>();
         const std::string id = GPGSIds::achievement_ready_to_start;
         if (!ticket) return json{{"unlocked", id}};
