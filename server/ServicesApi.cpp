@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "DatabasePool.hpp"
+#include "FlatJson.hpp"
 #include "Leaderboard.hpp"
 #include "PlayerName.hpp"
 #include "RateLimiter.hpp"
@@ -101,6 +102,7 @@ std::string checkedName(const json& body, bool required) {
 }
 
 json parseBody(const httplib::Request& req) {
+    if (std::optional<json> flat = FlatJson::read(req.body)) return std::move(*flat);
     json body = json::parse(req.body, nullptr, false, true);
     if (body.is_discarded()) refuse(400, "the body is not JSON");
     if (!body.is_object()) refuse(400, "the body must be a JSON object");
