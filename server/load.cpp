@@ -139,10 +139,11 @@ public:
     std::unique_ptr<httplib::Client> take() {
         {
             std::lock_guard lock(mutex_);
-            while (!idle_.empty()) {
-                Idle kept = std::move(idle_.back());
+            closeIdle();
+            if (!idle_.empty()) {
+                std::unique_ptr<httplib::Client> kept = std::move(idle_.back().client);
                 idle_.pop_back();
-                if (Clock::now() - kept.since < kIdleTime) return std::move(kept.client);
+                return kept;
             }
         }
         auto c = std::make_unique<httplib::Client>(host_, port_);
@@ -155,6 +156,7 @@ public:
     }
     void give(std::unique_ptr<httplib::Client> c) {
         std::lock_guard lock(mutex_);
+        closeIdle();
         if (idle_.size() < most_) idle_.push_back({std::move(c), Clock::now()});
     }
 
@@ -164,6 +166,12 @@ private:
         std::unique_ptr<httplib::Client> client;
         Clock::time_point since;
     };
+    // The longest idle first: given back in turn, taken from the back.
+    void closeIdle() {
+        const auto fresh = std::find_if(idle_.begin(), idle_.end(),
+                                        [now = Clock::now()](const Idle& i) { return now - i.since < kIdleTime; });
+        idle_.erase(idle_.begin(), fresh);
+    }
     std::string host_;
     int port_ = 80;
     std::size_t most_;
