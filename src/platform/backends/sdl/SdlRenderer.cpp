@@ -719,8 +719,8 @@ void SdlRenderer::drawCommands() {
     if (at == commands_.size() || !SdlPixelLayer::matchesSdl(target->format->format, commands_[at].color)) {
         // A window keeps its last picture: only the places where this frame differs from
         // it are drawn again.
-        const bool partial =
-            target && window_ && drawnOnTarget_ && !changed_ && redrawOnly(area, commands_.size(), shown_);
+        const bool partial = target && window_ && drawnOnTarget_ && !changed_ && clear_ == shownClear_ &&
+                             redrawOnly(area, commands_.size(), shown_);
         drawnOnTarget_ = target && window_;
         if (partial) return;
         for (const Command& c : commands_) execute(c);
@@ -728,7 +728,8 @@ void SdlRenderer::drawCommands() {
         return;
     }
     // The window's picture is the last frame's, the last frame drawn whole.
-    const bool shownOnTarget = window_ && drawnOnTarget_ && !changed_ && textureEpoch_ == shownEpoch_;
+    const bool shownOnTarget =
+        window_ && drawnOnTarget_ && !changed_ && textureEpoch_ == shownEpoch_ && clear_ == shownClear_;
     drawnOnTarget_ = window_ != nullptr;
     const Color shade = commands_[at].color;
     const auto under = commands_.begin() + static_cast<std::ptrdiff_t>(at);
@@ -778,7 +779,8 @@ void SdlRenderer::endFrame() {
     ++frames_;
     // A window frame drawn exactly as the last one (a paused game, an idle menu) is
     // already on the screen: nothing is drawn or presented again.
-    const bool same = window_ && !frame_ && !changed_ && commands_ == shown_ && textureEpoch_ == shownEpoch_;
+    const bool same =
+        window_ && !frame_ && !changed_ && commands_ == shown_ && textureEpoch_ == shownEpoch_ && clear_ == shownClear_;
     if (same) {
         clearPending_ = false;
         ++framesKept_;
@@ -788,6 +790,7 @@ void SdlRenderer::endFrame() {
         if (letterbox_) SDL_RenderSetClipRect(r_, nullptr);
         shown_ = commands_;
         shownEpoch_ = textureEpoch_;
+        shownClear_ = clear_;
         changed_ = false;
     }
     texts_.endFrame(frames_, [this](TextEntry& e) {

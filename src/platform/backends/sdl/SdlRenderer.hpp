@@ -230,6 +230,7 @@ private:
     std::uint64_t layerEpoch_ = 0;  // and the textures it was drawn with
     Color layerClear_;
     std::uint64_t textureEpoch_ = 0, shownEpoch_ = 0;  // bumped when any texture is made or freed
+    Color shownClear_{};                               // the clear colour of the picture the window shows
     bool changed_ = true;
     std::uint64_t framesKept_ = 0;
     std::uint64_t frames_ = 0;

@@ -391,3 +391,24 @@ TEST_F(SdlRendererWindow, AFrameTheSameAsTheLastIsNotDrawnAgainUnlessTheWindowAs
 }
 
 }  // namespace
+
+namespace {
+
+// The same draws over another clear colour are another picture: the frame is drawn
+// again, whole where the clear shows, whether the draws moved or not.
+TEST_F(SdlRendererWindow, AnotherClearColourIsDrawnAgain) {
+    const tv::Sprite sprite = redOverBlue();
+    auto frame = [&](Color clear, Vec2 at) {
+        r->beginFrame(clear);
+        r->drawSprite(sprite, at, {200, 200}, 0, kWhite);
+        r->endFrame();
+    };
+    for (int i = 0; i < 3; ++i) frame(kBlack, {540, 960});  // its copy made, then kept
+    frame(kWhite, {540, 960});
+    EXPECT_TRUE(near(at(300, 100), kWhite)) << "the same draws: " << str(at(300, 100));
+    frame(kBlack, {540, 1000});
+    EXPECT_TRUE(near(at(300, 100), kBlack)) << "a draw moved: " << str(at(300, 100));
+    EXPECT_TRUE(near(at(100, 480), kBlack));  // the bars stay black
+}
+
+}  // namespace
