@@ -222,6 +222,8 @@ if replay:
         auto.sort()
         w(f"| autoplayer runs per second of CPU (whole process, 100 runs) | {auto[len(auto) // 2]:.0f} |")
     w("")
+    w("The services process verifying reported runs under load is measured by `scripts/server-bench.sh`, and against an older "
+      "build in one run of interleaved pairs by `scripts/server-pair-bench.sh OLD_BUILD_DIR`; their figures are in docs/services.md.\n")
 
 frame_logs = {}
 for sound in ("dummy", "none"):
