@@ -13,8 +13,6 @@
 #include <random>
 #include <string>
 
-#include "app/FrameLog.hpp"
-#include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
 #include "platform/backends/headless/HeadlessBackend.hpp"
@@ -30,7 +28,9 @@
 #include "services/DailyChallenge.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
+#include "start/FrameLog.hpp"
 #include "start/Options.hpp"
+#include "start/Session.hpp"
 #include "start/Startup.hpp"
 #ifdef TOLVANE_ONLINE
 #include "app/OnlineModule.hpp"
@@ -179,7 +179,7 @@ std::unique_ptr<tv::Backend> makeBackend(tv::Engine& engine, const Options& opt,
 int finish(tv::Engine& engine, std::unique_ptr<tv::Backend> backend, const Options& opt, int status) {
     // Answers on their way are worth a moment, not more; writes the server cannot take
     // now stay in the outbox for the next launch. A replay keeps nothing.
-    if (opt.replay.empty()) tolvane::app::endCleanly(engine, kExitWaitSeconds);
+    if (opt.replay.empty()) tolvane::start::endCleanly(engine, kExitWaitSeconds);
     if (!opt.screenshot.empty()) {
         tv::Renderer* r = backend->renderer();
         if (!r || !r->saveScreenshot(opt.screenshot))
@@ -228,12 +228,12 @@ int run(Options opt) {
                      static_cast<float>(played.windowHeight) / static_cast<float>(played.screenHeight)));
     if (const std::optional<int> status = start.begin(*backend)) return *status;
 
-    std::unique_ptr<tolvane::app::FrameLog> frameLog;
-    if (!played.frameLog.empty()) frameLog = std::make_unique<tolvane::app::FrameLog>(engine);
+    std::unique_ptr<tolvane::start::FrameLog> frameLog;
+    if (!played.frameLog.empty()) frameLog = std::make_unique<tolvane::start::FrameLog>(engine);
     tv::Recorder& recorder = start.recorder();
-    int status = tolvane::app::runFrames(engine, *backend, played, recorder.isOpen() ? &recorder : nullptr,
-                                         start.replaying() ? &start.replay() : nullptr, start.bot(), start.runs(),
-                                         frameLog.get());
+    int status = tolvane::start::runFrames(engine, *backend, played, recorder.isOpen() ? &recorder : nullptr,
+                                           start.replaying() ? &start.replay() : nullptr, start.bot(), start.runs(),
+                                           frameLog.get());
     if (frameLog) {
         // The engine draws through the backend's renderer again before the log goes.
         engine.setRenderer(backend->renderer());

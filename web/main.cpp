@@ -12,7 +12,6 @@
 #include <random>
 #include <string>
 
-#include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
 #include "platform/backends/web/WebBackend.hpp"
@@ -30,6 +29,7 @@
 #include "services/HttpGameServices.hpp"
 #include "services/LocalGameServices.hpp"
 #include "start/Options.hpp"
+#include "start/Session.hpp"
 #include "start/Startup.hpp"
 
 // Every allocation on the C++ side is counted, so a benchmark can tell whether a
@@ -242,7 +242,7 @@ EMSCRIPTEN_KEEPALIVE int tv_web_frame(double seconds) {
     if (g.bot && g.bot->done()) {
         std::fputs(g.bot->summary().c_str(), stdout);
         g.over = true;
-        tolvane::app::settleAtEnd(g.engine);
+        tolvane::start::settleAtEnd(g.engine);
         return 1;
     }
     if (g.watcher && g.watcher->watching()) {
@@ -267,7 +267,7 @@ EMSCRIPTEN_KEEPALIVE int tv_web_frame(double seconds) {
     ++g.framesRun;
     if (g.opt.frames && g.framesRun >= *g.opt.frames) {
         g.over = true;
-        tolvane::app::settleAtEnd(g.engine);
+        tolvane::start::settleAtEnd(g.engine);
     }
     return g.over ? 1 : 0;
 }

@@ -9,12 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/Session.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
 #include "platform/backends/headless/HeadlessBackend.hpp"
 #include "platform/record/Recorder.hpp"
 #include "start/Options.hpp"
+#include "start/Session.hpp"
 #include "support/Harness.hpp"
 
 namespace {
@@ -124,7 +124,7 @@ TEST(Replay, AGamePlayedWithKeysReplaysToTheSameState) {
     tolvane::start::Options opt;
     opt.headless = true;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(tolvane::app::runFrames(h.engine, backend, opt, nullptr, &r, nullptr), 0);
+    EXPECT_EQ(tolvane::start::runFrames(h.engine, backend, opt, nullptr, &r, nullptr), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(tolvane::run::finalState(h.engine), recorded);
 
@@ -135,7 +135,7 @@ TEST(Replay, AGamePlayedWithKeysReplaysToTheSameState) {
     tolvane::run::applyStart(bare.engine, nullptr, r);
     bare.load(r.scene);
     testing::internal::CaptureStdout();
-    tolvane::app::runFrames(bare.engine, backend, opt, nullptr, &r, nullptr);
+    tolvane::start::runFrames(bare.engine, backend, opt, nullptr, &r, nullptr);
     testing::internal::GetCapturedStdout();
     EXPECT_NE(tolvane::run::finalState(bare.engine), recorded);
     std::remove(path.c_str());

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/Session.hpp"
 #include "core/Catalog.hpp"
 #include "platform/ui/Text.hpp"
 #include "play/HoopMovement.hpp"
@@ -25,6 +24,7 @@
 #include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
 #include "services/ServicesOverlay.hpp"
+#include "start/Session.hpp"
 #include "support/Harness.hpp"
 
 namespace tolvane {

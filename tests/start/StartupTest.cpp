@@ -9,13 +9,13 @@
 #include <functional>
 #include <string>
 
-#include "app/Session.hpp"
 #include "core/Catalog.hpp"
 #include "platform/backends/headless/HeadlessBackend.hpp"
 #include "run/RunReplay.hpp"
 #include "services/CloudDatabase.hpp"
 #include "services/DailyChallenge.hpp"
 #include "services/LocalGameServices.hpp"
+#include "start/Session.hpp"
 #include "start/Startup.hpp"
 
 namespace {
@@ -79,8 +79,8 @@ Played play(Options opt, const Folder& dir, std::int64_t at, const std::function
     }
     tv::Recorder& recorder = start.recorder();
     p.status =
-        tolvane::app::runFrames(start.engine(), backend, start.options(), recorder.isOpen() ? &recorder : nullptr,
-                                start.replaying() ? &start.replay() : nullptr, start.bot(), start.runs());
+        tolvane::start::runFrames(start.engine(), backend, start.options(), recorder.isOpen() ? &recorder : nullptr,
+                                  start.replaying() ? &start.replay() : nullptr, start.bot(), start.runs());
     p.state = tolvane::run::finalState(start.engine());
     return p;
 }

@@ -1,4 +1,4 @@
-#include "app/Session.hpp"
+#include "start/Session.hpp"
 
 #include <charconv>
 #include <chrono>
@@ -11,7 +11,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/FrameLog.hpp"
 #include "autoplay/Autoplayer.hpp"
 #include "core/Catalog.hpp"
 #include "platform/backends/Backend.hpp"
@@ -23,9 +22,10 @@
 #include "services/GPGSIds.hpp"
 #include "services/LocalGameServices.hpp"
 #include "services/PlayServicesManager.hpp"
+#include "start/FrameLog.hpp"
 #include "start/Options.hpp"
 
-namespace tolvane::app {
+namespace tolvane::start {
 
 using run::finalState;
 using run::kReplayMismatch;
@@ -33,8 +33,6 @@ using run::replayFrames;
 using run::RunRecorder;
 using run::RunWatcher;
 using run::WatchPace;
-using start::kDefaultHeadlessFrames;
-using start::Options;
 
 void settleAtEnd(tv::Engine& engine) {
     engine.store().save();
@@ -218,4 +216,4 @@ int runFrames(tv::Engine& engine, tv::Backend& backend, const Options& opt, tv::
     return 0;
 }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::start

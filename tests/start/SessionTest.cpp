@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "app/Session.hpp"
 #include "core/Catalog.hpp"
 #include "platform/store/Store.hpp"
 #include "services/CloudFile.hpp"
 #include "services/PlayServicesManager.hpp"
+#include "start/Session.hpp"
 #include "support/FaultyDisk.hpp"
 #include "support/Harness.hpp"
 
@@ -64,7 +64,7 @@ TEST(EndCleanly, EveryUnwrittenSettingIsTriedOnceMoreAndWhatIsLostIsSaid) {
                 h.frames(3);  // a file in trouble is tried again only every so many frames
                 ASSERT_TRUE(h.engine.store().dirty());
                 c.atTheEnd(disk);
-                tolvane::app::endCleanly(h.engine, 0.1);
+                tolvane::start::endCleanly(h.engine, 0.1);
                 EXPECT_EQ(h.engine.store().dirty(), !c.kept);
                 EXPECT_EQ(told(h.engine.log(), "Not kept on this device"), c.kept ? 0 : 1);
                 if (!c.kept) {
@@ -109,7 +109,7 @@ TEST(EndCleanly, TheServicesAnswersAreAwaitedWithinTheBound) {
         h.engine.store().setString(tolvane::keys::BestTime, "01:02:03");
         h.frames(1);
         client.inject(tolvane::LocalGameServices::Request::Open, tolvane::LocalGameServices::Fault::Late, c.latePumps);
-        tolvane::app::endCleanly(h.engine, c.bound);
+        tolvane::start::endCleanly(h.engine, c.bound);
         const std::vector<std::uint8_t> record = client.latestSave("Best");
         EXPECT_EQ(std::string(record.begin(), record.end()), c.written ? "46|01:02:03" : "");
         EXPECT_EQ(told(h.engine.log(), "The game ended before the game services answered"), c.written ? 0 : 1);

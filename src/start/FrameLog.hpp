@@ -10,7 +10,7 @@ namespace tv {
 class Engine;
 }
 
-namespace tolvane::app {
+namespace tolvane::start {
 
 // Each frame's own time, from its input to its present (the wait that holds the loop
 // at 60 frames a second left out), split into the game's logic and its drawing, with
@@ -59,4 +59,4 @@ private:
     std::string scene_;
 };
 
-}  // namespace tolvane::app
+}  // namespace tolvane::start

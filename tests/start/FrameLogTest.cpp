@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameLog.hpp"
 #include "core/Catalog.hpp"
 #include "platform/world/Engine.hpp"
 #include "scenes/Game.hpp"
+#include "start/FrameLog.hpp"
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST(FrameLog, EveryFrameOneLineWithItsSceneLoadAndSettingsWrite) {
     CountingRenderer inner;
     engine.setRenderer(&inner);
     engine.loadSceneNow(tolvane::scenes::Credits);
-    tolvane::app::FrameLog log(engine);
+    tolvane::start::FrameLog log(engine);
     EXPECT_EQ(engine.renderer(), &log);
 
     const auto frame = [&] {

@@ -21,10 +21,8 @@ class RunRecorder;
 }  // namespace tolvane::run
 
 namespace tolvane::start {
-struct Options;
-}  // namespace tolvane::start
 
-namespace tolvane::app {
+struct Options;
 
 class FrameLog;
 
@@ -43,4 +41,4 @@ void settleAtEnd(tv::Engine& engine);
 int runFrames(tv::Engine& engine, tv::Backend& backend, const start::Options& opt, tv::Recorder* recorder,
               const tv::Replay* replay, Autoplayer* bot, run::RunRecorder* runs = nullptr, FrameLog* frames = nullptr);
 
-}  // namespace tolvane::app
+}  // namespace tolvane::start

@@ -1,4 +1,4 @@
-#include "app/FrameLog.hpp"
+#include "start/FrameLog.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "platform/store/RegularFile.hpp"
 #include "platform/world/Engine.hpp"
 
-namespace tolvane::app {
+namespace tolvane::start {
 
 FrameLog::FrameLog(tv::Engine& engine) : engine_(engine), inner_(engine.renderer()) {
     // Half an hour at 60 frames a second before the list grows in a frame.
@@ -72,4 +72,4 @@ void FrameLog::endFrame() {
 }
 bool FrameLog::saveScreenshot(const std::string& path) { return inner_->saveScreenshot(path); }
 
-}  // namespace tolvane::app
+}  // namespace tolvane::start
