@@ -1,8 +1,5 @@
 // tolvane-server: the game services that players share.
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +12,7 @@
 #include <thread>
 
 #include "Admin.hpp"
+#include "HttpServer.hpp"
 #include "Migrations.hpp"
 #include "ServicesApi.hpp"
 
@@ -27,8 +25,9 @@ constexpr const char* kUsage =
     "  --database CONNINFO  the PostgreSQL database (libpq form; default: $TOLVANE_DATABASE)\n"
     "  --host HOST          the address to listen on (default 127.0.0.1)\n"
     "  --port N             the port (default 8765; 0 picks a free one)\n"
-    "  --threads N          connections served at once (default: 4 per core, at least 64);\n"
-    "                       more wait for a thread in the order they came\n"
+    "  --threads N          requests answered at once (default: 4 per core, at least 64);\n"
+    "                       more wait for a thread in the order they came; an idle\n"
+    "                       kept-alive connection holds none\n"
     "  --db-connections N   PostgreSQL connections this process may hold (default 20: four\n"
     "                       processes within PostgreSQL's default max_connections of 100)\n"
     "  --read-timeout S     a client silent this long while sending a request is cut off (default 5)\n"
@@ -61,24 +60,7 @@ bool number(std::string_view s, int& out, int lo, int hi) {
     return true;
 }
 
-httplib::Server* running = nullptr;
-
-// The HTTP library listens with a queue of 5 new connections; a burst of players
-// signing in at once would overflow it and see their connections reset. Listening
-// again on the same socket only lengthens the queue.
-void lengthenAcceptQueue(int port) {
-    for (int fd = 0; fd < 1024; ++fd) {
-        int listening = 0;
-        socklen_t len = sizeof listening;
-        sockaddr_in addr{};
-        socklen_t alen = sizeof addr;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0 || addr.sin_family != AF_INET ||
-            ntohs(addr.sin_port) != port)
-            continue;
-        ::listen(fd, SOMAXCONN);
-    }
-}
+tolvane::server::HttpServer* running = nullptr;
 
 }  // namespace
 
@@ -159,37 +141,32 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    httplib::Server http;
-    // A connection holds its thread while it is open, waiting on its client or the
-    // database, so many more threads than cores; a thread costs little, as it holds a
-    // database connection only while a request is answered. A run's replay is the
-    // part that needs a core, and has a pool of its own.
+    // Threads answer requests; idle connections wait without one. Many more threads
+    // than cores, as a request waits on the database or for a verifier's place; a
+    // run's replay is the part that needs a core, and has a pool of its own.
     if (threads == 0) threads = static_cast<int>(std::max(64u, 4 * std::thread::hardware_concurrency()));
     config.requestThreads = threads;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    // A client that stops sending mid-request, or keeps a connection open with no
-    // request, gives its thread back after these.
-    http.set_read_timeout(readTimeout);
-    http.set_write_timeout(readTimeout);
-    http.set_keep_alive_timeout(idleTimeout);
+    tolvane::server::HttpServer::Limits limits;
+    limits.threads = static_cast<std::size_t>(threads);
+    // A client that stops sending mid-request gives its thread back after these.
+    limits.readTimeoutSeconds = readTimeout;
+    limits.writeTimeoutSeconds = readTimeout;
+    limits.idleTimeoutSeconds = idleTimeout;
     // nginx keeps its connections to a process open for many requests (its upstream
-    // keepalive_requests, 1000 by default); the library's own bound of 5 would make it connect
-    // again every fifth.
-    http.set_keep_alive_max_count(1000);
-    http.set_tcp_nodelay(true);
+    // keepalive_requests, 1000 by default).
+    limits.requestsPerConnection = 1000;
+    tolvane::server::HttpServer http(limits);
     tolvane::server::ServicesApi(config).install(http);
     const int bound = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
     if (bound < 0) {
         std::fprintf(stderr, "tolvane-server: cannot listen on %s:%d (is another server there?)\n", host.c_str(), port);
         return 1;
     }
-    lengthenAcceptQueue(bound);
     std::fprintf(stdout, "tolvane-server listening on http://%s:%d\n", host.c_str(), bound);
     std::fflush(stdout);
     running = &http;
     std::signal(SIGTERM, [](int) { running->stop(); });
     std::signal(SIGINT, [](int) { running->stop(); });
     std::signal(SIGPIPE, SIG_IGN);
-    http.listen_after_bind();
-    return 0;
+    return http.serve() ? 0 : 1;
 }
