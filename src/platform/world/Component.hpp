@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "world/Handle.hpp"
 
 namespace tv {
@@ -44,10 +46,17 @@ public:
 
     bool started() const { return started_; }
 
+    // The per-frame and fixed steps a behaviour's class overrides, found when it is
+    // added: the frame loop calls only those, not every behaviour's empty default.
+    enum Steps : std::uint8_t { kUpdate = 1, kFixedUpdate = 2 };
+    std::uint8_t steps() const { return steps_; }
+
 private:
     friend class Engine;
+    friend class GameObject;
     bool created_ = false;
     bool started_ = false;
+    std::uint8_t steps_ = 0;
 };
 
 }  // namespace tv

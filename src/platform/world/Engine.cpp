@@ -142,7 +142,7 @@ void Engine::fixedSteps() {
     while (accumulator_ + 1e-9 >= step) {
         accumulator_ -= step;
         ++fixedSteps_;
-        runStep(&Behaviour::onFixedUpdate);
+        runStep(fixedCalls_, Behaviour::kFixedUpdate, &Behaviour::onFixedUpdate);
         physics_.step(static_cast<float>(step));
         // The scale may have dropped to 0 inside a step (a pause from a contact).
         if (timeScale_ <= 0.0f) {
@@ -153,16 +153,31 @@ void Engine::fixedSteps() {
     if (accumulator_ < 0) accumulator_ = 0;
 }
 
-void Engine::updates() { runStep(&Behaviour::onUpdate); }
+void Engine::updates() { runStep(updateCalls_, Behaviour::kUpdate, &Behaviour::onUpdate); }
 
-void Engine::runStep(void (Behaviour::*step)()) {
-    // By index, not by iterator, so the walk stays valid whatever a step does.
-    const auto& objs = world_.ordered();
-    for (std::size_t i = 0; i < objs.size(); ++i) {
-        GameObject* o = objs[i];
-        if (!o->activeInHierarchy()) continue;
-        for (Behaviour* b : o->behaviours())
-            if (b->started_) (b->*step)();
+void Engine::runStep(StepList& list, Behaviour::Steps kind, void (Behaviour::*step)()) {
+    if (list.layout != world_.layoutVersion()) {
+        list.calls.clear();
+        for (GameObject* o : world_.ordered())
+            for (Behaviour* b : o->behaviours())
+                if (b->steps() & kind) list.calls.push_back({o, b});
+        list.layout = world_.layoutVersion();
+    }
+    // By index, as a walk over the objects would go: a step may show, hide or make
+    // objects (destroys wait for the frame's end, so every object listed outlives the
+    // walk). An object made or a behaviour added meanwhile has not started, so none is
+    // missed. An object's activity is asked once, when the walk reaches it, so a
+    // behaviour that hides its own object still lets the object's later ones run.
+    const std::vector<StepCall>& calls = list.calls;
+    const GameObject* reached = nullptr;
+    bool active = false;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const StepCall& c = calls[i];
+        if (c.object != reached) {
+            reached = c.object;
+            active = c.object->activeInHierarchy();
+        }
+        if (active && c.behaviour->started_) (c.behaviour->*step)();
     }
 }
 

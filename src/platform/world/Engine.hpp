@@ -142,7 +142,8 @@ private:
     void fixedSteps();
     void updates();
     // One walk over the started behaviours of active objects, calling step on each.
-    void runStep(void (Behaviour::*step)());
+    struct StepList;
+    void runStep(StepList& list, Behaviour::Steps kind, void (Behaviour::*step)());
     void endOfFrame();
     void buildScene(const std::string& name);
 
@@ -183,6 +184,17 @@ private:
         int w = 0, h = 0;
         float pointsPerPixel = 0.0f;
     } next_;
+    // The behaviours that take a step, in the order the walk over every object and its
+    // behaviours meets them, rebuilt when the world's layout changes.
+    struct StepCall {
+        GameObject* object;
+        Behaviour* behaviour;
+    };
+    struct StepList {
+        std::uint64_t layout = 0;
+        std::vector<StepCall> calls;
+    };
+    StepList updateCalls_, fixedCalls_;
     std::vector<std::string> warned_;
     // Reused every frame so drawing allocates nothing.
     std::vector<const SpriteRenderer*> drawList_;

@@ -139,16 +139,21 @@ void GameObject::setParent(GameObject* newParent) {
     ++*hierarchyEpoch_;
 }
 
-void GameObject::attach(std::unique_ptr<Component> c) {
+void GameObject::attach(std::unique_ptr<Component> c, const Roles& roles) {
     c->object_ = this;
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours_.push_back(b);
-    if (auto* col = dynamic_cast<Collider*>(c.get())) {
-        colliders_.push_back(col);
-        engine().physics().add(col);
+    if (roles.behaviour) {
+        behaviours_.push_back(roles.behaviour);
+        world_.noteLayoutChange();
     }
-    if (auto* body = dynamic_cast<Rigidbody*>(c.get())) engine().physics().add(body);
-    if (auto* source = dynamic_cast<AudioSource*>(c.get())) engine().audio().add(source);
+    if (roles.collider) {
+        colliders_.push_back(roles.collider);
+        engine().physics().add(roles.collider);
+    }
+    if (roles.body) engine().physics().add(roles.body);
+    if (roles.source) engine().audio().add(roles.source);
     components_.push_back(std::move(c));
+    // A lookup that found nothing may find the newcomer.
+    lookups_ = {};
     // A new behaviour may need its start.
     ++*hierarchyEpoch_;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +13,9 @@
 
 namespace tv {
 
+class AudioSource;
+class Collider;
+class Rigidbody;
 class World;
 
 // Where an object's position is measured: world units, or screen pixels with the
@@ -70,14 +75,33 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& c = *owned;
-        attach(std::move(owned));
+        // What the component is to the engine, known here from its type: no cast at
+        // run time. A class that is not defined here cannot be a base of T.
+        Roles roles;
+        if constexpr (std::is_base_of_v<Behaviour, T>) {
+            roles.behaviour = &c;
+            c.steps_ = stepsOf<T>();
+        }
+        if constexpr (std::is_base_of_v<Collider, T>) roles.collider = &c;
+        if constexpr (std::is_base_of_v<Rigidbody, T>) roles.body = &c;
+        if constexpr (std::is_base_of_v<AudioSource, T>) roles.source = &c;
+        attach(std::move(owned), roles);
         return c;
     }
+    // The first component that is a T. Steps ask for the same few each frame, so each
+    // answer is kept (a new component forgets them all): a cast over every component
+    // costs more than the step itself.
     template <class T>
     T* get() const {
+        const void* type = &kTypeTag<T>;
+        for (const Lookup& l : lookups_)
+            if (l.type == type) return static_cast<T*>(l.found);
+        T* found = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+        lookups_[nextLookup_] = {type, found};
+        nextLookup_ = (nextLookup_ + 1) % lookups_.size();
+        return found;
     }
     template <class T>
     Ref<T> getRef() const {
@@ -95,7 +119,27 @@ public:
 
 private:
     friend class World;
-    void attach(std::unique_ptr<Component> c);
+    struct Roles {
+        Behaviour* behaviour = nullptr;
+        Collider* collider = nullptr;
+        Rigidbody* body = nullptr;
+        AudioSource* source = nullptr;
+    };
+    template <class T>
+    static constexpr std::uint8_t stepsOf() {
+        // &T::onUpdate names Behaviour's own unless T (or a base between) overrides it.
+        using Step = void (Behaviour::*)();
+        return (std::is_same_v<decltype(&T::onUpdate), Step> ? 0 : Behaviour::kUpdate) |
+               (std::is_same_v<decltype(&T::onFixedUpdate), Step> ? 0 : Behaviour::kFixedUpdate);
+    }
+    // One address per component type: the key of a kept lookup.
+    template <class T>
+    static constexpr char kTypeTag = 0;
+    struct Lookup {
+        const void* type = nullptr;
+        void* found = nullptr;
+    };
+    void attach(std::unique_ptr<Component> c, const Roles& roles);
     void markTeleported();
     bool refreshActive() const;
 
@@ -119,6 +163,8 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<Behaviour*> behaviours_;
     std::vector<Collider*> colliders_;  // a placed object moves their sweeps' start
+    mutable std::array<Lookup, 4> lookups_{};
+    mutable std::size_t nextLookup_ = 0;
     ObjectRef self_;
     std::uint64_t serial_ = 0;
 };

@@ -30,6 +30,7 @@ GameObject& World::create(std::string name, std::string tag, Space space, GameOb
     sceneOrder_.push_back(&o);
     ordered_.push_back(&o);
     ++hierarchyEpoch_;
+    ++layoutVersion_;
     return o;
 }
 
@@ -79,6 +80,7 @@ bool World::underPersistent(const GameObject* o) {
 }
 
 void World::rebuildOrder() {
+    ++layoutVersion_;
     ordered_.clear();
     // Persistent roots with their descendants, in marking order, then the scene.
     std::vector<GameObject*> stack;
@@ -123,6 +125,7 @@ void World::destroyNow(GameObject* o) {
     assert(slots_.slots[i].object.get() == o && "destroying an object the world does not own");
     slots_.slots[i].generation++;
     ++hierarchyEpoch_;
+    ++layoutVersion_;
     auto doomed = std::move(slots_.slots[i].object);
     freeSlots_.push_back(i);
     doomed.reset();

@@ -50,6 +50,11 @@ public:
     // or given a component: what is active and what may need a start is known until then.
     std::uint64_t* hierarchyEpoch() { return &hierarchyEpoch_; }
     std::uint64_t hierarchyEpochValue() const { return hierarchyEpoch_; }
+    // Changes whenever the walk over every object's behaviours would meet others or
+    // meet them in another order: an object made, destroyed or reordered, a behaviour
+    // added.
+    std::uint64_t layoutVersion() const { return layoutVersion_; }
+    void noteLayoutChange() { ++layoutVersion_; }
 
     // Engine side: carry out the deferred destroys; destroy all but persistent ones.
     void flushDestroys();
@@ -72,6 +77,7 @@ private:
     std::uint64_t nextSerial_ = 1;
     bool orderDirty_ = false;
     std::uint64_t hierarchyEpoch_ = 1;
+    std::uint64_t layoutVersion_ = 1;
 };
 
 }  // namespace tv

@@ -164,6 +164,54 @@ TEST_F(FrameOrder, InactiveObjectsRunNoStepsAndAreNotFound) {
     EXPECT_FALSE(engine.world().find("child"));
 }
 
+// During its update: hides its own object and "hidden", shows "shown", makes "made".
+class Switcher : public tv::Behaviour {
+public:
+    explicit Switcher(Calls& c) : calls(c) {}
+    Calls& calls;
+    void onUpdate() override {
+        calls.push_back("switcher.update");
+        object().setActive(false);
+        engine().world().find("hidden")->setActive(false);
+        for (tv::GameObject* o : engine().world().ordered())
+            if (o->name() == "shown") o->setActive(true);
+        if (!engine().world().find("made")) engine().world().create("made").add<Probe>(calls, "made");
+    }
+};
+
+// Steps that come from a base between the class and Behaviour are still taken.
+class FixedOnly : public tv::Behaviour {
+public:
+    explicit FixedOnly(Calls& c) : calls(c) {}
+    Calls& calls;
+    void onFixedUpdate() override { calls.push_back("inherited.fixed"); }
+};
+class Inherits : public FixedOnly {
+public:
+    using FixedOnly::FixedOnly;
+};
+
+TEST_F(FrameOrder, AStepSeesWhatEarlierStepsOfTheWalkShowHideAndMake) {
+    onlyScene([&](tv::Engine& e) {
+        auto& s = e.world().create("switch");
+        s.add<Switcher>(calls);
+        s.add<Probe>(calls, "sameObject");
+        probe("hidden");
+        probe("shown");
+        e.world().create("inherits").add<Inherits>(calls);
+    });
+    engine.world().find("shown")->setActive(false);  // started, then hidden
+    calls.clear();
+    engine.runFrame(0.02);
+    // The switch's own later behaviour runs: its object was reached while active.
+    EXPECT_EQ(calls, (Calls{"sameObject.fixed", "hidden.fixed", "inherited.fixed", "switcher.update",
+                            "sameObject.update", "shown.update"}));
+    calls.clear();
+    engine.runFrame(0.02);
+    EXPECT_EQ(calls, (Calls{"made.create", "made.start", "shown.fixed", "inherited.fixed", "made.fixed", "shown.update",
+                            "made.update"}));
+}
+
 TEST(Handles, AReferenceToADestroyedObjectReadsEmptyEvenWhenItsSlotIsReused) {
     tv::Engine engine;
     tv::GameObject& a = engine.world().create("a");
