@@ -153,6 +153,11 @@ TEST(Replay, RefusesRecordingsThatDoNotFit) {
         {head + "d 64 1 1\nf 0.02\n", "id from 0 to 63"},
         {head + "d 0 nan 1\nf 0.02\n", "position"},
         {head + "f -1\n", "0 s or more"},
+        {head + "f 0.02\nf 0.02\nf  \n", "0 s or more"},
+        {head + "f 0.02\nf 0.02 0.02\n", "0 s or more"},
+        {head + "d 0 1 1 1\nf 0.02\n", "id from 0 to 63"},
+        {head + "note a b%4\n", "bad note"},
+        {head + "note a %4G\n", "bad note"},
         {head + "f 0.02\nfinal a\nf 0.02\n", "nothing may follow"},
         {head + "setting i Best 1x\n", "not a whole number"},
         {head + "setting s Time %G\n", "a setting needs"},
@@ -178,8 +183,11 @@ TEST(Replay, TextsAndNumbersComeBackExactly) {
     r.scene = "Main Menu";
     r.settings.push_back({'s', "Username", "a b%c\n|"});
     r.settings.push_back({'s', "Time", ""});
+    r.settings.push_back({'s', "Mixed", "%a%%b c% "});
     std::string text = r.header() + tv::Replay::eventLine({tv::Replay::Event::Kind::Move, 2, {0.1f, 1919.9f}}) + "\n" +
-                       tv::Replay::frameLine(1.0 / 3.0) + "\nfinal " + tv::Replay::encode("x y") + "\n";
+                       tv::Replay::frameLine(1.0 / 3.0) + "\n" + tv::Replay::frameLine(1.0 / 3.0) + "\n" +
+                       tv::Replay::frameLine(0.25) + "\n" + tv::Replay::frameLine(1.0 / 3.0) + "\nfinal " +
+                       tv::Replay::encode("x y") + "\n";
     tv::Replay back;
     std::string error;
     ASSERT_TRUE(tv::Replay::parse(text, back, error)) << error;
@@ -187,8 +195,12 @@ TEST(Replay, TextsAndNumbersComeBackExactly) {
     EXPECT_EQ(back.scene, "Main Menu");
     EXPECT_EQ(back.settings[0].value, "a b%c\n|");
     EXPECT_EQ(back.settings[1].value, "");
-    ASSERT_EQ(back.frames.size(), 1u);
+    EXPECT_EQ(back.settings[2].value, "%a%%b c% ");
+    ASSERT_EQ(back.frames.size(), 4u);
     EXPECT_EQ(back.frames[0].seconds, 1.0 / 3.0);
+    EXPECT_EQ(back.frames[1].seconds, 1.0 / 3.0);
+    EXPECT_EQ(back.frames[2].seconds, 0.25);
+    EXPECT_EQ(back.frames[3].seconds, 1.0 / 3.0);
     EXPECT_EQ(back.frames[0].events[0].pos.x, 0.1f);
     EXPECT_EQ(back.finalState, "x y");
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -15,18 +17,29 @@ namespace tv {
 
 namespace {
 
-// Splits a line at single spaces.
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        const std::size_t j = line.find(' ', i);
-        const std::size_t end = j == std::string_view::npos ? line.size() : j;
-        out.push_back(line.substr(i, end - i));
-        i = end + 1;
+// A line's words, split at single spaces. No line the reader takes has more than
+// kMax, so those are kept in place (a replay splits a line a frame) and the count
+// goes on beyond them, which every check of a line's length sees as wrong.
+class Words {
+public:
+    static constexpr std::size_t kMax = 4;
+    explicit Words(std::string_view line) {
+        std::size_t i = 0;
+        while (i < line.size()) {
+            const std::size_t j = line.find(' ', i);
+            const std::size_t end = j == std::string_view::npos ? line.size() : j;
+            if (count_ < kMax) words_[count_] = line.substr(i, end - i);
+            ++count_;
+            i = end + 1;
+        }
     }
-    return out;
-}
+    std::size_t size() const { return count_; }
+    std::string_view operator[](std::size_t i) const { return i < kMax ? words_[i] : std::string_view(); }
+
+private:
+    std::array<std::string_view, kMax> words_{};
+    std::size_t count_ = 0;
+};
 
 template <class T>
 bool parseInt(std::string_view s, T& out) {
@@ -89,16 +102,17 @@ std::string Replay::encode(std::string_view raw) {
 bool Replay::decode(std::string_view encoded, std::string& out) {
     out.clear();
     if (encoded == "%") return true;
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] != '%') {
-            out += encoded[i];
-            continue;
-        }
-        if (i + 2 >= encoded.size()) return false;
-        const int hi = hexValue(encoded[i + 1]), lo = hexValue(encoded[i + 2]);
+    out.reserve(encoded.size());
+    // Plain runs are copied whole: a recording's random state is thousands of them.
+    for (std::size_t i = 0; i < encoded.size();) {
+        const std::size_t escape = std::min(encoded.find('%', i), encoded.size());
+        out.append(encoded.substr(i, escape - i));
+        if (escape == encoded.size()) break;
+        if (escape + 2 >= encoded.size()) return false;
+        const int hi = hexValue(encoded[escape + 1]), lo = hexValue(encoded[escape + 2]);
         if (hi < 0 || lo < 0) return false;
         out += static_cast<char>(hi * 16 + lo);
-        i += 2;
+        i = escape + 3;
     }
     return true;
 }
@@ -173,7 +187,7 @@ namespace {
 // An event line (finger down, move or up; cancel, back, focus lost; a key) goes to the
 // events of the coming frame. False when the line is none of these; why is set when it
 // is one but wrong.
-bool readEvent(const std::vector<std::string_view>& w, std::vector<Replay::Event>& pending, std::string& why) {
+bool readEvent(const Words& w, std::vector<Replay::Event>& pending, std::string& why) {
     using Event = Replay::Event;
     const std::string_view tag = w[0];
     Event e;
@@ -215,7 +229,7 @@ struct HeaderLines {
     bool seenScreen = false, seenSeed = false, seenScene = false, ended = false;
 
     // False when the line is none of these; why is set when it is one but wrong.
-    bool read(const std::vector<std::string_view>& w, Replay& out, std::string& why) {
+    bool read(const Words& w, Replay& out, std::string& why) {
         const std::string_view tag = w[0];
         auto need = [&](std::size_t n) { return w.size() == n; };
         auto bad = [&](const char* what) {
@@ -251,7 +265,7 @@ struct HeaderLines {
         return true;
     }
 
-    static bool readSetting(const std::vector<std::string_view>& w, Replay& out, std::string& why) {
+    static bool readSetting(const Words& w, Replay& out, std::string& why) {
         Replay::Setting s;
         if (w.size() != 4 || w[1].size() != 1 || std::string_view("ifs").find(w[1][0]) == std::string_view::npos ||
             !Replay::decode(w[2], s.key) || !Replay::decode(w[3], s.value) || s.key.empty()) {
@@ -282,6 +296,10 @@ bool Replay::parse(std::string_view text, Replay& out, std::string& error) {
     }
     std::vector<Event> pending;
     HeaderLines header;
+    // Nearly every frame lasts as long as the one before, and the same words read as
+    // the same number.
+    std::string_view lastDuration;
+    double lastSeconds = 0;
     std::size_t lineNo = 0, pos = 0;
     while (pos < text.size()) {
         std::size_t nl = text.find('\n', pos);
@@ -295,7 +313,7 @@ bool Replay::parse(std::string_view text, Replay& out, std::string& error) {
             error = "line " + std::to_string(lineNo) + ": " + why;
             return false;
         };
-        const std::vector<std::string_view> w = words(line);
+        const Words w(line);
         const std::string_view tag = w[0];
         if (out.version == 0) {
             int v = 0;
@@ -309,8 +327,12 @@ bool Replay::parse(std::string_view text, Replay& out, std::string& error) {
         }
         if (header.ended) return fail("nothing may follow the \"final\" line");
         if (tag == "f") {
-            double s = 0;
-            if (w.size() != 2 || !parseDouble(w[1], s) || s < 0) return fail("a frame needs a duration of 0 s or more");
+            double s = lastSeconds;
+            const bool same = !lastDuration.empty() && w[1] == lastDuration;
+            if (w.size() != 2 || (!same && !parseDouble(w[1], s)) || s < 0)
+                return fail("a frame needs a duration of 0 s or more");
+            lastDuration = w[1];
+            lastSeconds = s;
             if (!header.seenSeed || !header.seenScreen || !header.seenScene)
                 return fail("the seed, screen and scene lines must come before the first frame");
             out.frames.push_back({s, std::move(pending)});
