@@ -38,8 +38,8 @@ void count(Leaderboard::Work& w, const std::string& board, std::vector<std::pair
             board, score, delta);
 }
 
-constexpr const char* kRank =
-    "1 + COALESCE((SELECT SUM(c.players) FROM score_counts c WHERE c.board = s.board AND c.score > s.score), 0)";
+// An entry's rank, from the database's one definition of it (Migrations).
+constexpr const char* kRank = "entry_rank(s.board, s.score)";
 
 Leaderboard::json row(const pqxx::row& r) {
     return {{"rank", r[3].as<std::int64_t>()},
@@ -69,23 +69,25 @@ std::string textArray(const std::vector<std::string>& items) {
 
 }  // namespace
 
-bool Leaderboard::accept(pqxx::transaction_base& w, const Accepted& a) {
+Leaderboard::Report Leaderboard::accept(pqxx::transaction_base& w, const Accepted& a) {
     // One statement, one round trip: the function (Migrations) takes each board's
-    // lock and then the player's row lock, board by board in the order given.
+    // lock and then the player's row lock, board by board in the order given, and
+    // then reads the player's entry on the first board.
     std::vector<std::string> pruned = a.pruned;
     pruned.resize(a.boards.size());
-    return w
-        .exec_params("SELECT accept_run($1, $2, $3, $4, $5::TEXT[], $6::TEXT[], $7::TEXT[], $8, $9)", kBoardLocks,
-                     a.ticket, a.player, a.score, textArray(a.earned), textArray(a.boards), textArray(pruned),
-                     a.keptRuns, a.recording)[0][0]
-        .as<bool>();
+    const pqxx::row r = w.exec_params1(
+        "SELECT banned, score, rank FROM report_run($1, $2, $3, $4, $5::TEXT[], $6::TEXT[], $7::TEXT[], "
+        "$8, $9)",
+        kBoardLocks, a.ticket, a.player, a.score, textArray(a.earned), textArray(a.boards), textArray(pruned),
+        a.keptRuns, a.recording);
+    Report out;
+    out.banned = r[0].as<bool>();
+    if (!r[1].is_null()) out.me = json{{"score", r[1].as<std::int64_t>()}, {"rank", r[2].as<std::int64_t>()}};
+    return out;
 }
 
 Leaderboard::json Leaderboard::entry(Read& w, const std::string& board, std::int64_t player) {
-    const pqxx::result r = w.exec_params(std::string("SELECT s.score, ") + kRank +
-                                             " FROM scores s JOIN players p ON p.id = s.player "
-                                             "WHERE s.board = $1 AND s.player = $2 AND p.banned_at IS NULL",
-                                         board, player);
+    const pqxx::result r = w.exec_params("SELECT score, rank FROM player_entry($1, $2)", board, player);
     if (r.empty()) return nullptr;
     return json{{"score", r[0][0].as<std::int64_t>()}, {"rank", r[0][1].as<std::int64_t>()}};
 }

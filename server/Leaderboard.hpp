@@ -32,9 +32,14 @@ public:
         int keptRuns = 0;
         std::string recording;
     };
-    // In one statement, so that it is one transaction even without one open; true
-    // when the player is banned (nothing was raised then).
-    static bool accept(pqxx::transaction_base& w, const Accepted& a);
+    // Whether the player is banned (nothing was raised then), else their entry on the
+    // first board as entry() answers it, read after the writes.
+    struct Report {
+        bool banned = false;
+        json me;
+    };
+    // In one statement, so that it is one transaction even without one open.
+    static Report accept(pqxx::transaction_base& w, const Accepted& a);
     // {"score", "rank"} of the player's visible entry, or null.
     static json entry(Read& w, const std::string& board, std::int64_t player);
     // {"entries", "me"}: the top visible entries, best first, each {"rank", "player",

@@ -254,6 +254,30 @@ constexpr Step kSteps[] = {
      "    AND accepted_at IS NULL AND ((used_at IS NULL AND expires_at >= now()) OR"
      "    (used_at IS NOT NULL AND a_request <> '' AND request = a_request))"
      "  RETURNING seed || ' ' || extract(epoch FROM now() - issued_at)::FLOAT8 || ' ' || COALESCE(challenge, '') $$;"},
+    // The rank's one home: one more than the visible players above a score (the
+    // counts hold the visible entries alone), read in the caller's snapshot, so a list
+    // of ranks read in one statement agrees with itself. A player's visible entry, and
+    // a verified report's writes followed by the reporter's entry on its first board,
+    // in one call: a report costs two round trips, its ticket's claim and this.
+    {12,
+     "CREATE FUNCTION entry_rank(a_board TEXT, a_score BIGINT) RETURNS BIGINT LANGUAGE sql STABLE AS $$"
+     "  SELECT 1 + COALESCE((SELECT SUM(c.players) FROM score_counts c WHERE c.board = a_board"
+     "    AND c.score > a_score), 0)::BIGINT $$;"
+     "CREATE FUNCTION player_entry(a_board TEXT, a_player BIGINT) RETURNS TABLE (score BIGINT, rank BIGINT)"
+     "  LANGUAGE sql STABLE AS $$"
+     "  SELECT s.score, entry_rank(s.board, s.score) FROM scores s JOIN players p ON p.id = s.player"
+     "    WHERE s.board = a_board AND s.player = a_player AND p.banned_at IS NULL $$;"
+     "CREATE FUNCTION report_run(a_locks INTEGER, a_ticket TEXT, a_player BIGINT, a_score BIGINT,"
+     "  a_earned TEXT[], a_boards TEXT[], a_pruned TEXT[], a_kept INTEGER, a_recording TEXT)"
+     "  RETURNS TABLE (banned BOOLEAN, score BIGINT, rank BIGINT) LANGUAGE plpgsql AS $$"
+     "#variable_conflict use_column\n"
+     "BEGIN"
+     "  banned := accept_run(a_locks, a_ticket, a_player, a_score, a_earned, a_boards, a_pruned, a_kept,"
+     "    a_recording);"
+     // A statement of its own, after the writes: it sees them.
+     "  IF NOT banned THEN SELECT e.score, e.rank INTO score, rank FROM player_entry(a_boards[1], a_player) e; END IF;"
+     "  RETURN NEXT;"
+     "END $$;"},
 };
 
 }  // namespace

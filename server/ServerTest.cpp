@@ -375,8 +375,12 @@ TEST_F(Probe, OnlyTheOwnTokenCounts) {
     EXPECT_EQ(anaSave.body.value("version", -1), 0);
     EXPECT_EQ(entry(bob), std::nullopt);
     EXPECT_EQ(entry(ana), anas.score);
-    // The list ranks both, each by their own best.
-    ASSERT_EQ(report(bob, honestRun(bob, 2)).status, 200);
+    // The list ranks both, each by their own best; the report's answer gives the
+    // entry as it stands after the report's own writes.
+    const Reply bobs = report(bob, honestRun(bob, 2));
+    ASSERT_EQ(bobs.status, 200);
+    EXPECT_EQ(bobs.body["me"], call("GET", "/v1/leaderboards/leaderboard_best_score/me", "", bob).body["me"]);
+    EXPECT_TRUE(bobs.body["me"].is_object()) << bobs.body.dump();
     expectRanksAgree(bob);
     expectRanksAgree(ana);
 }

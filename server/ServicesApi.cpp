@@ -866,12 +866,10 @@ void installLeaderboards(Routes& routes) {
         for (const char* period : {"day", "week"})
             accepted.boards.push_back(periodBoard(GPGSIds::leaderboard_best_score, period, nowOf(s->cfg)));
         for (const std::string& b : accepted.boards) accepted.pruned.push_back(prunedWith(b, nowOf(s->cfg)));
-        bool banned = false;
-        db.statements([&](pqxx::transaction_base& w) {
-            banned = Leaderboard::accept(w, accepted);
-            if (!banned) me = Leaderboard::entry(w, board, p.id);
-        });
-        if (banned) refuse(403, "this player may not report scores");
+        Leaderboard::Report report;
+        db.statements([&](pqxx::transaction_base& w) { report = Leaderboard::accept(w, accepted); });
+        if (report.banned) refuse(403, "this player may not report scores");
+        me = report.me;
         res.status = 200;
         return json{{"accepted", true}, {"me", me}, {"earned", v.achievements}};
     });
