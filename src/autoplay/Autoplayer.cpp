@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "core/ArrowMotion.hpp"
 #include "core/Catalog.hpp"
@@ -33,14 +35,6 @@ constexpr float kHitWindow = 0.12f;
 constexpr int kStillFrames = 4;
 // Frames after which a scene that should have been left counts as stuck.
 constexpr int kStuckFrames = 20000;
-
-// Which of the six Colour pictures a sprite is; -1 for none.
-template <class Picture>
-int colourOf(tv::Engine& e, const tv::Sprite* s, Picture picture) {
-    for (int i = 0; i < 6; ++i)
-        if (picture(e, i) == s) return i;
-    return -1;
-}
 
 }  // namespace
 
@@ -88,10 +82,20 @@ void Autoplayer::enterScene(const std::string& scene) {
     cooldown_ = 10;
     reported_ = false;
     step_ = 0;
-    lastSeen_.clear();
-    stillFor_.clear();
+    for (Found& f : found_) {
+        f.seen = false;
+        f.stillFor = 0;
+    }
     ++visits_[scene];
-    if (scene == scenes::LoseScreen) {
+    static constexpr std::pair<const char*, Scene> kKinds[] = {
+        {scenes::ScoreMode, Scene::ScoreMode}, {scenes::Tutorial, Scene::Tutorial},
+        {scenes::MainMenu, Scene::MainMenu},   {scenes::LoseScreen, Scene::LoseScreen},
+        {scenes::Settings, Scene::Settings},   {scenes::Credits, Scene::Credits},
+    };
+    sceneKind_ = Scene::Other;
+    for (const auto& [name, kind] : kKinds)
+        if (scene == name) sceneKind_ = kind;
+    if (sceneKind_ == Scene::LoseScreen) {
         tv::Store& s = engine_.store();
         ++scoreCounts_[s.getInt(keys::Score)];
         if (const std::string_view time = s.getStringView(keys::Time); time > longestRun_) longestRun_ = time;
@@ -106,21 +110,78 @@ void Autoplayer::enterScene(const std::string& scene) {
         }
         newRunSkill();
     }
-    if (scene == scenes::ScoreMode || scene == scenes::Tutorial) paused_ = false;
+    if (sceneKind_ == Scene::ScoreMode || sceneKind_ == Scene::Tutorial) paused_ = false;
 }
 
-bool Autoplayer::still(tv::GameObject& o) {
+Autoplayer::Found& Autoplayer::look(const char* name) {
+    Found* f = nullptr;
+    // The game's names are constants: the same pointer, but for a copy of one.
+    for (Found& k : found_)
+        if (k.name == name) {
+            f = &k;
+            break;
+        }
+    if (!f)
+        for (Found& k : found_)
+            if (std::strcmp(k.name, name) == 0) {
+                f = &k;
+                break;
+            }
+    if (!f) {
+        f = &found_.emplace_back();
+        f->name = name;
+    }
+    // Any object made, destroyed, shown, hidden, moved in the hierarchy or given a
+    // component changes the epoch, and with it perhaps the answer; so does a new order
+    // of the objects (a lookup takes the first of a name).
+    const tv::World& world = engine_.world();
+    const std::uint64_t epoch = world.hierarchyEpochValue(), layout = world.layoutVersion();
+    if (f->epoch != epoch || f->layout != layout) {
+        f->epoch = epoch;
+        f->layout = layout;
+        f->object = engine_.world().find(name);
+        f->looked = false;
+    }
+    return *f;
+}
+
+const tv::SpriteRenderer* Autoplayer::spriteOf(Found& f) {
+    if (!f.looked) {
+        const tv::GameObject* o = f.object.get();
+        f.sprite = o ? o->get<tv::SpriteRenderer>() : nullptr;
+        f.text = o ? o->get<tv::Text>() : nullptr;
+        f.looked = true;
+    }
+    return f.sprite;
+}
+
+const tv::Text* Autoplayer::textOf(Found& f) {
+    spriteOf(f);
+    return f.text;
+}
+
+int Autoplayer::colourOf(const tv::Sprite* sprite, bool hoop) {
+    if (!picturesKnown_) {
+        picturesKnown_ = true;
+        for (int i = 0; i < 6; ++i) {
+            pictures_[0][i] = Art::arrow(engine_, i);
+            pictures_[1][i] = Art::hoop(engine_, i);
+            // One not there yet is looked up again next time.
+            if (!pictures_[0][i] || !pictures_[1][i]) picturesKnown_ = false;
+        }
+    }
+    for (int i = 0; i < 6; ++i)
+        if (pictures_[hoop ? 1 : 0][i] == sprite) return i;
+    return -1;
+}
+
+bool Autoplayer::still(Found& f, const tv::GameObject& o) {
     const tv::Vec3 p3 = o.position();
     const tv::Vec2 p{p3.x, p3.y};
-    auto it = lastSeen_.find(o.name());
-    int& n = stillFor_[o.name()];
-    if (it != lastSeen_.end() && it->second == p) {
-        ++n;
-    } else {
-        n = 0;
-    }
-    lastSeen_[o.name()] = p;
-    return n >= kStillFrames;
+    f.stillFor = f.seen && f.at == p ? f.stillFor + 1 : 0;
+    f.at = p;
+    f.seen = true;
+    return f.stillFor >= kStillFrames;
 }
 
 void Autoplayer::tap(tv::Vec2 screen) {
@@ -134,8 +195,9 @@ void Autoplayer::tap(tv::Vec2 screen) {
 }
 
 bool Autoplayer::press(const char* objectName) {
-    tv::GameObject* o = engine_.world().find(objectName).get();
-    if (!o || !still(*o)) return false;
+    Found& f = look(objectName);
+    tv::GameObject* o = f.object.get();
+    if (!o || !still(f, *o)) return false;
     const tv::Vec3 p = o->position();
     tap({p.x, p.y});
     cooldown_ = skill_.reactionFrames + 2;
@@ -153,23 +215,23 @@ void Autoplayer::beforeFrame(double frameSeconds) {
     }
     if (cooldown_ > 0) --cooldown_;
     if (done()) return;
-    if (scene_ == scenes::ScoreMode) {
+    if (sceneKind_ == Scene::ScoreMode) {
         play(false);
-    } else if (scene_ == scenes::Tutorial) {
+    } else if (sceneKind_ == Scene::Tutorial) {
         play(true);
-    } else if (scene_ == scenes::MainMenu) {
+    } else if (sceneKind_ == Scene::MainMenu) {
         menu();
-    } else if (scene_ == scenes::LoseScreen) {
+    } else if (sceneKind_ == Scene::LoseScreen) {
         result();
-    } else if (scene_ == scenes::Settings) {
+    } else if (sceneKind_ == Scene::Settings) {
         // Flip the music switch there and back, so the visit changes nothing, then leave.
         if (cooldown_ == 0 && sceneFrames_ > 40 * (step_ + 1)) {
             if (press(step_ < 2 ? names::MusicToggle : names::HomeButton)) ++step_;
         }
-    } else if (scene_ == scenes::Credits) {
+    } else if (sceneKind_ == Scene::Credits) {
         leaveAfter(150, names::HomeButton);
     }
-    if (sceneFrames_ > kStuckFrames && cooldown_ == 0 && scene_ != scenes::ScoreMode) press(names::HomeButton);
+    if (sceneFrames_ > kStuckFrames && cooldown_ == 0 && sceneKind_ != Scene::ScoreMode) press(names::HomeButton);
 }
 
 void Autoplayer::leaveAfter(int frames, const char* button) {
@@ -185,8 +247,7 @@ void Autoplayer::menu() {
         // The Daily button flies with the menu, so it stands still only while the menu
         // does: not while the menu flies out to a challenge that is ready.
         target = names::DailyButton;
-        if (const tv::GameObject* note = engine_.world().find(names::SignInNote).get())
-            if (const tv::Text* t = note->get<tv::Text>(); t && !t->text().empty()) return;
+        if (const tv::Text* t = textOf(look(names::SignInNote)); t && !t->text().empty()) return;
     } else if (config_.detourEvery > 0 && visit % config_.detourEvery == 0) {
         static constexpr const char* kDetours[] = {names::SettingsButton, names::CreditsButton, names::TutorialButton};
         target = kDetours[(visit / config_.detourEvery) % 3];
@@ -199,9 +260,10 @@ void Autoplayer::menu() {
 
 void Autoplayer::result() {
     if (sceneFrames_ < 20) return;
-    tv::GameObject* best = engine_.world().find(names::BestText).get();
-    if (!reported_ && best && still(*best)) {
-        if (const tv::Text* t = best->get<tv::Text>()) {
+    Found& bestText = look(names::BestText);
+    tv::GameObject* best = bestText.object.get();
+    if (!reported_ && best && still(bestText, *best)) {
+        if (const tv::Text* t = textOf(bestText)) {
             if (const std::optional<int> shown = parseScoreText(t->text())) {
                 say("best shown: " + std::to_string(*shown));
                 reported_ = true;
@@ -227,20 +289,23 @@ bool Autoplayer::pauseOrResume(bool tutorial) {
     return true;
 }
 
-tv::GameObject* Autoplayer::lowestHoop(float arrowY, float& vx) {
+Autoplayer::Found* Autoplayer::lowestHoop(float arrowY, float& vx) {
     tv::Engine& e = engine_;
     const float halfWidth = 5.0f * e.camera().aspect();
-    tv::GameObject* target = nullptr;
+    Found* target = nullptr;
+    float targetY = 0;
     for (const char* name : {names::Hoop, names::Hoop2}) {
-        tv::GameObject* h = e.world().find(name).get();
+        Found& f = look(name);
+        tv::GameObject* h = f.object.get();
         if (!h) continue;
         const tv::Vec3 p = h->position();
-        auto seen = lastSeen_.find(name);
-        const float moved = seen != lastSeen_.end() ? p.x - seen->second.x : 0.0f;
-        lastSeen_[name] = {p.x, p.y};
+        const float moved = f.seen ? p.x - f.at.x : 0.0f;
+        f.at = {p.x, p.y};
+        f.seen = true;
         if (std::fabs(p.x) > halfWidth + 0.5f || p.y < arrowY + 1.5f) continue;
-        if (!target || p.y < target->position().y) {
-            target = h;
+        if (!target || p.y < targetY) {
+            target = &f;
+            targetY = p.y;
             vx = moved;
         }
     }
@@ -252,36 +317,37 @@ void Autoplayer::play(bool tutorial) {
     if (pauseOrResume(tutorial)) return;
     const tv::Vec2 middle{0.5f * static_cast<float>(e.screenWidth()), 0.5f * static_cast<float>(e.screenHeight())};
     // The tutorial's last prompt asks for a touch anywhere; no hoop is left to aim at.
-    if (tv::GameObject* g = tutorial && cooldown_ == 0 ? e.world().find(names::GuideText).get() : nullptr)
-        if (const tv::Text* t = g->get<tv::Text>(); t && t->text() == guide::TouchToStart) {
+    if (const tv::Text* t = tutorial && cooldown_ == 0 ? textOf(look(names::GuideText)) : nullptr)
+        if (t->text() == guide::TouchToStart) {
             tap(middle);
             cooldown_ = 30;
             return;
         }
-    tv::GameObject* arrow = e.world().find(names::Player).get();
+    Found& player = look(names::Player);
+    tv::GameObject* arrow = player.object.get();
     if (!arrow) return;
-    const bool resting = still(*arrow);
-    const tv::SpriteRenderer* arrowSprite = arrow->get<tv::SpriteRenderer>();
-    const int arrowColour = arrowSprite ? colourOf(e, arrowSprite->sprite, Art::arrow) : -1;
+    const bool resting = still(player, *arrow);
+    const tv::SpriteRenderer* arrowSprite = spriteOf(player);
+    const int arrowColour = arrowSprite ? colourOf(arrowSprite->sprite, false) : -1;
     const tv::Vec3 a = arrow->position();
 
     // The hoop to shoot at: the lowest one on screen above the arrow.
     float targetVx = 0;
-    tv::GameObject* target = lowestHoop(a.y, targetVx);
-    if (!target) return;
-    const tv::SpriteRenderer* hs = target->get<tv::SpriteRenderer>();
-    const int hoopColour = hs ? colourOf(e, hs->sprite, Art::hoop) : -1;
+    Found* hoop = lowestHoop(a.y, targetVx);
+    if (!hoop) return;
+    const tv::GameObject* target = hoop->object.get();
+    const tv::SpriteRenderer* hs = spriteOf(*hoop);
+    const int hoopColour = hs ? colourOf(hs->sprite, true) : -1;
     if (hoopColour < 0) return;
 
     // The score as shown: past the run's target it misses on purpose.
     int shownScore = 0;
-    if (tv::GameObject* s = e.world().find(names::ScoreText).get())
-        if (const tv::Text* t = s->get<tv::Text>()) shownScore = parseScoreText(t->text()).value_or(0);
+    if (const tv::Text* t = textOf(look(names::ScoreText))) shownScore = parseScoreText(t->text()).value_or(0);
     const bool giveUp = !tutorial && shownScore >= skill_.targetScore;
     const int wanted = giveUp || shotWrong_ ? (hoopColour + 1) % 6 : hoopColour;
     if (arrowColour != wanted) {
         if (cooldown_ > 0) return;
-        if (tv::GameObject* b = e.world().find(names::ColourButtons[wanted]).get()) {
+        if (tv::GameObject* b = find(names::ColourButtons[wanted])) {
             const tv::Vec3 p = b->position();
             tap({p.x, p.y});
             cooldown_ = skill_.reactionFrames;
@@ -295,9 +361,10 @@ void Autoplayer::play(bool tutorial) {
 void Autoplayer::shootWhenAligned(const tv::GameObject& target, float targetVx, tv::Vec3 arrow, tv::Vec2 field) {
     // Where the hoop will be when the arrow's tip reaches its centre. The hoop moves the
     // same distance every frame; the arrow flies by the clock.
-    const float rise = target.position().y - kCentreDrop - (arrow.y + kArrowTip);
+    const tv::Vec3 at = target.position();
+    const float rise = at.y - kCentreDrop - (arrow.y + kArrowTip);
     const float flightFrames = rise / kArrowSpeed / static_cast<float>(dt_);
-    const float predicted = target.position().x + targetVx * (flightFrames + 1.0f);
+    const float predicted = at.x + targetVx * (flightFrames + 1.0f);
     if (std::fabs(predicted + aimError() - arrow.x) > kHitWindow) return;
     tap(field);
     cooldown_ = skill_.reactionFrames + 2;

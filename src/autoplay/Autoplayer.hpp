@@ -1,17 +1,23 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/world/Handle.hpp"
 #include "platform/world/Math.hpp"
 #include "platform/world/Random.hpp"
 
 namespace tv {
 class Engine;
 class GameObject;
+class Sprite;
+class SpriteRenderer;
+class Text;
 }  // namespace tv
 
 namespace tolvane {
@@ -61,6 +67,31 @@ public:
     static std::size_t residentBytes();
 
 private:
+    // The scenes it plays differently, told apart once as each comes in.
+    enum class Scene { Other, ScoreMode, Tutorial, MainMenu, LoseScreen, Settings, Credits };
+    // What it knows of an object by name: what the world answered for it, and the
+    // object's picture and text, kept while the world's objects stay as they were (its
+    // hierarchy epoch and order), so the frames in between look nothing up again; and where it
+    // was last seen in this scene, and for how many frames it has stood still there.
+    struct Found {
+        const char* name = nullptr;
+        std::uint64_t epoch = 0, layout = 0;
+        tv::ObjectRef object;
+        bool looked = false;  // sprite and text below are the object's
+        const tv::SpriteRenderer* sprite = nullptr;
+        const tv::Text* text = nullptr;
+        bool seen = false;  // at holds a place
+        tv::Vec2 at;
+        int stillFor = 0;
+    };
+    Found& look(const char* name);
+    tv::GameObject* find(const char* name) { return look(name).object.get(); }
+    const tv::SpriteRenderer* spriteOf(Found& f);
+    const tv::Text* textOf(Found& f);
+    // Which of the six Colour pictures of a kind (the arrow's or the hoop's) a sprite is;
+    // -1 for none. The pictures are looked up once: the library only ever grows.
+    int colourOf(const tv::Sprite* sprite, bool hoop);
+
     void enterScene(const std::string& scene);
     void play(bool tutorial);
     // Presses pause or resume when a run's plan says so; true when that is this
@@ -68,7 +99,7 @@ private:
     bool pauseOrResume(bool tutorial);
     // The lowest hoop on screen above the arrow, with how far it moved since the last
     // frame; null for none.
-    tv::GameObject* lowestHoop(float arrowY, float& vx);
+    Found* lowestHoop(float arrowY, float& vx);
     // Taps the play area (at field) when the hoop will meet the arrow's line.
     void shootWhenAligned(const tv::GameObject& target, float targetVx, tv::Vec3 arrow, tv::Vec2 field);
     // A miss of the aim in pixels, about normally spread by the skill's aim error.
@@ -80,7 +111,8 @@ private:
     // false if it is not on the screen or has not stood still for a few frames.
     bool press(const char* objectName);
     void tap(tv::Vec2 screen);
-    bool still(tv::GameObject& o);
+    // Whether the object found by that name has stood still for a few frames.
+    bool still(Found& f, const tv::GameObject& o);
     void newRunSkill();
     void say(const std::string& line);
 
@@ -96,6 +128,7 @@ private:
     std::string longestRun_;
     std::map<std::string, int> visits_;
     std::string scene_;
+    Scene sceneKind_ = Scene::Other;
     int sceneFrames_ = 0, menuVisits_ = 0, stuck_ = 0;
     double dt_ = 1.0 / 60.0;
 
@@ -104,9 +137,10 @@ private:
     tv::Vec2 fingerAt_;
     int cooldown_ = 0;  // frames until it acts again
 
-    // What it saw on earlier frames.
-    std::map<std::string, tv::Vec2> lastSeen_;
-    std::map<std::string, int> stillFor_;
+    // What it saw on earlier frames (a handful of objects: a list is quickest).
+    std::deque<Found> found_;                // held by reference while more are added
+    const tv::Sprite* pictures_[2][6] = {};  // arrows, hoops
+    bool picturesKnown_ = false;
     bool willPause_ = false, paused_ = false;
     int pauseAt_ = 0, resumeAt_ = 0;
     bool shotWrong_ = false;
