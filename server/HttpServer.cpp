@@ -27,6 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What wakes a thread besides a connection, told apart by address.
+char listenerTag, wakeTag;
+
 // Numeric host and port of a socket's address, as the library reports them.
 void nameOf(const sockaddr_storage& addr, socklen_t len, std::string& host, int& port) {
     char name[NI_MAXHOST] = "";
@@ -116,9 +119,9 @@ public:
     }
     socket_t socket() const override { return fd_; }
 
-    // Kept by the loop, under its mutex.
-    bool busy = false;
-    Clock::time_point idleSince = Clock::now();
+    // Read by the sweep of idle connections; written by the thread answering.
+    std::atomic<bool> busy{false};
+    std::atomic<Clock::rep> idleSince{Clock::now().time_since_epoch().count()};
     std::size_t served = 0;
 
 private:
@@ -188,10 +191,10 @@ bool HttpServer::serve() {
         std::fprintf(stderr, "tolvane-server: cannot wait for connections (%s)\n", std::strerror(errno));
         return false;
     }
-    watch(listener, EPOLL_CTL_ADD);
+    watch(listener, &listenerTag, EPOLL_CTL_ADD);
     epoll_event e{};
     e.events = EPOLLIN;  // stays readable once written: every thread sees the stop
-    e.data.fd = wake_;
+    e.data.ptr = &wakeTag;
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &e);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < limits_.threads; ++i) threads.emplace_back([this] { work(); });
@@ -213,30 +216,25 @@ void HttpServer::work() {
             std::fprintf(stderr, "tolvane-server: waiting for connections failed (%s)\n", std::strerror(errno));
             stop();
         }
-        if (n == 1 && e.data.fd == svr_sock_) {
+        if (n == 1 && e.data.ptr == &listenerTag) {
             acceptAll();
-            watch(svr_sock_, EPOLL_CTL_MOD);
-        } else if (n == 1 && e.data.fd != wake_) {
-            Connection* c = nullptr;
-            {
-                std::lock_guard lock(mutex_);
-                const auto at = connections_.find(e.data.fd);
-                if (at != connections_.end()) {
-                    c = at->second.get();
-                    c->busy = true;
-                }
-            }
-            if (c) answer(*c);
+            watch(svr_sock_, &listenerTag, EPOLL_CTL_MOD);
+        } else if (n == 1 && e.data.ptr != &wakeTag) {
+            // The connection stays ours until watched again: no other thread can wake for
+            // it, and only its own thread closes it.
+            Connection& c = *static_cast<Connection*>(e.data.ptr);
+            c.busy = true;
+            answer(c);
         }
         closeIdle();
     }
 }
 
 // Each socket wakes one thread once, until it is watched again.
-void HttpServer::watch(int fd, int op) {
+void HttpServer::watch(int fd, void* what, int op) {
     epoll_event e{};
     e.events = EPOLLIN | EPOLLONESHOT;
-    e.data.fd = fd;
+    e.data.ptr = what;
     ::epoll_ctl(epoll_, op, fd, &e);
 }
 
@@ -254,9 +252,13 @@ void HttpServer::acceptAll() {
         }
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        std::lock_guard lock(mutex_);
-        connections_.emplace(fd, std::make_unique<Connection>(fd, limits_));
-        watch(fd, EPOLL_CTL_ADD);
+        auto c = std::make_unique<Connection>(fd, limits_);
+        Connection* watched = c.get();
+        {
+            std::lock_guard lock(mutex_);
+            connections_.emplace(fd, std::move(c));
+        }
+        watch(fd, watched, EPOLL_CTL_ADD);
     }
 }
 
@@ -272,10 +274,9 @@ void HttpServer::answer(Connection& c) {
         // A next request already read with this one is answered now: the socket may
         // hold nothing more to wake the loop.
     } while (c.buffered());
-    std::lock_guard lock(mutex_);
+    c.idleSince = Clock::now().time_since_epoch().count();
     c.busy = false;
-    c.idleSince = Clock::now();
-    watch(c.socket(), EPOLL_CTL_MOD);
+    watch(c.socket(), &c, EPOLL_CTL_MOD);
 }
 
 void HttpServer::close(Connection& c) {
@@ -288,15 +289,12 @@ void HttpServer::closeIdle() {
     const auto now = Clock::now();
     const std::int64_t second = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     if (std::int64_t seen = swept_.load(); seen == second || !swept_.compare_exchange_strong(seen, second)) return;
-    const auto limit = std::chrono::seconds(limits_.idleTimeoutSeconds);
+    const Clock::rep before = (now - std::chrono::seconds(limits_.idleTimeoutSeconds)).time_since_epoch().count();
     std::lock_guard lock(mutex_);
-    for (auto at = connections_.begin(); at != connections_.end();) {
-        const Connection& c = *at->second;
-        if (!c.busy && now - c.idleSince >= limit)
-            at = connections_.erase(at);
-        else
-            ++at;
-    }
+    // Not closed here, as a thread may be waking for one this moment: shut, the socket
+    // wakes a thread, which finds it ended and closes it as any other.
+    for (const auto& [fd, c] : connections_)
+        if (!c->busy && c->idleSince < before) ::shutdown(fd, SHUT_RDWR);
 }
 
 }  // namespace tolvane::server

@@ -44,7 +44,7 @@ public:
 private:
     class Connection;
     void work();
-    void watch(int fd, int op);
+    void watch(int fd, void* what, int op);
     void acceptAll();
     void answer(Connection& c);
     void closeIdle();
@@ -55,7 +55,7 @@ private:
     int wake_;  // written by stop() to wake the loop
     std::atomic<bool> stopping_{false};
     std::atomic<std::int64_t> swept_{0};  // the second idle connections were last closed in
-    std::mutex mutex_;                    // guards connections_ and each connection's busy and idle time
+    std::mutex mutex_;                    // guards connections_, changed as connections open and close
     std::unordered_map<int, std::unique_ptr<Connection>> connections_;
 };
 
