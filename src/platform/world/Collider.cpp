@@ -1,6 +1,7 @@
 #include "world/Collider.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "world/Engine.hpp"
 #include "world/GameObject.hpp"
@@ -14,9 +15,24 @@ Vec2 Collider::center() const { return centerAt(object().position(), object().lo
 
 Vec2 Collider::halfExtents() const { return halfAt(object().lossyScale()); }
 
+namespace {
+// Bit for bit, so a kept extent is only used where working it out gives the same bits.
+bool same(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
 Collider::Extent Collider::extent() const {
+    const std::uint64_t placement = object().placement();
+    const Vec2 size = ownSize();
+    if (placement == kept_.placement && same(offset, kept_.offset) && same(size, kept_.size)) return kept_.extent;
     const Vec3 s = object().lossyScale();
-    return {centerAt(object().position(), s), halfAt(s)};
+    kept_ = {placement, offset, size, {centerAt(object().position(), s), halfAt(s)}};
+    return kept_.extent;
+}
+
+Vec2 Collider::ownSize() const {
+    if (shape_ == Shape::Box) return static_cast<const BoxCollider&>(*this).size;
+    const float r = static_cast<const CircleCollider&>(*this).radiusLocal;
+    return {r, r};
 }
 
 Vec2 Collider::centerAt(Vec3 p, Vec3 s) const { return {p.x + offset.x * s.x, p.y + offset.y * s.y}; }

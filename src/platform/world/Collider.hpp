@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "world/Component.hpp"
 #include "world/Math.hpp"
 
@@ -19,7 +21,8 @@ public:
     // Box: half extents in world units. Circle: radius in both.
     Vec2 halfExtents() const;
     float radius() const;
-    // Both of the above from one walk up the object's parents.
+    // Both of the above from one walk up the object's parents, kept while neither the
+    // object's placement nor the collider's own size changes (most colliders stand still).
     struct Extent {
         Vec2 center, half;
     };
@@ -34,10 +37,17 @@ protected:
     explicit Collider(Shape s) : shape_(s) {}
 
 private:
+    Vec2 ownSize() const;  // a box's size, a circle's radius twice
     Vec2 centerAt(Vec3 position, Vec3 scale) const;
     Vec2 halfAt(Vec3 scale) const;
     float radiusAt(Vec3 scale) const;  // a circle's
     Shape shape_;
+    struct KeptExtent {
+        std::uint64_t placement = ~std::uint64_t{0};  // none yet
+        Vec2 offset, size;
+        Extent extent;
+    };
+    mutable KeptExtent kept_;
 };
 
 class BoxCollider : public Collider {

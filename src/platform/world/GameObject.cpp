@@ -25,6 +25,7 @@ Engine& Component::engine() const { return object_->engine(); }
 GameObject::GameObject(World& world, std::string name, std::string tag, Space space)
     : world_(world),
       hierarchyEpoch_(world.hierarchyEpoch()),
+      placementClock_(world.placementClock()),
       name_(std::move(name)),
       tag_(std::move(tag)),
       space_(space) {}
@@ -98,6 +99,7 @@ void GameObject::translate(Vec3 d) {
     const GameObject* p = parent();
     if (!p) {
         localPosition_ = {localPosition_.x + step.x, localPosition_.y + step.y, localPosition_.z + d.z};
+        moved();
         return;
     }
     const Vec3 ps = p->lossyScale();
@@ -105,6 +107,7 @@ void GameObject::translate(Vec3 d) {
     localPosition_.x += ps.x != 0 ? local.x / ps.x : 0;
     localPosition_.y += ps.y != 0 ? local.y / ps.y : 0;
     localPosition_.z += ps.z != 0 ? d.z / ps.z : 0;
+    moved();
 }
 
 void GameObject::shift(Vec3 d) {
@@ -114,6 +117,7 @@ void GameObject::shift(Vec3 d) {
 }
 
 void GameObject::markTeleported() {
+    moved();
     // A placed object jumps: its colliders (and its children's) start their next
     // sweep from where they now stand, so nothing between is touched.
     for (Collider* col : colliders_) {
@@ -135,6 +139,7 @@ void GameObject::setParent(GameObject* newParent) {
     }
     parent_ = newParent ? newParent->ref() : ObjectRef();
     parentPtr_ = newParent;
+    moved();
     if (newParent) newParent->children_.push_back(self_);
     ++*hierarchyEpoch_;
 }

@@ -57,9 +57,24 @@ public:
     // Rotation about the depth axis in degrees, counter-clockwise.
     float rotation() const;
     float localRotation() const { return localRotation_; }
-    void rotate(float degrees) { localRotation_ += degrees; }
+    void rotate(float degrees) {
+        localRotation_ += degrees;
+        moved();
+    }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        moved();
+    }
+    // Moves on whenever this object or one above it is placed, moved, turned, scaled or
+    // given another parent: what was worked out from its world transform holds until
+    // then. Each change takes a new, larger number from the world, so the largest in the
+    // chain is new after any change in it.
+    std::uint64_t placement() const {
+        std::uint64_t latest = placed_;
+        for (const GameObject* p = parentPtr_; p; p = p->parentPtr_) latest = latest > p->placed_ ? latest : p->placed_;
+        return latest;
+    }
     Vec3 lossyScale() const;
     // Size of a user-interface element's rectangle in pixels (centred on its position).
     Vec2 rectSize() const { return rectSize_; }
@@ -142,9 +157,12 @@ private:
     void attach(std::unique_ptr<Component> c, const Roles& roles);
     void markTeleported();
     bool refreshActive() const;
+    void moved() { placed_ = ++*placementClock_; }
 
     World& world_;
     std::uint64_t* hierarchyEpoch_;
+    std::uint64_t* placementClock_;
+    std::uint64_t placed_ = 0;
     mutable std::uint64_t activeEpoch_ = 0;
     mutable bool activeCached_ = false;
     GameObject* parentPtr_ = nullptr;

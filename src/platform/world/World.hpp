@@ -54,6 +54,8 @@ public:
     // meet them in another order: an object made, destroyed or reordered, a behaviour
     // added.
     std::uint64_t layoutVersion() const { return layoutVersion_; }
+    // Counts every change of any object's transform (see GameObject::placement).
+    std::uint64_t* placementClock() { return &placementClock_; }
     void noteLayoutChange() { ++layoutVersion_; }
 
     // Engine side: carry out the deferred destroys; destroy all but persistent ones.
@@ -78,6 +80,7 @@ private:
     bool orderDirty_ = false;
     std::uint64_t hierarchyEpoch_ = 1;
     std::uint64_t layoutVersion_ = 1;
+    std::uint64_t placementClock_ = 0;
 };
 
 }  // namespace tv

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,3 +188,77 @@ TEST(Contacts, APairThatStaysOverlappingAcrossMovesAndJumpsBeginsAndEndsOnce) {
     e.physics().step(0.02f);
     EXPECT_EQ(rec.seen, (std::vector<std::string>{"+Center", "-Center"}));
 }
+
+namespace {
+
+// What the physics step sees of a collider, against what its object says now.
+void expectFresh(const tv::Collider& c, const char* after) {
+    const tv::Collider::Extent x = c.extent();
+    EXPECT_EQ(x.center, c.center()) << "after " << after;
+    EXPECT_EQ(x.half, c.halfExtents()) << "after " << after;
+}
+
+TEST(Extent, FollowsEveryChangeOfTheObjectItsParentsAndTheColliderItself) {
+    tv::Engine e;
+    auto& top = e.world().create("top");
+    auto& other = e.world().create("other");
+    other.setPosition({-4, 2, 0});
+    auto& holder = e.world().create("holder", "Untagged", tv::Space::World, &top);
+    auto& box = holder.add<tv::BoxCollider>(tv::Vec2{1, 2});
+    auto& circle = holder.add<tv::CircleCollider>(0.5f);
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    } changes[] = {
+        {"nothing", [] {}},
+        {"the top placed",
+         [&] {
+             top.setPosition({1, 2, 0});
+         }},
+        {"the top moved",
+         [&] {
+             top.translate({0.5f, 0, 0});
+         }},
+        {"the top turned", [&] { top.rotate(30.0f); }},
+        {"the top scaled",
+         [&] {
+             top.setLocalScale({2, -3, 1});
+         }},
+        {"the holder moved locally",
+         [&] {
+             holder.setLocalPosition({1, 1, 0});
+         }},
+        {"the holder shifted",
+         [&] {
+             holder.shift({0, -1, 0});
+         }},
+        {"the holder scaled",
+         [&] {
+             holder.setLocalScale({0.5f, 0.5f, 1});
+         }},
+        {"the holder given another parent", [&] { holder.setParent(&other); }},
+        {"the holder's new parent moved",
+         [&] {
+             other.translate({0, 3, 0});
+         }},
+        {"the offset changed",
+         [&] {
+             box.offset = {0.25f, -0.5f};
+         }},
+        {"the size changed",
+         [&] {
+             box.size = {3, 1};
+         }},
+        {"the radius changed", [&] { circle.radiusLocal = 2.0f; }},
+        {"the holder made a root", [&] { holder.setParent(nullptr); }},
+    };
+    for (const Change& c : changes) {
+        expectFresh(box, "a first look");  // kept from the look before the change
+        expectFresh(circle, "a first look");
+        c.make();
+        expectFresh(box, c.what);
+        expectFresh(circle, c.what);
+    }
+}
+
+}  // namespace
