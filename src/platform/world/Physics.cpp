@@ -122,6 +122,9 @@ void Physics::step(float dt) {
         current_.reserve(room);
         next_.reserve(room);
         tested_.reserve(room);
+        sorted_.reserve(room);
+        lastKeys_.reserve(room);
+        keyOrder_.reserve(room);
         events_.reserve(room);
     }
     gather();
@@ -149,6 +152,7 @@ void Physics::gather() {
     }
     // Insertion sort: the order barely changes from one step to the next.
     for (std::size_t i = 1; i < entries_.size(); ++i) {
+        if (!(entries_[i - 1].minX > entries_[i].minX)) continue;  // in place: nothing to move
         Entry e = entries_[i];
         std::size_t j = i;
         while (j > 0 && entries_[j - 1].minX > e.minX) {
@@ -187,7 +191,7 @@ void Physics::broadAndNarrow() {
     }
     // The tested pairs and the last step's overlaps, both by key, walked side by side:
     // which pairs were touching, which begin and which end.
-    std::sort(tested_.begin(), tested_.end(), [](const Tested& l, const Tested& r) { return l.key < r.key; });
+    putInKeyOrder();
     auto last = current_.begin();
     for (const Tested& p : tested_) {
         for (; last != current_.end() && last->key < p.key; ++last) end(*last);
@@ -220,6 +224,27 @@ void Physics::broadAndNarrow() {
         if (l.key != r.key) return l.key < r.key;
         return l.begin && !r.begin;
     });
+}
+
+void Physics::putInKeyOrder() {
+    // From one step to the next the broad phase mostly finds the same pairs in the same
+    // order: then the last step's sorting order serves again, without a sort.
+    const std::size_t n = tested_.size();
+    bool same = n == lastKeys_.size();
+    for (std::size_t i = 0; same && i < n; ++i) same = tested_[i].key == lastKeys_[i];
+    if (!same) {
+        lastKeys_.resize(n);
+        keyOrder_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            lastKeys_[i] = tested_[i].key;
+            keyOrder_[i] = static_cast<std::uint32_t>(i);
+        }
+        std::sort(keyOrder_.begin(), keyOrder_.end(),
+                  [this](std::uint32_t l, std::uint32_t r) { return lastKeys_[l] < lastKeys_[r]; });
+    }
+    sorted_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) sorted_[i] = tested_[keyOrder_[i]];
+    tested_.swap(sorted_);
 }
 
 void Physics::end(const Pair& p) {

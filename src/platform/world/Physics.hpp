@@ -74,6 +74,8 @@ private:
     static float sweepShapes(bool aBox, Vec2 ha, Vec2 a0, Vec2 a1, bool bBox, Vec2 hb, Vec2 b0, Vec2 b1);
     void gather();
     void broadAndNarrow();
+    // Sorts tested_ by key (each pair is tested once a step, so keys are unique).
+    void putInKeyOrder();
     void deliver();
     // An overlap of the last step that is gone: its end event.
     void end(const Pair& p);
@@ -85,6 +87,9 @@ private:
     std::vector<Pair> current_;  // overlapping after the last step, sorted by key
     std::vector<Pair> next_;
     std::vector<Tested> tested_;
+    std::vector<Tested> sorted_;
+    std::vector<std::uint64_t> lastKeys_;  // the last sort's pairs, in the order found
+    std::vector<std::uint32_t> keyOrder_;  // and the order that sorted them
     std::vector<Event> events_;
     std::uint32_t nextId_ = 1;
     std::size_t pairTests_ = 0;
