@@ -73,9 +73,7 @@ void LocalGameServices::reportScore(std::int64_t score, std::string_view leaderb
             }
             return cloud_.reportScore(boards, options_.playerId, score, run);
         },
-        [reply = std::move(reply)](bool ok) {
-            if (reply) reply(ok);
-        });
+        std::move(reply));
 }
 
 void LocalGameServices::loadPlayerScore(std::string_view leaderboard, ScoreReply reply) {
@@ -138,18 +136,16 @@ void LocalGameServices::loadRecording(std::string_view leaderboard, std::int64_t
 void LocalGameServices::unlockAchievement(std::string_view achievement, StatusReply reply) {
     replies_.schedule(
         Request::Unlock,
-        [this, id = std::string(achievement)] {
+        [this, achievement] {
             if (!isSignedIn()) return false;
             // The game asks every frame while a rule holds: one write per achievement,
             // not a transaction (and its file locks) every frame.
-            if (unlocked_.count(id)) return true;
-            if (!cloud_.unlock(id, options_.playerId)) return false;
-            unlocked_.insert(id);
+            if (unlocked_.find(achievement) != unlocked_.end()) return true;
+            if (!cloud_.unlock(achievement, options_.playerId)) return false;
+            unlocked_.emplace(achievement);
             return true;
         },
-        [reply = std::move(reply)](bool ok) {
-            if (reply) reply(ok);
-        });
+        std::move(reply));
 }
 
 void LocalGameServices::openSave(std::string_view name, DataSource, ConflictPolicy, OpenReply reply) {
