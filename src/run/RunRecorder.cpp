@@ -58,17 +58,24 @@ void RunRecorder::afterFrame() {
             recording_ = false;
         lastScene_ = scene;
     }
-    if (const std::string_view best = engine_.store().getStringView(keys::Best); best != lastBest_) {
+    // The best is read again only once the settings changed.
+    const tv::Store& store = engine_.store();
+    if (store.version() == storeVersion_) return;
+    storeVersion_ = store.version();
+    if (const std::string_view best = store.getStringView(keys::Best); best != lastBest_) {
         lastBest_ = best;
         // Only a run that ended on that score made it (a best taken from the cloud did not).
-        if (recording_ && scene == scenes::LoseScreen && parseScoreText(best) == engine_.store().getInt(keys::Score))
-            keepBest();
+        if (recording_ && scene == scenes::LoseScreen && parseScoreText(best) == store.getInt(keys::Score)) keepBest();
     }
 }
 
 void RunRecorder::startRun(const std::string& scene) {
+    // Room for a whole run, taken once and kept from run to run: a run's frames
+    // allocate nothing as they go.
+    std::vector<tv::Replay::Frame> frames = std::move(run_.frames);
+    frames.clear();
     run_ = tv::Replay{};
-    // Room for a whole run, taken once: a run's frames allocate nothing as they go.
+    run_.frames = std::move(frames);
     run_.frames.reserve(kLongestRunFrames);
     run_.fingerprint = contentFingerprint(engine_);
     run_.seed = engine_.config().seed;
@@ -92,11 +99,12 @@ void RunRecorder::startRun(const std::string& scene) {
 }
 
 void RunRecorder::keepBest() {
-    tv::Replay kept = run_;
-    kept.notes.push_back({kScoreNote, lastBest_});
+    // The run as kept carries its score; the run itself goes on without the note.
+    run_.notes.push_back({kScoreNote, lastBest_});
     // Held here too: the report of this best goes out a frame or more later, when the
     // next run may have begun, and even if the file could not be written.
-    bestRun_ = kept.text();
+    bestRun_ = run_.text();
+    run_.notes.pop_back();
     bestRunScore_ = parseScoreText(lastBest_).value_or(-1);
     if (bestRunPath_.empty()) return;
     std::string error;

@@ -57,7 +57,8 @@ private:
     bool recording_ = false, inFrame_ = false;
     std::vector<tv::Replay::Event> pending_;
     std::string lastScene_, lastBest_;
-    std::string bestRun_;  // the recording of the run that set the best this launch
+    std::uint64_t storeVersion_ = 0;  // the settings' version when the best was last read
+    std::string bestRun_;             // the recording of the run that set the best this launch
     std::int64_t bestRunScore_ = -1;
 };
 

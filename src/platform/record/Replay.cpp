@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "store/RegularFile.hpp"
 
@@ -168,9 +169,16 @@ std::string Replay::header() const {
 
 std::string Replay::text() const {
     std::string t = header();
+    // Frames mostly last as long as the one before: their line is written once.
+    std::string line;
+    double lineOf = 0;
     for (const Frame& f : frames) {
         for (const Event& e : f.events) t += eventLine(e) + "\n";
-        t += frameLine(f.seconds) + "\n";
+        if (line.empty() || std::memcmp(&lineOf, &f.seconds, sizeof lineOf) != 0) {
+            line = frameLine(f.seconds) + "\n";
+            lineOf = f.seconds;
+        }
+        t += line;
     }
     if (!finalState.empty()) t += "final " + encode(finalState) + "\n";
     return t;

@@ -42,6 +42,7 @@ void Store::openInMemory() {
     file_.close();
     later_.clear();
     known_ = true;
+    ++version_;
     values_.clear();
     pending_.clear();
 }
@@ -69,6 +70,7 @@ void Store::makeFile() {
 
 bool Store::open(const std::string& path) {
     later_.clear();
+    ++version_;
     values_.clear();
     pending_.clear();
     quarantined_.clear();
@@ -115,6 +117,7 @@ void Store::attach(const std::string& path) {
     }
     read_.clear();
     known_ = true;
+    ++version_;
     // A new file (after a damaged one, or the first) gets everything the game holds.
     if (file_.fresh())
         for (const auto& entry : values_) pending_[entry.first] = false;
@@ -208,6 +211,7 @@ void Store::set(std::string_view key, Value v) {
     } else {
         it = values_.emplace(std::string(key), std::move(v)).first;
     }
+    ++version_;
     pending_[it->first] = false;
 }
 
@@ -216,6 +220,7 @@ void Store::deleteKey(std::string_view key) {
     if (it == values_.end()) return;
     pending_[it->first] = true;
     values_.erase(it);
+    ++version_;
 }
 
 void Store::flush() {

@@ -86,6 +86,9 @@ public:
     using Settle = std::function<void(Store& played, const Store& file)>;
     void setSettle(Settle settle) { settle_ = std::move(settle); }
     bool dirty() const { return !pending_.empty(); }
+    // Changes whenever a value does (set, deleted, or read from the file): a reader
+    // that checks a key every frame looks again only then.
+    std::uint64_t version() const { return version_; }
     std::uint64_t commits() const { return commits_; }
     // The file the last damaged database was moved to, if any.
     const std::string& quarantined() const { return quarantined_; }
@@ -106,7 +109,7 @@ private:
     Values values_;
     Values read_;                                       // what the last look at the file read
     std::map<std::string, bool, std::less<>> pending_;  // key -> deleted
-    std::uint64_t commits_ = 0;
+    std::uint64_t commits_ = 0, version_ = 0;
     int retryIn_ = 0;  // flushes until a file in trouble is attached again
     bool known_ = true, readWhole_ = false;
     Settle settle_;

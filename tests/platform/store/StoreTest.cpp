@@ -82,6 +82,37 @@ TEST_F(StoreFile, UnchangedValuesAreNotWrittenAgain) {
     EXPECT_EQ(s.commits(), commits);
 }
 
+// A reader that looks at a key only when the version moved must see every change.
+TEST_F(StoreFile, TheVersionMovesWithEveryChangeOfAValueAndOnlyThen) {
+    {
+        tv::Store s(log);
+        ASSERT_TRUE(s.open(db()));
+        s.setString("Best", "7");
+    }
+    tv::Store s(log);
+    auto moved = [&s, last = s.version()]() mutable {
+        const bool m = s.version() != last;
+        last = s.version();
+        return m;
+    };
+    ASSERT_TRUE(s.open(db()));
+    EXPECT_TRUE(moved()) << "the file's values were read";
+    s.setString("Best", "7");
+    s.setInt("Score", 0);
+    s.flush();
+    EXPECT_TRUE(moved()) << "a new key";
+    s.setString("Best", "7");
+    s.setInt("Score", 0);
+    s.deleteKey("none");
+    EXPECT_FALSE(moved()) << "nothing changed";
+    for (auto change : {+[](tv::Store& t) { t.setString("Best", "8"); }, +[](tv::Store& t) { t.setInt("Score", 2); },
+                        +[](tv::Store& t) { t.setFloat("Score", 2.0f); }, +[](tv::Store& t) { t.deleteKey("Best"); },
+                        +[](tv::Store& t) { t.openInMemory(); }}) {
+        change(s);
+        EXPECT_TRUE(moved());
+    }
+}
+
 TEST_F(StoreFile, ADamagedFileIsKeptAsideAndTheGameStartsOnDefaults) {
     struct Case {
         const char* what;
