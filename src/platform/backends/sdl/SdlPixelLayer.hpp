@@ -27,13 +27,29 @@ public:
     void capture(const SDL_Surface* target, const SDL_Rect& area);
     // Takes part (inside the kept area) of the kept picture from target again.
     void update(const SDL_Surface* target, const SDL_Rect& part);
-    // The kept picture under a blended fill of c, written to the target at its area.
-    void blendOnto(SDL_Surface* target, Color c) const;
+    // The kept picture under a blended fill of c, written to the target at its area:
+    // what blendFill gives over it.
+    void blendOnto(SDL_Surface* target, Color c);
     bool holds(const SDL_Surface* target, const SDL_Rect& area) const;
     void clear();
 
 private:
+    // A kept row in runs: a long run of one colour is darkened once and written as a
+    // fill, so a frame reads little more than the pixels between such runs. The
+    // darkened rows are written past the cache: the next to read them is the display.
+    struct Run {
+        std::int32_t length;  // below zero: that many pixels of their own, read from the picture
+        std::uint32_t colour;
+    };
+    static constexpr int kRunsPerRow = 32;
+    void findRuns(int row);
+    template <bool kAlpha>
+    void writeDarkened(SDL_Surface* target, Color c);
+
     std::vector<std::uint32_t> pixels_;
+    std::vector<Run> runs_;              // kRunsPerRow places a row
+    std::vector<int> runsInRow_;         // how many of them each row uses
+    std::vector<std::uint32_t> row_;     // a darkened row before it is written out
     int x_ = 0, y_ = 0, w_ = 0, h_ = 0;  // the area kept
     std::uint32_t format_ = 0;
 };

@@ -761,14 +761,14 @@ void SdlRenderer::drawCommands() {
         SDL_RenderFlush(r_);
         layer_.capture(target, area);
         keepUnder();
-        SdlPixelLayer::blendFill(target, area, shade);
+        layer_.blendOnto(target, shade);
     } else {
         for (auto it = commands_.begin(); it != under; ++it) execute(*it);
         settleClear(nullptr);
         SDL_RenderFlush(r_);
         layer_.capture(target, area);
         keepUnder();
-        SdlPixelLayer::blendFill(target, area, shade);
+        layer_.blendOnto(target, shade);
     }
     for (std::size_t i = at + 1; i < commands_.size(); ++i) execute(commands_[i]);
     settleClear(nullptr);

@@ -82,6 +82,69 @@ TEST(SdlPixelLayer, BlendsAsSdlsOwnFillDoesAndOnlyInsideItsArea) {
     EXPECT_FALSE(SdlPixelLayer::matchesSdl(SDL_PIXELFORMAT_RGB565, {0, 0, 0, 0}));
 }
 
+// The kept picture written darkened is the fill over it, pixel for pixel, whatever its
+// rows hold: runs of one colour long and short, at the row's ends and between pixels of
+// their own, more runs than a row keeps, a row of one colour; at every alignment of the
+// area's rows in memory, at several alphas from one capture, after a part was taken
+// again, and nothing outside the area written.
+TEST(SdlPixelLayer, WritesTheKeptPictureDarkenedAsTheFillOverItWould) {
+    constexpr int kW = 613, kH = 24;  // an odd width: rows start at every alignment
+    const int runLengths[] = {1, 3, 15, 16, 17, 40, 7, 64, 2, 200, 31, 8};
+    const auto paint = [&](SDL_Surface* s, const SDL_Rect& part, std::uint32_t seed) {
+        for (int y = part.y; y < part.y + part.h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+            std::uint32_t colour = 0;
+            for (int x = part.x, i = 0, left = 0; x < part.x + part.w; ++x, --left) {
+                if (left == 0) {
+                    seed = seed * 1664525u + 1013904223u;
+                    colour = seed;
+                    // Rows of runs of many lengths; every fourth of 16-long runs one pixel apart (more
+                    // runs than a row keeps), of pixels all different, or of one colour.
+                    left = y % 4 == 0   ? (x % 17 == 16 ? 1 : 16 - x % 17)
+                           : y % 4 == 1 ? 1
+                           : y % 8 == 2 ? kW
+                                        : runLengths[i++ % std::size(runLengths)];
+                }
+                row[x] = colour;
+            }
+        }
+    };
+    for (const std::uint32_t format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+        for (const SDL_Rect area : {SDL_Rect{0, 0, kW, kH}, SDL_Rect{1, 2, kW - 6, kH - 3},
+                                    SDL_Rect{2, 1, kW - 2, kH - 2}, SDL_Rect{3, 0, 60, 5}}) {
+            SCOPED_TRACE(std::string(SDL_GetPixelFormatName(format)) + " area at x " + std::to_string(area.x));
+            SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
+            SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
+            ASSERT_TRUE(picture && target);
+            // Copied as they stand, no blending.
+            SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+            paint(picture, {0, 0, kW, kH}, 7);
+            SDL_BlitSurface(picture, nullptr, target, nullptr);
+            SdlPixelLayer layer;
+            layer.capture(target, area);
+            const auto expectDarkened = [&](Color c) {
+                SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
+                ASSERT_NE(want, nullptr);
+                SDL_BlitSurface(picture, nullptr, want, nullptr);
+                SdlPixelLayer::blendFill(want, area, c);
+                layer.blendOnto(target, c);
+                EXPECT_EQ(rows(target), rows(want)) << "alpha " << int{c.a};
+                SDL_FreeSurface(want);
+            };
+            for (const int a : {1, 100, 254}) expectDarkened({0, 0, 0, static_cast<std::uint8_t>(a)});
+            expectDarkened({200, 40, 90, 128});
+            // A part drawn again under the fill: the target shows the new picture there.
+            const SDL_Rect part{area.x + 5, area.y + 1, 50, 3};
+            paint(picture, part, 99);
+            SDL_BlitSurface(picture, &part, target, const_cast<SDL_Rect*>(&part));
+            layer.update(target, part);
+            expectDarkened({0, 0, 0, 77});
+            SDL_FreeSurface(picture);
+            SDL_FreeSurface(target);
+        }
+    }
+}
+
 // A paused game's frames: the same picture under a darkener of rising alpha (from the
 // layer), the picture under it moving (drawn again where it moved and kept anew), a
 // sprite over the darkener moving, no darkener, the darkener back over the same picture
