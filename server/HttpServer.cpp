@@ -63,6 +63,16 @@ public:
 
     bool buffered() const { return start_ < end_; }
 
+    // Whether bytes (or the client's close) have come, without waiting for them.
+    bool arrived() {
+        if (buffered()) return true;
+        const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+        if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+        start_ = 0;
+        end_ = static_cast<std::size_t>(n);
+        return true;  // at 0 the next read finds the close
+    }
+
     bool is_readable() const override { return buffered() || wait(POLLIN, readMs_); }
     bool is_writable() const override { return wait(POLLOUT, writeMs_); }
 
@@ -123,6 +133,7 @@ public:
     std::atomic<bool> busy{false};
     std::atomic<Clock::rep> idleSince{Clock::now().time_since_epoch().count()};
     std::size_t served = 0;
+    bool watched = false;  // in the epoll set
 
 private:
     // The socket does not block: a read that finds nothing waits up to the timeout.
@@ -149,7 +160,7 @@ private:
     int fd_;
     int readMs_, writeMs_;
     std::string out_;
-    std::array<char, 16384> buffer_{};
+    std::array<char, 16384> buffer_;
     std::size_t start_ = 0, end_ = 0;
     std::string remoteHost_, localHost_;
     int remotePort_ = 0, localPort_ = 0;
@@ -217,8 +228,14 @@ void HttpServer::work() {
             stop();
         }
         if (n == 1 && e.data.ptr == &listenerTag) {
-            acceptAll();
-            watch(svr_sock_, &listenerTag, EPOLL_CTL_MOD);
+            Connection* c = acceptOne();
+            watch(svr_sock_, &listenerTag, EPOLL_CTL_MOD);  // the next may be accepted meanwhile
+            // A new client has mostly sent its request by now: answered at once, it costs
+            // no second wake-up.
+            if (c && c->arrived())
+                answer(*c);
+            else if (c)
+                rest(*c);
         } else if (n == 1 && e.data.ptr != &wakeTag) {
             // The connection stays ours until watched again: no other thread can wake for
             // it, and only its own thread closes it.
@@ -238,28 +255,26 @@ void HttpServer::watch(int fd, void* what, int op) {
     ::epoll_ctl(epoll_, op, fd, &e);
 }
 
-void HttpServer::acceptAll() {
-    for (;;) {
-        const int fd = ::accept4(svr_sock_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EMFILE || errno == ENFILE) {
-                // The next connections wait in the listen queue until one closes.
-                std::fprintf(stderr, "tolvane-server: out of file descriptors; raise the limit (ulimit -n)\n");
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            return;
+HttpServer::Connection* HttpServer::acceptOne() {
+    int fd = -1;
+    do fd = ::accept4(svr_sock_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE) {
+            // The next connections wait in the listen queue until one closes.
+            std::fprintf(stderr, "tolvane-server: out of file descriptors; raise the limit (ulimit -n)\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        auto c = std::make_unique<Connection>(fd, limits_);
-        Connection* watched = c.get();
-        {
-            std::lock_guard lock(mutex_);
-            connections_.emplace(fd, std::move(c));
-        }
-        watch(fd, watched, EPOLL_CTL_ADD);
+        return nullptr;  // another thread took it, or it went
     }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    auto c = std::make_unique<Connection>(fd, limits_);
+    Connection* made = c.get();
+    made->busy = true;
+    std::lock_guard lock(mutex_);
+    connections_.emplace(fd, std::move(c));
+    return made;
 }
 
 void HttpServer::answer(Connection& c) {
@@ -274,9 +289,14 @@ void HttpServer::answer(Connection& c) {
         // A next request already read with this one is answered now: the socket may
         // hold nothing more to wake the loop.
     } while (c.buffered());
+    rest(c);
+}
+
+void HttpServer::rest(Connection& c) {
     c.idleSince = Clock::now().time_since_epoch().count();
     c.busy = false;
-    watch(c.socket(), &c, EPOLL_CTL_MOD);
+    watch(c.socket(), &c, c.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD);
+    c.watched = true;
 }
 
 void HttpServer::close(Connection& c) {

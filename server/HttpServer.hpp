@@ -45,7 +45,8 @@ private:
     class Connection;
     void work();
     void watch(int fd, void* what, int op);
-    void acceptAll();
+    Connection* acceptOne();
+    void rest(Connection& c);
     void answer(Connection& c);
     void closeIdle();
     void close(Connection& c);
