@@ -53,7 +53,13 @@ void TimerManager::onUpdate() {
         ++minutes;
         return;
     }
-    if (timerTxt) timerTxt->setText(timeText(minutes, seconds, tenths));
+    tv::Text* text = timerTxt.get();
+    if (!text) return;
+    const Shown now{text, text->version(), minutes, seconds, static_cast<int>(tenths)};
+    if (now == shown_) return;
+    text->setText(timeText(minutes, seconds, tenths));
+    shown_ = now;
+    shown_.version = text->version();
 }
 
 }  // namespace tolvane

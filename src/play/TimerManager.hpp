@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/world/Component.hpp"
@@ -31,6 +32,14 @@ private:
     int minutes = 0;
     std::vector<tv::ObjectRef> musicPlayers;
     tv::Ref<HoopMovement> hoopM;
+    // What the Time text was last given, so the same clock is not written out again
+    // every frame while the text still holds it.
+    struct Shown {
+        const tv::Text* text = nullptr;
+        std::uint32_t version = 0;
+        int minutes = 0, seconds = 0, tenths = 0;
+        bool operator==(const Shown&) const = default;
+    } shown_;
 };
 
 }  // namespace tolvane

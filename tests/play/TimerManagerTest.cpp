@@ -36,6 +36,17 @@ TEST_F(ScoreModeRun, ASecondsOverflowDropsTheSpareTenths) {
     EXPECT_EQ(h.get<tv::Text>(names::RunClock)->text(), "00:01:00") << "the tenths beyond the second are dropped";
 }
 
+TEST_F(ScoreModeRun, TheClockIsWrittenAgainOverTextSomeoneElseChanged) {
+    playing();
+    hoop->turnDown = 0.0f;
+    tv::Text& t = *h.get<tv::Text>(names::RunClock);
+    h.frames(1, 0.25);
+    const std::string shown = t.text();
+    t.setText("x");
+    h.frames(1, 0.01);  // the same tenth: the clock's own text is not new
+    EXPECT_EQ(t.text(), shown);
+}
+
 TEST_F(ScoreModeRun, StartAppliesStoredVolumesAndMusicSwitch) {
     struct Case {
         bool music;
