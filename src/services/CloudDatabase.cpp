@@ -19,7 +19,16 @@ public:
     Statement(sqlite3* db, const char* sql) {
         if (db) sqlite3_prepare_v2(db, sql, -1, &st_, nullptr);
     }
-    ~Statement() { sqlite3_finalize(st_); }
+    // One of the file's kept statements, parsed once per connection.
+    Statement(tv::DatabaseFile& file, std::string_view sql) : st_(file.prepared(sql)), kept_(true) {}
+    ~Statement() {
+        if (!kept_) {
+            sqlite3_finalize(st_);
+        } else if (st_) {
+            sqlite3_reset(st_);
+            sqlite3_clear_bindings(st_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -66,6 +75,7 @@ public:
 
 private:
     sqlite3_stmt* st_ = nullptr;
+    bool kept_ = false;
 };
 
 // Runs a write and lets the file know how it went: trouble is told once, and so is
@@ -237,18 +247,16 @@ bool CloudDatabase::writable() {
     return file_.writable();
 }
 
-bool CloudDatabase::exec(const char* sql) const {
-    return db() && sqlite3_exec(db(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
+bool CloudDatabase::exec(const char* sql) const { return db() && file_.run(sql) == SQLITE_OK; }
 
 bool CloudDatabase::enrol(std::string_view player, std::string_view name) {
     if (writable()) {
-        Statement st(db(),
+        Statement st(file(),
                      "INSERT INTO players (id, name) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET name = ?2 "
                      "WHERE name <> ?2");
         if (written(file_, st.bind(1, player).bind(2, name))) return true;
     }
-    Statement known(db(), "SELECT 1 FROM players WHERE id = ?1");
+    Statement known(file(), "SELECT 1 FROM players WHERE id = ?1");
     return known.bind(1, player).row();
 }
 
@@ -264,11 +272,11 @@ bool CloudDatabase::reportScore(const std::vector<std::string>& boards, std::str
     if (!exec("BEGIN IMMEDIATE")) return false;
     bool ok = true, anyImproved = false;
     for (const std::string& board : boards) {
-        Statement attempt(db(),
+        Statement attempt(file(),
                           "INSERT INTO attempts (board, player, count) VALUES (?1, ?2, 1) "
                           "ON CONFLICT(board, player) DO UPDATE SET count = count + 1");
         ok = ok && written(file_, attempt.bind(1, board).bind(2, player));
-        Statement st(db(),
+        Statement st(file(),
                      "INSERT INTO scores (board, player, score, at) VALUES (?1, ?2, ?3, ?4) "
                      "ON CONFLICT(board, player) DO UPDATE SET score = ?3, at = ?4 WHERE ?3 > score");
         ok = ok && written(file_, st.bind(1, board).bind(2, player).bind(3, score).bind(4, nowSeconds()));
@@ -277,10 +285,10 @@ bool CloudDatabase::reportScore(const std::vector<std::string>& boards, std::str
         if (improved) {
             // Only the best's recording is kept: a better run replaces it; a run with
             // no recording leaves none for an entry it does not show.
-            Statement drop(db(), "DELETE FROM runs WHERE board = ?1 AND player = ?2");
+            Statement drop(file(), "DELETE FROM runs WHERE board = ?1 AND player = ?2");
             ok = written(file_, drop.bind(1, board).bind(2, player));
             if (ok && !recording.empty()) {
-                Statement keep(db(), "INSERT INTO runs (board, player, score, recording) VALUES (?1, ?2, ?3, ?4)");
+                Statement keep(file(), "INSERT INTO runs (board, player, score, recording) VALUES (?1, ?2, ?3, ?4)");
                 ok = written(file_, keep.bind(1, board).bind(2, player).bind(3, score).bind(4, recording));
             }
         }
@@ -300,7 +308,7 @@ bool CloudDatabase::trimOldChallenges() {
     const std::int64_t monthAgo = nowSeconds() - kChallengeDaysKeptWhole * 86400;
     const std::string oldest = DailyChallenge::boardOf(DailyChallenge::dayOf(monthAgo));
     Statement st(
-        db(),
+        file(),
         "DELETE FROM runs WHERE ((board LIKE ?1 AND board < ?2) OR "
         "(board LIKE '%\\_day\\_%' ESCAPE '\\' AND CAST(substr(board, instr(board, '_day_') + 5) AS INTEGER) < ?4) OR "
         "(board LIKE '%\\_week\\_%' ESCAPE '\\' AND CAST(substr(board, instr(board, '_week_') + 6) AS INTEGER) < ?4)) "
@@ -313,7 +321,7 @@ bool CloudDatabase::trimOldChallenges() {
 
 std::optional<CloudDatabase::Run> CloudDatabase::runAt(std::string_view board, std::int64_t rank) const {
     if (rank < 1) return std::nullopt;
-    Statement st(db(),
+    Statement st(file(),
                  "SELECT COALESCE(p.name, s.player), s.score, r.recording FROM scores s "
                  "LEFT JOIN players p ON p.id = s.player "
                  "LEFT JOIN runs r ON r.board = s.board AND r.player = s.player AND r.score = s.score "
@@ -323,31 +331,56 @@ std::optional<CloudDatabase::Run> CloudDatabase::runAt(std::string_view board, s
 }
 
 std::int64_t CloudDatabase::attempts(std::string_view board, std::string_view player) const {
-    Statement st(db(), "SELECT count FROM attempts WHERE board = ?1 AND player = ?2");
+    Statement st(file(), "SELECT count FROM attempts WHERE board = ?1 AND player = ?2");
     return st.bind(1, board).bind(2, player).row() ? st.integer(0) : 0;
 }
 
 bool CloudDatabase::unlock(std::string_view achievement, std::string_view player) {
     if (!writable()) return false;
-    Statement st(db(), "INSERT OR IGNORE INTO achievements (achievement, player, at) VALUES (?1, ?2, ?3)");
+    Statement st(file(), "INSERT OR IGNORE INTO achievements (achievement, player, at) VALUES (?1, ?2, ?3)");
     return written(file_, st.bind(1, achievement).bind(2, player).bind(3, nowSeconds()));
 }
 
 bool CloudDatabase::commit(std::string_view player, std::string_view save, std::string_view description,
-                           const std::vector<std::uint8_t>& data) {
+                           const std::vector<std::uint8_t>& data, std::int64_t* version) {
     if (!writable()) return false;
-    Statement st(db(),
-                 "INSERT INTO saves (player, name, version, data, description, at) "
-                 "SELECT ?1, ?2, COALESCE(MAX(version), 0) + 1, ?3, ?4, ?5 FROM saves "
-                 "WHERE player = ?1 AND name = ?2");
-    if (!written(file_, st.bind(1, player).bind(2, save).bindBlob(3, data).bind(4, description).bind(5, nowSeconds())))
+    // The new version and the trim of the old go in one transaction: one lock of the
+    // file and one commit for both.
+    if (!exec("BEGIN IMMEDIATE")) {
+        file_.wrote(sqlite3_errcode(db()));
         return false;
-    // A short history of each save, not every commit: the game writes back on many
-    // menu visits.
-    Statement trim(db(),
-                   "DELETE FROM saves WHERE player = ?1 AND name = ?2 AND version < "
-                   "(SELECT MAX(version) FROM saves WHERE player = ?1 AND name = ?2) - ?3");
-    written(file_, trim.bind(1, player).bind(2, save).bind(3, std::int64_t{kOlderVersionsKept}));
+    }
+    bool ok;
+    {
+        Statement st(file(),
+                     "INSERT INTO saves (player, name, version, data, description, at) "
+                     "SELECT ?1, ?2, COALESCE(MAX(version), 0) + 1, ?3, ?4, ?5 FROM saves "
+                     "WHERE player = ?1 AND name = ?2");
+        ok = written(file_,
+                     st.bind(1, player).bind(2, save).bindBlob(3, data).bind(4, description).bind(5, nowSeconds()));
+    }
+    if (ok) {
+        // A short history of each save, not every commit: the game writes back on many
+        // menu visits. A trim that fails leaves more versions, never fewer.
+        Statement trim(file(),
+                       "DELETE FROM saves WHERE player = ?1 AND name = ?2 AND version < "
+                       "(SELECT MAX(version) FROM saves WHERE player = ?1 AND name = ?2) - ?3");
+        written(file_, trim.bind(1, player).bind(2, save).bind(3, std::int64_t{kOlderVersionsKept}));
+    }
+    std::int64_t newest = 0;
+    if (ok && version) {
+        Statement st(file(), "SELECT MAX(version) FROM saves WHERE player = ?1 AND name = ?2");
+        if (st.bind(1, player).bind(2, save).row()) newest = st.integer(0);
+    }
+    // SQLite may have ended the transaction itself on a failure (a full disk): then
+    // nothing of this commit is kept.
+    const int rc = ok && sqlite3_get_autocommit(db()) == 0 ? file_.run("COMMIT") : SQLITE_ABORT;
+    if (rc != SQLITE_OK) {
+        if (ok) file_.wrote(rc);
+        exec("ROLLBACK");
+        return false;
+    }
+    if (version) *version = newest;
     return true;
 }
 
@@ -360,10 +393,10 @@ constexpr const char* kRankOf = "(SELECT COUNT(*) FROM scores o WHERE o.board = 
 
 std::vector<CloudDatabase::Row> CloudDatabase::leaderboard(std::string_view board, int limit, std::int64_t skip) const {
     std::vector<Row> rows;
-    Statement st(db(), (std::string("SELECT x.player, COALESCE(p.name, x.player), x.score, ") + kRankOf +
-                        " FROM scores x LEFT JOIN players p ON p.id = x.player WHERE x.board = ?1 "
-                        "ORDER BY x.score DESC, x.at ASC, x.player ASC LIMIT ?2 OFFSET ?3")
-                           .c_str());
+    Statement st(file(), (std::string("SELECT x.player, COALESCE(p.name, x.player), x.score, ") + kRankOf +
+                          " FROM scores x LEFT JOIN players p ON p.id = x.player WHERE x.board = ?1 "
+                          "ORDER BY x.score DESC, x.at ASC, x.player ASC LIMIT ?2 OFFSET ?3")
+                             .c_str());
     st.bind(1, board).bind(2, static_cast<std::int64_t>(limit)).bind(3, std::max<std::int64_t>(skip, 0));
     while (st.row()) rows.push_back({st.text(0), st.text(1), st.integer(2), st.integer(3)});
     return rows;
@@ -389,14 +422,14 @@ std::vector<CloudDatabase::Row> CloudDatabase::around(std::string_view board, st
         " FROM (SELECT * FROM above UNION ALL SELECT * FROM me UNION ALL SELECT * FROM below) x "
         "LEFT JOIN players p ON p.id = x.player ORDER BY x.score DESC, x.at ASC, x.player ASC";
     std::vector<Row> rows;
-    Statement st(db(), sql.c_str());
+    Statement st(file(), sql.c_str());
     st.bind(1, board).bind(2, player).bind(3, static_cast<std::int64_t>(std::max(count, 0)));
     while (st.row()) rows.push_back({st.text(0), st.text(1), st.integer(2), st.integer(3)});
     return rows;
 }
 
 std::optional<CloudDatabase::Standing> CloudDatabase::standing(std::string_view board, std::string_view player) const {
-    Statement st(db(),
+    Statement st(file(),
                  "SELECT s.score, (SELECT COUNT(*) FROM scores o WHERE o.board = s.board AND o.score > s.score) "
                  "FROM scores s WHERE s.board = ?1 AND s.player = ?2");
     if (!st.bind(1, board).bind(2, player).row()) return std::nullopt;
@@ -405,26 +438,26 @@ std::optional<CloudDatabase::Standing> CloudDatabase::standing(std::string_view 
 
 bool CloudDatabase::playerScore(std::string_view board, std::string_view player,
                                 std::optional<std::int64_t>& score) const {
-    Statement st(db(), "SELECT score FROM scores WHERE board = ?1 AND player = ?2");
+    Statement st(file(), "SELECT score FROM scores WHERE board = ?1 AND player = ?2");
     if (!st.ok()) return false;
     if (st.bind(1, board).bind(2, player).row()) score = st.integer(0);
     return true;
 }
 
 std::int64_t CloudDatabase::unlockedAt(std::string_view achievement, std::string_view player) const {
-    Statement st(db(), "SELECT at FROM achievements WHERE achievement = ?1 AND player = ?2");
+    Statement st(file(), "SELECT at FROM achievements WHERE achievement = ?1 AND player = ?2");
     return st.bind(1, achievement).bind(2, player).row() ? st.integer(0) : 0;
 }
 
 std::optional<std::int64_t> CloudDatabase::newestVersion(std::string_view player, std::string_view save) const {
-    Statement st(db(), "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = ?1 AND name = ?2");
+    Statement st(file(), "SELECT COALESCE(MAX(version), 0) FROM saves WHERE player = ?1 AND name = ?2");
     if (!st.bind(1, player).bind(2, save).row()) return std::nullopt;
     return st.integer(0);
 }
 
 bool CloudDatabase::readVersion(std::string_view player, std::string_view save, std::int64_t version,
                                 std::vector<std::uint8_t>& data) const {
-    Statement st(db(), "SELECT data FROM saves WHERE player = ?1 AND name = ?2 AND version = ?3");
+    Statement st(file(), "SELECT data FROM saves WHERE player = ?1 AND name = ?2 AND version = ?3");
     if (!st.bind(1, player).bind(2, save).bind(3, version).row()) return false;
     data = st.blob(0);
     return true;
@@ -432,7 +465,7 @@ bool CloudDatabase::readVersion(std::string_view player, std::string_view save, 
 
 std::vector<std::uint8_t> CloudDatabase::latestSave(std::string_view player, std::string_view save,
                                                     std::string* description) const {
-    Statement st(db(),
+    Statement st(file(),
                  "SELECT data, description FROM saves WHERE player = ?1 AND name = ?2 ORDER BY version DESC LIMIT 1");
     if (!st.bind(1, player).bind(2, save).row()) return {};
     if (description) *description = st.text(1);

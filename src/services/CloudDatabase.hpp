@@ -63,8 +63,9 @@ public:
     bool reportScore(const std::vector<std::string>& boards, std::string_view player, std::int64_t score,
                      std::string_view recording = {});
     bool unlock(std::string_view achievement, std::string_view player);
+    // version, when given, is set to the save's newest version once it is written.
     bool commit(std::string_view player, std::string_view save, std::string_view description,
-                const std::vector<std::uint8_t>& data);
+                const std::vector<std::uint8_t>& data, std::int64_t* version = nullptr);
 
     struct Row {
         std::string playerId, name;

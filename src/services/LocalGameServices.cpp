@@ -190,8 +190,7 @@ void LocalGameServices::commitSave(const SaveHandle& save, std::string_view desc
         Request::Commit,
         [this, id = save.id, description = std::string(description), data = std::move(data)] {
             Snapshot* snap = isSignedIn() ? snapshotOf(id) : nullptr;
-            if (!snap || !cloud_.commit(snap->player, snap->name, description, data)) return false;
-            snap->version = saveVersions(snap->name);
+            if (!snap || !cloud_.commit(snap->player, snap->name, description, data, &snap->version)) return false;
             lastSaved_ = snap->version;
             return true;
         },

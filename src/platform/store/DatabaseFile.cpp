@@ -129,9 +129,37 @@ void DatabaseFile::setPatience(int ms) {
 DatabaseFile::~DatabaseFile() { close(); }
 
 void DatabaseFile::close() {
+    // A connection closes only once its statements are gone.
+    for (auto& entry : kept_) sqlite3_finalize(entry.second);
+    kept_.clear();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
     state_ = State::Closed;
+}
+
+sqlite3_stmt* DatabaseFile::prepared(std::string_view sql) {
+    if (!db_) return nullptr;
+    if (auto it = kept_.find(sql); it != kept_.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    kept_.emplace(std::string(sql), st);
+    return st;
+}
+
+int DatabaseFile::run(std::string_view sql) {
+    sqlite3_stmt* st = prepared(sql);
+    if (!st) return db_ ? sqlite3_errcode(db_) : SQLITE_MISUSE;
+    int rc = sqlite3_step(st);
+    while (rc == SQLITE_ROW) rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 void DatabaseFile::tell(std::string message) {

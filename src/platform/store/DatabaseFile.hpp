@@ -1,8 +1,11 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tv {
 
@@ -82,6 +85,14 @@ public:
     // The last thing the player was told; empty when nothing went wrong.
     const std::string& problem() const { return problem_; }
 
+    // A statement of the open connection, prepared at its first use and kept with the
+    // connection: handed out reset, with nothing bound. The caller resets it when done
+    // (a statement left stepping holds the file's read lock). Null without a connection
+    // or when SQLite refuses it (its error is the connection's).
+    sqlite3_stmt* prepared(std::string_view sql);
+    // Runs a kept statement to its end (BEGIN, COMMIT and the like): SQLITE_OK or SQLite's error.
+    int run(std::string_view sql);
+
     // The result of a write on db(): trouble is told once, the end of it once.
     void wrote(int rc);
     // How long a look or a write waits out another program's lock, from now on. The
@@ -106,6 +117,8 @@ private:
     std::string path_, keptAs_, problem_;
     std::string sqliteName_;  // path_ as SQLite is given it
     sqlite3* db_ = nullptr;
+    // Parsed once per connection: a frame's writes would otherwise parse their SQL each time.
+    std::map<std::string, sqlite3_stmt*, std::less<>> kept_;
     State state_ = State::Closed;
     bool fresh_ = false, troubleTold_ = false;
     int patienceMs_;

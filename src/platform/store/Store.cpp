@@ -268,15 +268,19 @@ bool Store::lastAttempt(std::string& unwritten) {
 
 int Store::write() {
     sqlite3* db = file_.db();
-    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    int rc = file_.run("BEGIN IMMEDIATE");
     sqlite3_stmt* up = nullptr;
     sqlite3_stmt* del = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(db,
-                                "INSERT INTO settings(key, type, value) VALUES(?1, ?2, ?3) "
-                                "ON CONFLICT(key) DO UPDATE SET type = ?2, value = ?3",
-                                -1, &up, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "DELETE FROM settings WHERE key = ?1", -1, &del, nullptr);
+    if (rc == SQLITE_OK) {
+        up = file_.prepared(
+            "INSERT INTO settings(key, type, value) VALUES(?1, ?2, ?3) "
+            "ON CONFLICT(key) DO UPDATE SET type = ?2, value = ?3");
+        if (!up) rc = sqlite3_errcode(db);
+    }
+    if (rc == SQLITE_OK) {
+        del = file_.prepared("DELETE FROM settings WHERE key = ?1");
+        if (!del) rc = sqlite3_errcode(db);
+    }
     for (const auto& [key, deleted] : pending_) {
         if (rc != SQLITE_OK) break;
         sqlite3_stmt* st = deleted ? del : up;
@@ -299,9 +303,13 @@ int Store::write() {
         rc = sqlite3_step(st);
         rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
-    sqlite3_finalize(up);
-    sqlite3_finalize(del);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    // Kept for the next frame, holding nothing of this one.
+    for (sqlite3_stmt* st : {up, del})
+        if (st) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    if (rc == SQLITE_OK) rc = file_.run("COMMIT");
     // The first failure is what the player is told; the rollback's own result is not.
     if (rc != SQLITE_OK) exec(db, "ROLLBACK");
     return rc;
