@@ -86,6 +86,19 @@ TEST(CloudDatabase, EachSaveIsItsPlayersAndEveryCommitAVersion) {
     std::string description;
     EXPECT_EQ(cloud.latestSave("bob", "Best", &description), std::vector<std::uint8_t>{'b'});
     EXPECT_EQ(description, "his");
+
+    // A short history: each commit tells its version, and the oldest beyond the kept
+    // ones go, of that player's save alone.
+    const std::int64_t last = 2 + CloudDatabase::kOlderVersionsKept + 2;
+    for (std::int64_t v = 3; v <= last; ++v) {
+        std::int64_t version = 0;
+        ASSERT_TRUE(cloud.commit("ana", "Best", "again", {static_cast<std::uint8_t>(v)}, &version));
+        EXPECT_EQ(version, v);
+    }
+    for (std::int64_t v = 1; v <= last; ++v)
+        EXPECT_EQ(cloud.readVersion("ana", "Best", v, data), v >= last - CloudDatabase::kOlderVersionsKept) << v;
+    EXPECT_EQ(data, std::vector<std::uint8_t>{static_cast<std::uint8_t>(last)});
+    EXPECT_TRUE(cloud.readVersion("bob", "Best", 1, data));
 }
 
 // A start makes no use of the cloud: a file already there is left as it is, nothing
