@@ -74,12 +74,12 @@ std::uint32_t blendPixel(std::uint32_t p, const Blend& k) {
 
 template <bool kAlpha>
 void blendRow(const std::uint32_t* src, std::uint32_t* dst, int n, const Blend& k) {
-    constexpr std::uint32_t kHigh = kAlpha ? 0x00FF00FFu : 0x000000FFu;  // alpha and green, or green alone
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (hasAvx2()) i = blendRowAvx2(src, dst, n, k, kAlpha);
 #endif
 #ifdef __SSE2__
+    constexpr std::uint32_t kHigh = kAlpha ? 0x00FF00FFu : 0x000000FFu;  // alpha and green, or green alone
     // Four pixels at a time: the same arithmetic.
     const __m128i inva = _mm_set1_epi16(static_cast<short>(k.inva));
     const __m128i add = _mm_set1_epi32(static_cast<int>(k.add));
@@ -143,6 +143,15 @@ int runEnd(const std::uint32_t* p, int i, int n) {
     int j = i + 1;
 #ifdef __SSE2__
     const __m128i x = _mm_set1_epi32(static_cast<int>(v));
+    const auto same4 = [&](int at) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), x);
+    };
+    // Sixteen at a time while they all are, then four at a time to find the first that is not.
+    for (; j + 16 <= n; j += 16) {
+        const __m128i all =
+            _mm_and_si128(_mm_and_si128(same4(j), same4(j + 4)), _mm_and_si128(same4(j + 8), same4(j + 12)));
+        if (_mm_movemask_epi8(all) != 0xFFFF) break;
+    }
     for (; j + 4 <= n; j += 4) {
         const int same = _mm_movemask_ps(
             _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)), x)));
@@ -223,6 +232,14 @@ void SdlPixelLayer::blendFill(SDL_Surface* target, const SDL_Rect& area, Color c
     blendRows(nullptr, 0, target, area, c);
 }
 
+namespace {
+
+const std::uint32_t* rowOf(const SDL_Surface* s, int x, int y) {
+    return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch) + x;
+}
+
+}  // namespace
+
 void SdlPixelLayer::capture(const SDL_Surface* target, const SDL_Rect& area) {
     x_ = area.x;
     y_ = area.y;
@@ -234,44 +251,59 @@ void SdlPixelLayer::capture(const SDL_Surface* target, const SDL_Rect& area) {
     runs_.resize(h * kRunsPerRow);
     runsInRow_.resize(h);
     row_.resize(w);
-    for (int y = 0; y < area.h; ++y) {
-        std::memcpy(pixels_.data() + static_cast<std::size_t>(y) * w,
-                    static_cast<const std::uint8_t*>(target->pixels) + (area.y + y) * target->pitch + area.x * 4,
-                    w * 4);
-        findRuns(y);
-    }
+    for (int y = 0; y < area.h; ++y) keepRow(y, rowOf(target, area.x, area.y + y));
 }
 
-void SdlPixelLayer::update(const SDL_Surface* target, const SDL_Rect& part) {
-    SDL_Rect at;
+void SdlPixelLayer::update(const SDL_Surface* target, const std::vector<SDL_Rect>& parts) {
     const SDL_Rect kept{x_, y_, w_, h_};
-    if (!SDL_IntersectRect(&part, &kept, &at)) return;
-    for (int y = at.y; y < at.y + at.h; ++y) {
-        std::memcpy(pixels_.data() + static_cast<std::size_t>(y - y_) * static_cast<std::size_t>(w_) +
-                        static_cast<std::size_t>(at.x - x_),
-                    static_cast<const std::uint8_t*>(target->pixels) + y * target->pitch + at.x * 4,
-                    static_cast<std::size_t>(at.w) * 4);
-        findRuns(y - y_);
+    for (int y = y_; y < y_ + h_; ++y) {
+        bool drawn = false;
+        for (const SDL_Rect& part : parts) {
+            SDL_Rect at;
+            if (y < part.y || y >= part.y + part.h || !SDL_IntersectRect(&part, &kept, &at)) continue;
+            if (!drawn) keptRow(y - y_, row_.data());
+            drawn = true;
+            std::memcpy(row_.data() + (at.x - x_), rowOf(target, at.x, y), static_cast<std::size_t>(at.w) * 4);
+        }
+        if (drawn) keepRow(y - y_, row_.data());
     }
 }
 
-void SdlPixelLayer::findRuns(int row) {
-    const std::uint32_t* p = pixels_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(w_);
+void SdlPixelLayer::keepRow(int row, const std::uint32_t* p) {
+    std::uint32_t* own = pixels_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(w_);
     Run* out = runs_.data() + static_cast<std::size_t>(row) * kRunsPerRow;
-    int n = 0, own = 0;  // own: the first pixel not yet in a run
+    int n = 0, first = 0;  // first: the first pixel not yet in a run
+    const auto ownPixels = [&](int end) {
+        if (end <= first) return;
+        out[n++] = {first - end, 0};
+        std::memcpy(own + first, p + first, static_cast<std::size_t>(end - first) * 4);
+    };
     for (int x = 0; x < w_;) {
         const int end = runEnd(p, x, w_);
         if (end - x >= kLongRun) {
             // Room for the pixels before it, the run, and the rest of the row.
             if (n + 3 > kRunsPerRow) break;
-            if (x > own) out[n++] = {own - x, 0};
+            ownPixels(x);
             out[n++] = {end - x, p[x]};
-            own = end;
+            first = end;
         }
         x = end;
     }
-    if (own < w_) out[n++] = {own - w_, 0};
+    ownPixels(w_);
     runsInRow_[static_cast<std::size_t>(row)] = n;
+}
+
+void SdlPixelLayer::keptRow(int row, std::uint32_t* out) const {
+    const std::uint32_t* own = pixels_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(w_);
+    const Run* run = runs_.data() + static_cast<std::size_t>(row) * kRunsPerRow;
+    for (int x = 0, i = 0; i < runsInRow_[static_cast<std::size_t>(row)]; ++i, ++run) {
+        const int n = run->length > 0 ? run->length : -run->length;
+        if (run->length > 0)
+            std::fill_n(out + x, n, run->colour);
+        else
+            std::memcpy(out + x, own + x, static_cast<std::size_t>(n) * 4);
+        x += n;
+    }
 }
 
 template <bool kAlpha>

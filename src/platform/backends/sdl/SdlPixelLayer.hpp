@@ -25,8 +25,8 @@ public:
 
     // Keeps area of target (the picture before the fill).
     void capture(const SDL_Surface* target, const SDL_Rect& area);
-    // Takes part (inside the kept area) of the kept picture from target again.
-    void update(const SDL_Surface* target, const SDL_Rect& part);
+    // Takes parts of the kept picture (where they fall inside its area) from target again.
+    void update(const SDL_Surface* target, const std::vector<SDL_Rect>& parts);
     // The kept picture under a blended fill of c, written to the target at its area:
     // what blendFill gives over it.
     void blendOnto(SDL_Surface* target, Color c);
@@ -35,18 +35,22 @@ public:
 
 private:
     // A kept row in runs: a long run of one colour is darkened once and written as a
-    // fill, so a frame reads little more than the pixels between such runs. The
-    // darkened rows are written past the cache: the next to read them is the display.
+    // fill, so a frame reads little more than the pixels between such runs, and only
+    // those are kept as pixels. The darkened rows are written past the cache: the next
+    // to read them is the display.
     struct Run {
         std::int32_t length;  // below zero: that many pixels of their own, read from the picture
         std::uint32_t colour;
     };
     static constexpr int kRunsPerRow = 32;
-    void findRuns(int row);
+    // Keeps p (a row of the area) as the given row of the picture.
+    void keepRow(int row, const std::uint32_t* p);
+    // The kept row, whole.
+    void keptRow(int row, std::uint32_t* out) const;
     template <bool kAlpha>
     void writeDarkened(SDL_Surface* target, Color c);
 
-    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint32_t> pixels_;  // the picture, where it is not in a long run
     std::vector<Run> runs_;              // kRunsPerRow places a row
     std::vector<int> runsInRow_;         // how many of them each row uses
     std::vector<std::uint32_t> row_;     // a darkened row before it is written out

@@ -752,7 +752,7 @@ void SdlRenderer::drawCommands() {
         // The picture under it changed in a few places (the pause's own button): they
         // are drawn again on the target and copied into the kept picture.
         SDL_RenderFlush(r_);
-        for (const SDL_Rect& d : dirty_) layer_.update(target, d);
+        layer_.update(target, dirty_);
         keepUnder();
         layer_.blendOnto(target, shade);
     } else if (shownOnTarget && redrawOnly(area, at, shown_)) {

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -94,7 +95,7 @@ TEST(SdlPixelLayer, WritesTheKeptPictureDarkenedAsTheFillOverItWould) {
         for (int y = part.y; y < part.y + part.h; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
             std::uint32_t colour = 0;
-            for (int x = part.x, i = 0, left = 0; x < part.x + part.w; ++x, --left) {
+            for (int x = part.x, i = 0, left = 0; x < std::min(part.x + part.w, kW); ++x, --left) {
                 if (left == 0) {
                     seed = seed * 1664525u + 1013904223u;
                     colour = seed;
@@ -133,11 +134,17 @@ TEST(SdlPixelLayer, WritesTheKeptPictureDarkenedAsTheFillOverItWould) {
             };
             for (const int a : {1, 100, 254}) expectDarkened({0, 0, 0, static_cast<std::uint8_t>(a)});
             expectDarkened({200, 40, 90, 128});
-            // A part drawn again under the fill: the target shows the new picture there.
-            const SDL_Rect part{area.x + 5, area.y + 1, 50, 3};
-            paint(picture, part, 99);
-            SDL_BlitSurface(picture, &part, target, const_cast<SDL_Rect*>(&part));
-            layer.update(target, part);
+            // Parts drawn again under the fill, two in the same rows, one partly outside the
+            // area: the target shows the new picture there.
+            const std::vector<SDL_Rect> parts = {{area.x + 5, area.y + 1, 50, 3},
+                                                 {area.x + 40, area.y + 2, 30, 4},
+                                                 {area.x + area.w - 10, area.y + 3, 30, 2}};
+            std::uint32_t seed = 99;
+            for (const SDL_Rect& part : parts) {
+                paint(picture, part, seed++);
+                SDL_BlitSurface(picture, &part, target, const_cast<SDL_Rect*>(&part));
+            }
+            layer.update(target, parts);
             expectDarkened({0, 0, 0, 77});
             SDL_FreeSurface(picture);
             SDL_FreeSurface(target);
