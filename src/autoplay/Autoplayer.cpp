@@ -114,13 +114,10 @@ void Autoplayer::enterScene(const std::string& scene) {
 }
 
 Autoplayer::Found& Autoplayer::look(const char* name) {
-    Found* f = nullptr;
-    // The game's names are constants: the same pointer, but for a copy of one.
-    for (Found& k : found_)
-        if (k.name == name) {
-            f = &k;
-            break;
-        }
+    // The game's names are constants, each asked for by the same pointer every frame
+    // (but for a copy of one): the entry last found for a pointer is tried first.
+    Found*& recent = recent_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % std::size(recent_)];
+    Found* f = recent && recent->name == name ? recent : nullptr;
     if (!f)
         for (Found& k : found_)
             if (std::strcmp(k.name, name) == 0) {
@@ -131,6 +128,7 @@ Autoplayer::Found& Autoplayer::look(const char* name) {
         f = &found_.emplace_back();
         f->name = name;
     }
+    recent = f;
     // Any object made, destroyed, shown, hidden, moved in the hierarchy or given a
     // component changes the epoch, and with it perhaps the answer; so does a new order
     // of the objects (a lookup takes the first of a name).
@@ -139,7 +137,7 @@ Autoplayer::Found& Autoplayer::look(const char* name) {
     if (f->epoch != epoch || f->layout != layout) {
         f->epoch = epoch;
         f->layout = layout;
-        f->object = engine_.world().find(name);
+        f->object = world.find(name);
         f->looked = false;
     }
     return *f;

@@ -139,6 +139,7 @@ private:
 
     // What it saw on earlier frames (a handful of objects: a list is quickest).
     std::deque<Found> found_;                // held by reference while more are added
+    Found* recent_[16] = {};                 // by the name's pointer
     const tv::Sprite* pictures_[2][6] = {};  // arrows, hoops
     bool picturesKnown_ = false;
     bool willPause_ = false, paused_ = false;
