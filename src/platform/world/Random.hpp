@@ -33,9 +33,17 @@ public:
         return z ^ (z >> 43);
     }
     std::string text() const {
-        std::string out;
-        for (std::uint64_t w : x_) out += std::to_string(w) + ' ';
-        return out + std::to_string(p_);
+        // Written in place: a recording takes the state at every run's start.
+        std::string out(kN * 21 + 20, '\0');
+        char* at = out.data();
+        char* const end = at + out.size();
+        for (std::uint64_t w : x_) {
+            at = std::to_chars(at, end, w).ptr;
+            *at++ = ' ';
+        }
+        at = std::to_chars(at, end, static_cast<std::uint64_t>(p_)).ptr;
+        out.resize(static_cast<std::size_t>(at - out.data()));
+        return out;
     }
     // False (and the state unchanged) unless text is 312 words and a position.
     bool read(std::string_view text) {
