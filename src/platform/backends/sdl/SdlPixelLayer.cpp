@@ -256,17 +256,50 @@ void SdlPixelLayer::capture(const SDL_Surface* target, const SDL_Rect& area) {
 
 void SdlPixelLayer::update(const SDL_Surface* target, const std::vector<SDL_Rect>& parts) {
     const SDL_Rect kept{x_, y_, w_, h_};
-    for (int y = y_; y < y_ + h_; ++y) {
-        bool drawn = false;
-        for (const SDL_Rect& part : parts) {
-            SDL_Rect at;
-            if (y < part.y || y >= part.y + part.h || !SDL_IntersectRect(&part, &kept, &at)) continue;
-            if (!drawn) keptRow(y - y_, row_.data());
-            drawn = true;
-            std::memcpy(row_.data() + (at.x - x_), rowOf(target, at.x, y), static_cast<std::size_t>(at.w) * 4);
-        }
-        if (drawn) keepRow(y - y_, row_.data());
+    for (const SDL_Rect& part : parts) {
+        SDL_Rect at;
+        if (!SDL_IntersectRect(&part, &kept, &at)) continue;
+        for (int y = at.y; y < at.y + at.h; ++y) keepPart(y - y_, at.x - x_, at.x - x_ + at.w, rowOf(target, at.x, y));
     }
+}
+
+void SdlPixelLayer::keepPart(int row, int from, int to, const std::uint32_t* p) {
+    // The row's runs cut at the part, which becomes pixels of their own: no scan of the
+    // rest of the row.
+    Run* slot = runs_.data() + static_cast<std::size_t>(row) * kRunsPerRow;
+    const int n = runsInRow_[static_cast<std::size_t>(row)];
+    Run out[kRunsPerRow + 2];
+    int m = 0;
+    const auto push = [&](int length, std::uint32_t colour) {
+        if (length < 0 && m > 0 && out[m - 1].length < 0)
+            out[m - 1].length += length;  // beside other pixels of their own
+        else
+            out[m++] = {length, colour};
+    };
+    bool placed = false;
+    for (int i = 0, x = 0; i < n; ++i) {
+        const Run& r = slot[i];
+        const int end = x + (r.length > 0 ? r.length : -r.length);
+        const int sign = r.length > 0 ? 1 : -1;
+        if (x < from) push(sign * (std::min(end, from) - x), r.colour);
+        if (end > to) {
+            if (!placed) push(from - to, 0);
+            placed = true;
+            push(sign * (end - std::max(x, to)), r.colour);
+        }
+        x = end;
+    }
+    if (!placed) push(from - to, 0);
+    std::uint32_t* own = pixels_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(w_);
+    if (m > kRunsPerRow) {  // more runs than a row keeps: the row scanned again whole
+        keptRow(row, row_.data());
+        std::memcpy(row_.data() + from, p, static_cast<std::size_t>(to - from) * 4);
+        keepRow(row, row_.data());
+        return;
+    }
+    std::memcpy(own + from, p, static_cast<std::size_t>(to - from) * 4);
+    std::copy_n(out, m, slot);
+    runsInRow_[static_cast<std::size_t>(row)] = m;
 }
 
 void SdlPixelLayer::keepRow(int row, const std::uint32_t* p) {

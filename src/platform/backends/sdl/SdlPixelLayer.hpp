@@ -45,6 +45,8 @@ private:
     static constexpr int kRunsPerRow = 32;
     // Keeps p (a row of the area) as the given row of the picture.
     void keepRow(int row, const std::uint32_t* p);
+    // Keeps p as pixels [from, to) of the given row.
+    void keepPart(int row, int from, int to, const std::uint32_t* p);
     // The kept row, whole.
     void keptRow(int row, std::uint32_t* out) const;
     template <bool kAlpha>

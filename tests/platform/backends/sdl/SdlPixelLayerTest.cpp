@@ -134,11 +134,15 @@ TEST(SdlPixelLayer, WritesTheKeptPictureDarkenedAsTheFillOverItWould) {
             };
             for (const int a : {1, 100, 254}) expectDarkened({0, 0, 0, static_cast<std::uint8_t>(a)});
             expectDarkened({200, 40, 90, 128});
-            // Parts drawn again under the fill, two in the same rows, one partly outside the
-            // area: the target shows the new picture there.
-            const std::vector<SDL_Rect> parts = {{area.x + 5, area.y + 1, 50, 3},
-                                                 {area.x + 40, area.y + 2, 30, 4},
-                                                 {area.x + area.w - 10, area.y + 3, 30, 2}};
+            // Parts drawn again under the fill: one inside a long run of a row that keeps as
+            // many runs as it can, two in the same rows, one partly outside the area. The
+            // target shows the new picture there.
+            const std::vector<SDL_Rect> parts = {
+                {175, 4, 3, 1},
+                {area.x + 5, area.y + 1, 50, 3},
+                {area.x + 40, area.y + 2, 30, 4},
+                {area.x + area.w - 10, area.y + 3, 30, 2},
+            };
             std::uint32_t seed = 99;
             for (const SDL_Rect& part : parts) {
                 paint(picture, part, seed++);
