@@ -202,7 +202,8 @@ void PlayServicesManager::beforeExit() {
 
 void PlayServicesManager::UnlockAchivement(std::string_view id) {
     if (!Instance) return;
-    if (Client* c = Instance->client()) c->unlockAchievement(id, [](bool) {});
+    // Nothing to do with the answer: no function to call for it.
+    if (Client* c = Instance->client()) c->unlockAchievement(id, {});
 }
 
 void PlayServicesManager::StartDaily(std::function<void()> ready) {
