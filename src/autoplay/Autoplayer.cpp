@@ -139,6 +139,7 @@ Autoplayer::Found& Autoplayer::look(const char* name) {
         f->layout = layout;
         f->object = world.find(name);
         f->looked = false;
+        f->parsed = nullptr;
     }
     return *f;
 }
@@ -340,7 +341,16 @@ void Autoplayer::play(bool tutorial) {
 
     // The score as shown: past the run's target it misses on purpose.
     int shownScore = 0;
-    if (const tv::Text* t = textOf(look(names::ScoreText))) shownScore = parseScoreText(t->text()).value_or(0);
+    Found& scoreText = look(names::ScoreText);
+    if (const tv::Text* t = textOf(scoreText)) {
+        // Read again only when the text changed.
+        if (scoreText.parsed != t || scoreText.parsedVersion != t->version()) {
+            scoreText.parsed = t;
+            scoreText.parsedVersion = t->version();
+            scoreText.score = parseScoreText(t->text()).value_or(0);
+        }
+        shownScore = scoreText.score;
+    }
     const bool giveUp = !tutorial && shownScore >= skill_.targetScore;
     const int wanted = giveUp || shotWrong_ ? (hoopColour + 1) % 6 : hoopColour;
     if (arrowColour != wanted) {

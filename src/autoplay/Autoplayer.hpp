@@ -80,6 +80,9 @@ private:
         bool looked = false;  // sprite and text below are the object's
         const tv::SpriteRenderer* sprite = nullptr;
         const tv::Text* text = nullptr;
+        const tv::Text* parsed = nullptr;  // the text whose version the score below was read from
+        std::uint32_t parsedVersion = 0;
+        int score = 0;
         bool seen = false;  // at holds a place
         tv::Vec2 at;
         int stillFor = 0;
