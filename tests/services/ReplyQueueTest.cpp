@@ -83,5 +83,18 @@ TEST(ReplyQueue, ClearedFaultsAnswerEveryRequestOnceInOrder) {
     EXPECT_EQ(heard, "xy");
 }
 
+// A request asked without an answer function is carried out and awaited all the same.
+TEST(ReplyQueue, ARequestWithoutAnAnswerIsDoneAndAwaitedUntilItsPump) {
+    ReplyQueue q;
+    int works = 0;
+    q.inject(Request::Unlock, Fault::Twice);
+    q.schedule(Request::Unlock, [&] { return ++works > 0; }, {});
+    q.schedule(Request::Unlock, [&] { return ++works > 0; }, {});
+    EXPECT_EQ(works, 2);
+    EXPECT_EQ(q.size(), 2u);
+    q.pump();
+    EXPECT_EQ(q.size(), 0u);
+}
+
 }  // namespace
 }  // namespace tolvane
