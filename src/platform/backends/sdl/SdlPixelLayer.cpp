@@ -240,7 +240,7 @@ const std::uint32_t* rowOf(const SDL_Surface* s, int x, int y) {
 
 }  // namespace
 
-void SdlPixelLayer::capture(const SDL_Surface* target, const SDL_Rect& area) {
+void SdlPixelLayer::captureBlended(SDL_Surface* target, const SDL_Rect& area, Color c) {
     x_ = area.x;
     y_ = area.y;
     w_ = area.w;
@@ -251,7 +251,7 @@ void SdlPixelLayer::capture(const SDL_Surface* target, const SDL_Rect& area) {
     runs_.resize(h * kRunsPerRow);
     runsInRow_.resize(h);
     row_.resize(w);
-    for (int y = 0; y < area.h; ++y) keepRow(y, rowOf(target, area.x, area.y + y));
+    writeBlended(target, c, true);
 }
 
 void SdlPixelLayer::update(const SDL_Surface* target, const std::vector<SDL_Rect>& parts) {
@@ -340,10 +340,12 @@ void SdlPixelLayer::keptRow(int row, std::uint32_t* out) const {
 }
 
 template <bool kAlpha>
-void SdlPixelLayer::writeDarkened(SDL_Surface* target, Color c) {
+void SdlPixelLayer::writeDarkened(SDL_Surface* target, Color c, bool keep) {
     const Blend k(c, kAlpha);
     std::uint32_t* scratch = row_.data();
     for (int y = 0; y < h_; ++y) {
+        // Kept and written in one pass over the row, while it is at hand.
+        if (keep) keepRow(y, rowOf(target, x_, y_ + y));
         const std::uint32_t* from = pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w_);
         const Run* run = runs_.data() + static_cast<std::size_t>(y) * kRunsPerRow;
         const Run* const end = run + runsInRow_[static_cast<std::size_t>(y)];
@@ -381,11 +383,13 @@ void SdlPixelLayer::writeDarkened(SDL_Surface* target, Color c) {
     streamDone();  // before the display reads them
 }
 
-void SdlPixelLayer::blendOnto(SDL_Surface* target, Color c) {
+void SdlPixelLayer::blendOnto(SDL_Surface* target, Color c) { writeBlended(target, c, false); }
+
+void SdlPixelLayer::writeBlended(SDL_Surface* target, Color c, bool keep) {
     if (format_ == SDL_PIXELFORMAT_ARGB8888)
-        writeDarkened<true>(target, c);
+        writeDarkened<true>(target, c, keep);
     else
-        writeDarkened<false>(target, c);
+        writeDarkened<false>(target, c, keep);
 }
 
 bool SdlPixelLayer::holds(const SDL_Surface* target, const SDL_Rect& area) const {

@@ -23,8 +23,9 @@ public:
     // SDL's blended fill of c over area (inside target), in place.
     static void blendFill(SDL_Surface* target, const SDL_Rect& area, Color c);
 
-    // Keeps area of target (the picture before the fill).
-    void capture(const SDL_Surface* target, const SDL_Rect& area);
+    // Keeps area of target (the picture before the fill) and writes it there under a
+    // blended fill of c, in one pass.
+    void captureBlended(SDL_Surface* target, const SDL_Rect& area, Color c);
     // Takes parts of the kept picture (where they fall inside its area) from target again.
     void update(const SDL_Surface* target, const std::vector<SDL_Rect>& parts);
     // The kept picture under a blended fill of c, written to the target at its area:
@@ -49,8 +50,11 @@ private:
     void keepPart(int row, int from, int to, const std::uint32_t* p);
     // The kept row, whole.
     void keptRow(int row, std::uint32_t* out) const;
+    // The kept picture under a blended fill of c onto the target; first taken from the
+    // target row by row when keep.
+    void writeBlended(SDL_Surface* target, Color c, bool keep);
     template <bool kAlpha>
-    void writeDarkened(SDL_Surface* target, Color c);
+    void writeDarkened(SDL_Surface* target, Color c, bool keep);
 
     std::vector<std::uint32_t> pixels_;  // the picture, where it is not in a long run
     std::vector<Run> runs_;              // kRunsPerRow places a row
