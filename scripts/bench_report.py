@@ -180,12 +180,10 @@ if "fade" in draw:
     w("What a fading frame does: the picture under the darkener is kept, pixel for pixel as SDL draws it. The first fading frame takes it from "
       "the window, which still shows the last play frame, drawing again only the places where the picture under the darkener differs from "
       "that frame (the pause's own button); a later frame whose picture under the darkener changed draws again only where it changed and "
-      "takes those places into the kept picture; each frame then writes the kept picture darkened in one pass (SDL's own arithmetic, "
-      "checked against SDL's fill once per format and colour) and draws only the panel over it. The kept picture is held as runs along its "
-      "rows: a run of one colour at least 16 pixels long is darkened once and written as a fill, and only the pixels between such runs are "
-      "kept and read; the rows go to the window with stores that bypass the cache, in whole aligned "
-      "chunks. A fading frame still writes every pixel of the window, where a play frame draws again only the places that moved (above), "
-      "so the ratio is that of one full-window write against a few small places.\n")
+      "takes those places into the kept picture; each frame then writes the kept picture darkened in one pass (SDL's own arithmetic, eight "
+      "pixels at a time with AVX2, checked against SDL's fill once per format and colour) and draws only the panel over it. A fading frame "
+      "still changes every pixel of the window, where a play frame draws again only the places that moved (above), so the ratio is that of "
+      "one full-window pass against a few small places.\n")
     if "fade-physical" in draw:
         fp = kv(draw["fade-physical"])
         w("Every pixel of the window changes in a fading frame, so beside it is the least a frame that changes every pixel costs, the physical "

@@ -752,21 +752,23 @@ void SdlRenderer::drawCommands() {
         // The picture under it changed in a few places (the pause's own button): they
         // are drawn again on the target and copied into the kept picture.
         SDL_RenderFlush(r_);
-        layer_.update(target, dirty_);
+        for (const SDL_Rect& d : dirty_) layer_.update(target, d);
         keepUnder();
         layer_.blendOnto(target, shade);
     } else if (shownOnTarget && redrawOnly(area, at, shown_)) {
         // The first darkened frame: the window shows the last frame, the picture under
         // the darkener but for a few places, which are drawn again before it is kept.
         SDL_RenderFlush(r_);
-        layer_.captureBlended(target, area, shade);
+        layer_.capture(target, area);
         keepUnder();
+        SdlPixelLayer::blendFill(target, area, shade);
     } else {
         for (auto it = commands_.begin(); it != under; ++it) execute(*it);
         settleClear(nullptr);
         SDL_RenderFlush(r_);
-        layer_.captureBlended(target, area, shade);
+        layer_.capture(target, area);
         keepUnder();
+        SdlPixelLayer::blendFill(target, area, shade);
     }
     for (std::size_t i = at + 1; i < commands_.size(); ++i) execute(commands_[i]);
     settleClear(nullptr);

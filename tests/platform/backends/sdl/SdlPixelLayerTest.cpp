@@ -85,8 +85,8 @@ TEST(SdlPixelLayer, BlendsAsSdlsOwnFillDoesAndOnlyInsideItsArea) {
 
 // The kept picture written darkened is the fill over it, pixel for pixel, whatever its
 // rows hold: runs of one colour long and short, at the row's ends and between pixels of
-// their own, more runs than a row keeps, a row of one colour; at every alignment of the
-// area's rows in memory, at several alphas from one capture, after a part was taken
+// their own, a row of many short runs, a row of one colour; at every alignment of the
+// area's rows in memory, at several alphas from one capture, after parts were taken
 // again, and nothing outside the area written.
 TEST(SdlPixelLayer, WritesTheKeptPictureDarkenedAsTheFillOverItWould) {
     constexpr int kW = 613, kH = 24;  // an odd width: rows start at every alignment
@@ -99,8 +99,8 @@ TEST(SdlPixelLayer, WritesTheKeptPictureDarkenedAsTheFillOverItWould) {
                 if (left == 0) {
                     seed = seed * 1664525u + 1013904223u;
                     colour = seed;
-                    // Rows of runs of many lengths; every fourth of 16-long runs one pixel apart (more
-                    // runs than a row keeps), of pixels all different, or of one colour.
+                    // Rows of runs of many lengths; every fourth of 16-long runs one pixel apart, of
+                    // pixels all different, or of one colour.
                     left = y % 4 == 0   ? (x % 17 == 16 ? 1 : 16 - x % 17)
                            : y % 4 == 1 ? 1
                            : y % 8 == 2 ? kW
@@ -122,25 +122,20 @@ TEST(SdlPixelLayer, WritesTheKeptPictureDarkenedAsTheFillOverItWould) {
             paint(picture, {0, 0, kW, kH}, 7);
             SDL_BlitSurface(picture, nullptr, target, nullptr);
             SdlPixelLayer layer;
-            bool kept = false;  // the first darkened picture is taken from the target in the same pass
+            layer.capture(target, area);
             const auto expectDarkened = [&](Color c) {
                 SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
                 ASSERT_NE(want, nullptr);
                 SDL_BlitSurface(picture, nullptr, want, nullptr);
                 SdlPixelLayer::blendFill(want, area, c);
-                if (kept)
-                    layer.blendOnto(target, c);
-                else
-                    layer.captureBlended(target, area, c);
-                kept = true;
+                layer.blendOnto(target, c);
                 EXPECT_EQ(rows(target), rows(want)) << "alpha " << int{c.a};
                 SDL_FreeSurface(want);
             };
             for (const int a : {1, 100, 254}) expectDarkened({0, 0, 0, static_cast<std::uint8_t>(a)});
             expectDarkened({200, 40, 90, 128});
-            // Parts drawn again under the fill: one inside a long run of a row that keeps as
-            // many runs as it can, two in the same rows, one partly outside the area. The
-            // target shows the new picture there.
+            // Parts drawn again under the fill: one inside a long run, two in the same rows,
+            // one partly outside the area. The target shows the new picture there.
             const std::vector<SDL_Rect> parts = {
                 {175, 4, 3, 1},
                 {area.x + 5, area.y + 1, 50, 3},
@@ -152,7 +147,7 @@ TEST(SdlPixelLayer, WritesTheKeptPictureDarkenedAsTheFillOverItWould) {
                 paint(picture, part, seed++);
                 SDL_BlitSurface(picture, &part, target, const_cast<SDL_Rect*>(&part));
             }
-            layer.update(target, parts);
+            for (const SDL_Rect& part : parts) layer.update(target, part);
             expectDarkened({0, 0, 0, 77});
             SDL_FreeSurface(picture);
             SDL_FreeSurface(target);
