@@ -36,24 +36,25 @@ inline std::uint32_t div255Lanes(std::uint32_t x) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Eight pixels at a time where the processor has AVX2 (asked once): the same arithmetic
-// as below, in 256-bit registers, each product divided by 255 as (x * 0x8081) >> 23,
-// exact for every product of two bytes too.
+// Eight pixels at a time where the processor has AVX2 (asked once): the same result as
+// below, each byte widened to 16 bits and multiplied by m = ceil(65536 * (255 - alpha) /
+// 255), keeping the high half: floor(x * m / 65536) is floor(x * (255 - alpha) / 255) for
+// every byte x and alpha 1 to 254 (the error, under 255 / 65536, never reaches the next
+// multiple of 1 / 255). One multiply per two channels; the X byte of a window's pixels
+// is multiplied by 0, as the fill leaves it 0.
 __attribute__((target("avx2"))) int blendRowAvx2(const std::uint32_t* src, std::uint32_t* dst, int n, const Blend& k,
                                                  bool alpha) {
-    const __m256i inva = _mm256_set1_epi16(static_cast<short>(k.inva));
+    if (k.inva == 255) return 0;  // alpha 0: m would not fit 16 bits; left to the loops below
+    const std::uint64_t m = (k.inva * 65536u + 254u) / 255u;
+    const __m256i mul = _mm256_set1_epi64x(static_cast<long long>(m | m << 16 | m << 32 | (alpha ? m << 48 : 0)));
     const __m256i add = _mm256_set1_epi32(static_cast<int>(k.add));
-    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i high = _mm256_set1_epi32(alpha ? 0x00FF00FF : 0x000000FF);
-    const __m256i magic = _mm256_set1_epi16(static_cast<short>(0x8081));
+    const __m256i zero = _mm256_setzero_si256();
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const __m256i rb = _mm256_mullo_epi16(_mm256_and_si256(p, low), inva);
-        const __m256i ag = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(p, 8), high), inva);
-        const __m256i d = _mm256_or_si256(_mm256_srli_epi16(_mm256_mulhi_epu16(rb, magic), 7),
-                                          _mm256_slli_epi32(_mm256_srli_epi16(_mm256_mulhi_epu16(ag, magic), 7), 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_add_epi32(d, add));
+        const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(p, zero), mul);
+        const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(p, zero), mul);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_add_epi32(_mm256_packus_epi16(lo, hi), add));
     }
     return i;
 }
