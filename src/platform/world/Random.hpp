@@ -71,10 +71,17 @@ public:
 private:
     void twist() {
         constexpr std::uint64_t kUpper = ~std::uint64_t{0} << 31, kLower = ~kUpper;
-        for (std::size_t i = 0; i < kN; ++i) {
-            const std::uint64_t y = (x_[i] & kUpper) | (x_[(i + 1) % kN] & kLower);
-            x_[i] = x_[(i + 156) % kN] ^ (y >> 1) ^ ((y & 1) ? 0xb5026f5aa96619e9ull : 0);
-        }
+        constexpr std::size_t kM = 156;
+        // Without a branch on each word's random low bit, and with the wrap-around of
+        // the indices taken out of the loops: the same words, in the same order.
+        auto mix = [](std::uint64_t a, std::uint64_t b) {
+            const std::uint64_t y = (a & kUpper) | (b & kLower);
+            return (y >> 1) ^ ((std::uint64_t{0} - (y & 1)) & 0xb5026f5aa96619e9ull);
+        };
+        std::size_t i = 0;
+        for (; i < kN - kM; ++i) x_[i] = x_[i + kM] ^ mix(x_[i], x_[i + 1]);
+        for (; i < kN - 1; ++i) x_[i] = x_[i + kM - kN] ^ mix(x_[i], x_[i + 1]);
+        x_[kN - 1] = x_[kM - 1] ^ mix(x_[kN - 1], x_[0]);
         p_ = 0;
     }
 
