@@ -163,17 +163,28 @@ void SdlPixelLayer::blendFill(SDL_Surface* target, const SDL_Rect& area, Color c
     blendRows(nullptr, 0, target, area, c);
 }
 
-void SdlPixelLayer::capture(const SDL_Surface* target, const SDL_Rect& area) {
+void SdlPixelLayer::captureBlended(SDL_Surface* target, const SDL_Rect& area, Color c) {
     x_ = area.x;
     y_ = area.y;
     w_ = area.w;
     h_ = area.h;
     format_ = target->format->format;
-    pixels_.resize(static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h));
-    for (int y = 0; y < area.h; ++y)
-        std::memcpy(pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(area.w),
-                    static_cast<const std::uint8_t*>(target->pixels) + (area.y + y) * target->pitch + area.x * 4,
-                    static_cast<std::size_t>(area.w) * 4);
+    const auto w = static_cast<std::size_t>(area.w);
+    pixels_.resize(w * static_cast<std::size_t>(area.h));
+    const bool alpha = format_ == SDL_PIXELFORMAT_ARGB8888;
+    const Blend k(c, alpha);
+    // Row by row, so each is blended back from the copy while it is at hand.
+    for (int y = 0; y < area.h; ++y) {
+        std::uint32_t* kept = pixels_.data() + static_cast<std::size_t>(y) * w;
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
+                                                     (area.y + y) * target->pitch) +
+                    area.x;
+        std::memcpy(kept, row, w * 4);
+        if (alpha)
+            blendRow<true>(kept, row, area.w, k);
+        else
+            blendRow<false>(kept, row, area.w, k);
+    }
 }
 
 void SdlPixelLayer::update(const SDL_Surface* target, const SDL_Rect& part) {

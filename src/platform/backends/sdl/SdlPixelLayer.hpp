@@ -23,8 +23,9 @@ public:
     // SDL's blended fill of c over area (inside target), in place.
     static void blendFill(SDL_Surface* target, const SDL_Rect& area, Color c);
 
-    // Keeps area of target (the picture before the fill).
-    void capture(const SDL_Surface* target, const SDL_Rect& area);
+    // Keeps area of target (the picture before the fill) and writes it there under a
+    // blended fill of c, in one pass over the target.
+    void captureBlended(SDL_Surface* target, const SDL_Rect& area, Color c);
     // Takes part (inside the kept area) of the kept picture from target again.
     void update(const SDL_Surface* target, const SDL_Rect& part);
     // The kept picture under a blended fill of c, written to the target at its area.

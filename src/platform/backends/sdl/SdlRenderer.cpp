@@ -759,16 +759,14 @@ void SdlRenderer::drawCommands() {
         // The first darkened frame: the window shows the last frame, the picture under
         // the darkener but for a few places, which are drawn again before it is kept.
         SDL_RenderFlush(r_);
-        layer_.capture(target, area);
+        layer_.captureBlended(target, area, shade);
         keepUnder();
-        SdlPixelLayer::blendFill(target, area, shade);
     } else {
         for (auto it = commands_.begin(); it != under; ++it) execute(*it);
         settleClear(nullptr);
         SDL_RenderFlush(r_);
-        layer_.capture(target, area);
+        layer_.captureBlended(target, area, shade);
         keepUnder();
-        SdlPixelLayer::blendFill(target, area, shade);
     }
     for (std::size_t i = at + 1; i < commands_.size(); ++i) execute(commands_[i]);
     settleClear(nullptr);

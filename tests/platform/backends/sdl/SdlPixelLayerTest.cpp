@@ -122,13 +122,17 @@ TEST(SdlPixelLayer, WritesTheKeptPictureDarkenedAsTheFillOverItWould) {
             paint(picture, {0, 0, kW, kH}, 7);
             SDL_BlitSurface(picture, nullptr, target, nullptr);
             SdlPixelLayer layer;
-            layer.capture(target, area);
+            bool kept = false;  // the first darkened picture is taken from the target in the same pass
             const auto expectDarkened = [&](Color c) {
                 SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
                 ASSERT_NE(want, nullptr);
                 SDL_BlitSurface(picture, nullptr, want, nullptr);
                 SdlPixelLayer::blendFill(want, area, c);
-                layer.blendOnto(target, c);
+                if (kept)
+                    layer.blendOnto(target, c);
+                else
+                    layer.captureBlended(target, area, c);
+                kept = true;
                 EXPECT_EQ(rows(target), rows(want)) << "alpha " << int{c.a};
                 SDL_FreeSurface(want);
             };
