@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -265,7 +264,7 @@ void HttpGameServices::loadTickets() {
 void HttpGameServices::saveTickets() {
     // Other servers' tickets stay as they are; a file that could not be read is not
     // written over.
-    const std::string path = options_.dataDir + "/" + kTicketFile, tmp = path + ".new";
+    const std::string path = options_.dataDir + "/" + kTicketFile;
     std::vector<std::string> lines;
     std::string error, text;
     if (accountLines(path, lines, error)) {
@@ -274,9 +273,7 @@ void HttpGameServices::saveTickets() {
         for (const KeptTicket& t : tickets_)
             text += options_.url + " " + t.ticket.id + " " + std::to_string(t.ticket.seed) + " " +
                     std::to_string(t.expires) + "\n";
-        if (tv::writeWhole(tmp, text, 0600, error, O_NOFOLLOW | O_DSYNC) && std::rename(tmp.c_str(), path.c_str()) == 0)
-            return;
-        if (error.empty()) error = std::strerror(errno);
+        if (tv::replaceWhole(path, text, 0600, error)) return;
     }
     if (options_.tell)
         options_.tell("The runs kept for play without a network could not be written to " + path + " (" + error +
@@ -572,14 +569,14 @@ bool HttpGameServices::forgetAccount() {
         tokenIssued_ = 0;
     }
     signOut();
-    const std::string path = options_.dataDir + "/" + kAccountFile, tmp = path + ".new";
+    const std::string path = options_.dataDir + "/" + kAccountFile;
     std::vector<std::string> lines;
     std::string error;
     if (!accountLines(path, lines, error)) return false;
     std::erase_if(lines, [this](const std::string& line) { return urlOf(line) == options_.url; });
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    return tv::writeWhole(tmp, text, 0600, error, O_NOFOLLOW | O_DSYNC) && std::rename(tmp.c_str(), path.c_str()) == 0;
+    return tv::replaceWhole(path, text, 0600, error);
 }
 
 void HttpGameServices::signOutEverywhere(AccountReply reply) {

@@ -107,6 +107,22 @@ void dropUnwritten(const std::string& path) {
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
 }
 
+namespace {
+
+// The folder's own record of the rename reaches the disk too: without it a power cut
+// soon after can bring back the old file, though its replacement's bytes were written.
+// A folder that cannot be synced (some file systems refuse) leaves the file replaced.
+void syncFolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 bool replaceWhole(const std::string& path, std::string_view bytes, int mode, std::string& error) {
     if (const std::string kind = notRegular(path, false); !kind.empty()) {
         error = path + " is " + kind + ", not a file";
@@ -114,7 +130,10 @@ bool replaceWhole(const std::string& path, std::string_view bytes, int mode, std
     }
     const std::string tmp = path + ".new";
     if (!writeWhole(tmp, bytes, mode, error, O_NOFOLLOW | O_DSYNC)) return false;
-    if (std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+    if (std::rename(tmp.c_str(), path.c_str()) == 0) {
+        syncFolderOf(path);
+        return true;
+    }
     error = std::strerror(errno);
     dropUnwritten(tmp);
     return false;

@@ -39,7 +39,8 @@ int openRegular(const std::string& path, int flags, int mode, std::string& error
 bool writeWhole(const std::string& path, std::string_view bytes, int mode, std::string& error, int flags = 0);
 
 // Replaces path, one of the game's own files, whole: written beside it as path.new and
-// renamed over it, so a kill leaves the old content or the new. Only a regular file (or
+// renamed over it, the folder then synced, so a kill or a power cut leaves the old
+// content or the new. Only a regular file (or
 // nothing) at path and at path.new is replaced: a link is not followed nor replaced, a
 // FIFO, folder or device is left as it is, and error says what stands there.
 bool replaceWhole(const std::string& path, std::string_view bytes, int mode, std::string& error);

@@ -104,7 +104,7 @@ TEST(SdlPixelLayer, WritesTheKeptPictureDarkenedAsTheFillOverItWould) {
                     left = y % 4 == 0   ? (x % 17 == 16 ? 1 : 16 - x % 17)
                            : y % 4 == 1 ? 1
                            : y % 8 == 2 ? kW
-                                        : runLengths[i++ % std::size(runLengths)];
+                                        : runLengths[static_cast<std::size_t>(i++) % std::size(runLengths)];
                 }
                 row[x] = colour;
             }
