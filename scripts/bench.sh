@@ -76,6 +76,24 @@ for i in 1 2 3 4 5; do
   TIMEFORMAT="autoplay runs=100 cpu_s=%U+%S" && { time "$b/tolvane" --headless --autoplay 100 --seed 2 \
     --data-dir "$out/auto" --cloud "$out/auto/cloud.db" >/dev/null 2>&1; } 2>>"$out/replay.txt"
 done
+# The same two against an older build (OLD_BUILD=DIR, its Release build with the
+# benchmarks), in nine interleaved pairs, each side first in turn, on the same
+# recordings: the ratio is of the builds alone, whatever the machine's load.
+if [[ -n "${OLD_BUILD:-}" ]]; then
+  echo "old $(git -C "$OLD_BUILD" rev-parse --short HEAD 2>/dev/null || basename "$OLD_BUILD")" >"$out/pairs.txt"
+  for i in $(seq 9); do
+    order="old new"
+    ((i % 2)) || order="new old"
+    for side in $order; do
+      dir=$b
+      [[ $side == old ]] && dir=$OLD_BUILD
+      "$dir/replay_bench" --rounds 20 "$out"/run{1,2,3,4}/best-run.rec | sed "s/^replay /replay-$side /" >>"$out/pairs.txt"
+      rm -rf "$out/auto"
+      TIMEFORMAT="autoplay-$side runs=100 cpu_s=%U+%S" && { time "$dir/tolvane" --headless --autoplay 100 --seed 2 \
+        --data-dir "$out/auto" --cloud "$out/auto/cloud.db" >/dev/null 2>&1; } 2>>"$out/pairs.txt"
+    done
+  done
+fi
 
 # Each frame's time in a 30 s windowed game (the autoplayer playing from the intro, in
 # real time), with a sound card (SDL's dummy one) and with none (a driver that is not there).

@@ -193,6 +193,10 @@ if "fade" in draw:
         w(f"| CPU time per frame | {float(fp['a_ms']):.3f} ms | {float(fp['b_ms']):.3f} ms | {float(fp['ratio']):.2f} "
           f"({float(fp['ratio_min']):.2f}–{float(fp['ratio_max']):.2f}) |")
         w("")
+    w("The darkening pass alone writes every pixel of the window, about what writing them with no reads at all costs, and with the present "
+      "that a play frame pays too it comes near a play frame's whole cost, so 1.1 is out of this renderer's reach. Across whole runs the "
+      "fading figure is of two kinds, about 1.3 or three to four times a play frame, by where the scheduler places the game beside the X "
+      "server: with the two pinned to cores of their own (`taskset`) the runs give the lower, with the same work and allocations.\n")
     goals.append(("a paused frame while the darkener fades in ≤ 1.1 × a play frame, CPU time", f"{r:.2f}", r <= 1.1))
 if "draw" not in draw:
     w("Skipped: no display.\n")
@@ -222,6 +226,31 @@ if replay:
         auto.sort()
         w(f"| autoplayer runs per second of CPU (whole process, 100 runs) | {auto[len(auto) // 2]:.0f} |")
     w("")
+    pairs = lines_of("pairs.txt")
+    if pairs:
+        sides = {}
+        for l in pairs[1:]:
+            a = kv(l)
+            kind, side = l.split(" ", 1)[0].split("-")
+            cost = float(a["ms_per_run"]) if kind == "replay" else sum(float(x) for x in a["cpu_s"].split("+"))
+            sides.setdefault((kind, side), []).append(cost)
+        old = pairs[0].split(" ", 1)[1]
+        w(f"Against the build of commit {old}, in {len(sides[('replay', 'old')])} interleaved pairs (each side first in turn; "
+          "`OLD_BUILD=DIR bash scripts/bench.sh`, DIR its Release build with the benchmarks), the same runs verified, 20 rounds, "
+          "and the same autoplayer's 100 runs; this build's runs a second over the older's, the median of the pairs' ratios:\n")
+        w("| | older build | this build | this / older (lowest to highest) |")
+        w("|---|---|---|---|")
+        for kind, label, unit in (("replay", "CPU per verified run", "ms"), ("autoplay", "autoplayer, CPU for 100 runs", "s")):
+            o, n = sides[(kind, "old")], sides[(kind, "new")]
+            ratios = sorted(x / y for x, y in zip(o, n))
+            mid = ratios[len(ratios) // 2]
+            w(f"| {label} (median) | {sorted(o)[len(o) // 2]:.3f} {unit} | {sorted(n)[len(n) // 2]:.3f} {unit} | "
+              f"{mid:.2f} ({ratios[0]:.2f} to {ratios[-1]:.2f}) |")
+            # The server's own figure against an older build is scripts/server-pair-bench.sh's.
+            if kind == "autoplay":
+                goals.append((f"the autoplayer's runs a second ≥ 2 × the build of {old}'s, interleaved pairs", f"{mid:.2f}",
+                              mid >= 2.0))
+        w("")
     w("The services process verifying reported runs under load is measured by `scripts/server-bench.sh`, and against an older "
       "build in one run of interleaved pairs by `scripts/server-pair-bench.sh OLD_BUILD_DIR`; their figures are in docs/services.md.\n")
 
