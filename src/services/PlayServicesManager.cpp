@@ -384,7 +384,9 @@ void PlayServicesManager::signInGate() {
 }
 
 void PlayServicesManager::scoreRules() {
-    cL = AchievementRules::findJudge(engine());
+    // Looked up by name until found, then kept: the reference reads as empty once its
+    // object goes with its scene, and the next scene's judge is looked up again.
+    if (!cL) cL = AchievementRules::findJudge(engine());
     if (!cL) return;
     // The rules remember nothing: every frame in which one holds asks again.
     for (const char* id : AchievementRules::runUnlocks(*cL))
