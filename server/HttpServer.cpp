@@ -295,8 +295,10 @@ void HttpServer::answer(Connection& c) {
 void HttpServer::rest(Connection& c) {
     c.idleSince = Clock::now().time_since_epoch().count();
     c.busy = false;
-    watch(c.socket(), &c, c.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD);
+    const int op = c.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
     c.watched = true;
+    // Last: once watched, another thread may wake for it, answer it and close it.
+    watch(c.socket(), &c, op);
 }
 
 void HttpServer::close(Connection& c) {
