@@ -70,12 +70,15 @@ for seed in 1 2 3 4; do
   "$b/tolvane" --headless --autoplay 3 --seed "$seed" --data-dir "$out/run$seed" --cloud "$out/run$seed/cloud.db" \
     >/dev/null 2>&1
 done
-"$b/replay_bench" --rounds 50 "$out"/run{1,2,3,4}/best-run.rec >"$out/replay.txt"
-for i in 1 2 3 4 5; do
+# One autoplayer of 100 runs from a fresh data folder: BUILD LABEL FILE, its CPU time
+# appended to FILE as "LABEL runs=100 cpu_s=USER+SYS".
+autoplay100() {
   rm -rf "$out/auto"
-  TIMEFORMAT="autoplay runs=100 cpu_s=%U+%S" && { time "$b/tolvane" --headless --autoplay 100 --seed 2 \
-    --data-dir "$out/auto" --cloud "$out/auto/cloud.db" >/dev/null 2>&1; } 2>>"$out/replay.txt"
-done
+  TIMEFORMAT="$2 runs=100 cpu_s=%U+%S" && { time "$1/tolvane" --headless --autoplay 100 --seed 2 \
+    --data-dir "$out/auto" --cloud "$out/auto/cloud.db" >/dev/null 2>&1; } 2>>"$3"
+}
+"$b/replay_bench" --rounds 50 "$out"/run{1,2,3,4}/best-run.rec >"$out/replay.txt"
+for i in 1 2 3 4 5; do autoplay100 "$b" autoplay "$out/replay.txt"; done
 # The same two against an older build (OLD_BUILD=DIR, its Release build with the
 # benchmarks), in nine interleaved pairs, each side first in turn, on the same
 # recordings: the ratio is of the builds alone, whatever the machine's load.
@@ -88,9 +91,7 @@ if [[ -n "${OLD_BUILD:-}" ]]; then
       dir=$b
       [[ $side == old ]] && dir=$OLD_BUILD
       "$dir/replay_bench" --rounds 20 "$out"/run{1,2,3,4}/best-run.rec | sed "s/^replay /replay-$side /" >>"$out/pairs.txt"
-      rm -rf "$out/auto"
-      TIMEFORMAT="autoplay-$side runs=100 cpu_s=%U+%S" && { time "$dir/tolvane" --headless --autoplay 100 --seed 2 \
-        --data-dir "$out/auto" --cloud "$out/auto/cloud.db" >/dev/null 2>&1; } 2>>"$out/pairs.txt"
+      autoplay100 "$dir" "autoplay-$side" "$out/pairs.txt"
     done
   done
 fi

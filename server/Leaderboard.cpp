@@ -41,6 +41,9 @@ void count(Leaderboard::Work& w, const std::string& board, std::vector<std::pair
 // An entry's rank, from the database's one definition of it (Migrations).
 constexpr const char* kRank = "entry_rank(s.board, s.score)";
 
+// A player's own entry as every answer gives it.
+Leaderboard::json entryOf(std::int64_t score, std::int64_t rank) { return {{"score", score}, {"rank", rank}}; }
+
 Leaderboard::json row(const pqxx::row& r) {
     return {{"rank", r[3].as<std::int64_t>()},
             {"player", r[0].as<std::string>()},
@@ -82,14 +85,14 @@ Leaderboard::Report Leaderboard::accept(pqxx::transaction_base& w, const Accepte
         a.keptRuns, a.recording);
     Report out;
     out.banned = r[0].as<bool>();
-    if (!r[1].is_null()) out.me = json{{"score", r[1].as<std::int64_t>()}, {"rank", r[2].as<std::int64_t>()}};
+    if (!r[1].is_null()) out.me = entryOf(r[1].as<std::int64_t>(), r[2].as<std::int64_t>());
     return out;
 }
 
 Leaderboard::json Leaderboard::entry(Read& w, const std::string& board, std::int64_t player) {
     const pqxx::result r = w.exec_params("SELECT score, rank FROM player_entry($1, $2)", board, player);
     if (r.empty()) return nullptr;
-    return json{{"score", r[0][0].as<std::int64_t>()}, {"rank", r[0][1].as<std::int64_t>()}};
+    return entryOf(r[0][0].as<std::int64_t>(), r[0][1].as<std::int64_t>());
 }
 
 namespace {
@@ -99,7 +102,7 @@ namespace {
 Leaderboard::json entriesAndMine(const pqxx::result& rows) {
     Leaderboard::json out{{"entries", Leaderboard::json::array()}, {"me", nullptr}};
     for (const auto& r : rows) {
-        if (r[4].as<bool>()) out["me"] = {{"score", r[2].as<std::int64_t>()}, {"rank", r[3].as<std::int64_t>()}};
+        if (r[4].as<bool>()) out["me"] = entryOf(r[2].as<std::int64_t>(), r[3].as<std::int64_t>());
         if (!r[5].as<bool>()) out["entries"].push_back(row(r));
     }
     return out;

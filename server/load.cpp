@@ -10,10 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,6 +28,7 @@
 #include "run/RunPlayer.hpp"
 #include "services/GPGSIds.hpp"
 #include "services/HttpGameServices.hpp"
+#include "services/QueuedTransport.hpp"
 
 namespace {
 
@@ -181,28 +180,13 @@ private:
 
 // A player's requests over the kept connections, in order, on a thread of its own
 // as the game's transport sends them.
-class KeptAliveTransport : public tolvane::ServicesTransport {
+class KeptAliveTransport : public tolvane::QueuedTransport {
 public:
-    explicit KeptAliveTransport(KeptConnections& connections)
-        : connections_(connections), worker_([this] { work(); }) {}
-    ~KeptAliveTransport() override {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        worker_.join();
-    }
-    void send(Request request, Done done) override {
-        {
-            std::lock_guard lock(mutex_);
-            queue_.emplace_back(std::move(request), std::move(done));
-        }
-        wake_.notify_all();
-    }
+    explicit KeptAliveTransport(KeptConnections& connections) : connections_(connections) { start(); }
+    ~KeptAliveTransport() override { finish(); }
 
 private:
-    Answer deliver(const Request& request) {
+    Answer deliver(const Request& request) override {
         std::unique_ptr<httplib::Client> c = connections_.take();
         httplib::Headers headers;
         if (!request.token.empty()) headers.emplace("Authorization", "Bearer " + request.token);
@@ -213,24 +197,7 @@ private:
         connections_.give(std::move(c));
         return {r->status, r->body};
     }
-    void work() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
-            auto [request, done] = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            done(deliver(request));
-            lock.lock();
-        }
-    }
     KeptConnections& connections_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::pair<Request, Done>> queue_;
-    bool stop_ = false;
-    std::thread worker_;
 };
 
 // A client per player, each with a data folder of its own under the given one.

@@ -52,25 +52,10 @@ HttpTransport::HttpTransport(const std::string& url, std::string caFile) : caFil
             std::fprintf(stderr, "tolvane: cannot read the certificates in %s (%s); give a PEM file to --services-ca\n",
                          caFile_.c_str(), error.c_str());
     }
-    worker_ = std::thread([this] { work(); });
+    start();
 }
 
-HttpTransport::~HttpTransport() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    worker_.join();
-}
-
-void HttpTransport::send(Request request, Done done) {
-    {
-        std::lock_guard lock(mutex_);
-        queue_.emplace_back(std::move(request), std::move(done));
-    }
-    wake_.notify_all();
-}
+HttpTransport::~HttpTransport() { finish(); }
 
 ServicesTransport::Answer HttpTransport::deliver(const Request& request) {
     thread_local std::unique_ptr<httplib::ClientImpl> http;
@@ -90,8 +75,8 @@ ServicesTransport::Answer HttpTransport::deliver(const Request& request) {
         // A score report waits for its run to be played again on the server.
         http->set_read_timeout(20, 0);
         http->set_write_timeout(10, 0);
-        // One connection per request: an idle kept-alive connection would hold one
-        // of the server's threads for nobody.
+        // One connection per request: a game's requests come a run or more apart, so a
+        // kept one would sit idle at the door most of its life.
         http->set_keep_alive(false);
         // Headers and body go out as separate writes; waiting to merge them would
         // cost a delayed acknowledgement on every request.
@@ -114,20 +99,6 @@ ServicesTransport::Answer HttpTransport::deliver(const Request& request) {
         return {};
     }
     return {r->status, r->body};
-}
-
-void HttpTransport::work() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (stop_) return;
-        auto [request, done] = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        Answer a = deliver(request);
-        done(std::move(a));
-        lock.lock();
-    }
 }
 
 }  // namespace tolvane
